@@ -1,0 +1,56 @@
+// Records of the FN–OFD exchange format: the 30-byte message header and the
+// 32-byte document container header.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ts::ofd {
+
+// CRC mode and other bits of a message header. Bits other than the two CRC
+// bits are carried unchanged.
+using MessageFlags = std::uint16_t;
+
+// CRC over header bytes 0–27 only.
+inline constexpr MessageFlags FlagCRCHeader = 0x0001;
+// CRC over header bytes 0–27 followed by the body; wins over FlagCRCHeader.
+inline constexpr MessageFlags FlagCRCHeaderAndBody = 0x0002;
+// What this program puts on document and ping messages.
+inline constexpr MessageFlags DocumentFlags = 0x0016;
+inline constexpr MessageFlags PingFlags = 0x0001;
+
+inline constexpr std::size_t MessageHeaderSize = 30;
+// Header bytes a message CRC covers (everything before the CRC field).
+inline constexpr std::size_t MessageCRCCoveredSize = 28;
+inline constexpr std::size_t ContainerHeaderSize = 32;
+inline constexpr std::size_t FnNumberSize = 16;
+// Largest body or container data the 16-bit size fields can describe.
+inline constexpr std::size_t MaxBodySize = 0xFFFF;
+
+inline constexpr std::array<std::uint8_t, 4> MessageSignature{0x2A, 0x08, 0x41, 0x0A};
+inline constexpr std::array<std::uint8_t, 2> SProtoVersionBytes{0x81, 0xA2};
+
+struct MessageHeader {
+    std::array<std::uint8_t, 4> Signature{};
+    std::array<std::uint8_t, 2> SProtoVersion{};
+    std::array<std::uint8_t, 2> PProtoVersion{};
+    std::array<std::uint8_t, FnNumberSize> FnNumber{};
+    std::uint16_t BodySize = 0;
+    MessageFlags Flags = 0;
+    std::uint16_t CRC = 0;
+
+    std::string fnNumberText() const { return std::string(FnNumber.begin(), FnNumber.end()); }
+};
+
+// The fields of a container header that are not computed: the data length
+// (filled by SerializeContainer) and the bytes written at offsets 4, 5 and 6.
+struct ContainerHeader {
+    std::uint16_t Length = 0;
+    std::uint8_t Byte4 = 0;
+    std::uint8_t Byte5 = 0;
+    std::uint8_t Byte6 = 0;
+};
+
+}  // namespace ts::ofd

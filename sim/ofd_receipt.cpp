@@ -1,0 +1,15 @@
+#include "sim/ofd_receipt.h"
+
+#include "ofdclient/protocol.h"
+
+namespace ts::sim {
+
+bool isReceiptFor(const std::vector<std::uint8_t>& receipt, const std::string& fnSerial) {
+    auto decoded = ofd::DeserializeMessage(receipt);
+    if (!decoded.ok()) return false;
+    const auto& header = decoded.value().header;
+    return header.Signature == ofd::MessageSignature && header.SProtoVersion == ofd::SProtoVersionBytes &&
+           receipt.size() == ofd::MessageHeaderSize + header.BodySize && header.fnNumberText() == fnSerial;
+}
+
+}  // namespace ts::sim
