@@ -1,0 +1,180 @@
+// Reading the fiscal storage: the message waiting for the OFD, the OFD's
+// receipt, and archive documents by number.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+
+#include "driver/command_support.h"
+#include "driver/date_time_text.h"
+#include "driver/orvek_driver.h"
+
+namespace ts::driver {
+namespace {
+
+constexpr int64_t kOfdBlockLimit = 1000;
+constexpr int64_t kArchiveBlockSize = 512;
+
+Result<uint64_t> parseHexOffset(const std::string& text) {
+    uint64_t value = 0;
+    const char* last = text.data() + text.size();
+    auto [end, ec] = std::from_chars(text.data(), last, value, 16);
+    if (ec == std::errc::result_out_of_range) return Error("hex number out of range: \"" + text + "\"");
+    if (ec != std::errc() || end != last) return Error("invalid hex number: \"" + text + "\"");
+    return value;
+}
+
+std::string upperHex(uint64_t value) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, 16);
+    std::string text(buf, end);
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The text of the first <T1012>…</T1012> element with no markup inside.
+std::optional<std::string> findDocDateTime(const std::string& xmlText) {
+    static constexpr std::string_view kOpen = "<T1012>";
+    static constexpr std::string_view kClose = "</T1012>";
+    for (size_t start = xmlText.find(kOpen); start != std::string::npos;
+         start = xmlText.find(kOpen, start + 1)) {
+        const size_t textStart = start + kOpen.size();
+        const size_t textEnd = xmlText.find('<', textStart);
+        if (textEnd == std::string::npos) return std::nullopt;
+        if (xmlText.compare(textEnd, kClose.size(), kClose) == 0) {
+            return xmlText.substr(textStart, textEnd - textStart);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string padded(int v, size_t width) {
+    std::string text = std::to_string(v);
+    return text.size() < width ? std::string(width - text.size(), '0') + text : text;
+}
+
+}  // namespace
+
+Result<int64_t> OrvekDriver::OfdBeginRead() {
+    Result<Bytes> answer = sendCommand("<Do OFD='BEGIN'/>");
+    if (!answer.ok()) return Error::wrap("ошибка начала чтения документа ОФД", answer.error());
+    auto resp = decodeRecord<OfdBeginResp>(answer.value());
+    if (!resp.ok()) return Error::wrap("ошибка разбора ответа OFD BEGIN", resp.error());
+    return resp.value().Length;
+}
+
+Result<OfdBlock> OrvekDriver::OfdReadBlock(int64_t offset, int64_t length) {
+    const int64_t capped = std::min(length, kOfdBlockLimit);
+    Result<Bytes> answer = sendCommand(
+        commandText("<Do OFD='READ' OFFSET='%d' LENGTH='%d'/>", {dec(offset), dec(capped)}));
+    if (!answer.ok()) {
+        return Error::wrap("ошибка чтения блока OFD offset=" + dec(offset) + " length=" + dec(capped),
+                           answer.error());
+    }
+    auto resp = decodeRecord<HexBlockResp>(answer.value());
+    if (!resp.ok()) return Error::wrap("ошибка разбора ответа OFD READ", resp.error());
+    Result<Bytes> data = fromHex(resp.value().Data);
+    if (!data.ok()) return Error::wrap("ошибка декодирования HEX данных OFD", data.error());
+    return OfdBlock{std::move(data.value()), resp.value().Length};
+}
+
+Error OrvekDriver::OfdEndRead() {
+    return withContext("ошибка завершения чтения документа ОФД", sendOnly(*this, "<Do OFD='END'/>"));
+}
+
+Error OrvekDriver::OfdCancelRead() {
+    return withContext("ошибка отмены чтения документа ОФД", sendOnly(*this, "<Do OFD='CANCEL'/>"));
+}
+
+Error OrvekDriver::OfdLoadReceipt(const Bytes& receipt) {
+    return withContext("ошибка записи квитанции ОФД",
+                       sendOnly(*this, commandText("<DO OFD='LOAD' LENGTH='%d'>%s</DO>",
+                                                   {dec(receipt.size()), toHexUpper(receipt)})));
+}
+
+Result<Bytes> OrvekDriver::OfdReadFullDocument() {
+    Result<int64_t> length = OfdBeginRead();
+    if (!length.ok()) return length.error();
+    const int64_t total = length.value();
+    if (total == 0) {
+        (void)OfdEndRead();  // closes the device's read; the empty message is the error
+        return Error("документ пуст или отсутствует");
+    }
+
+    Bytes message;
+    for (int64_t pos = 0; pos < total;) {
+        Result<OfdBlock> block = OfdReadBlock(pos, std::min(total - pos, kOfdBlockLimit));
+        if (!block.ok()) {
+            (void)OfdCancelRead();  // the block's error is the one to report
+            return block.error();
+        }
+        message.insert(message.end(), block.value().Data.begin(), block.value().Data.end());
+        // The device says how far it got; a length that does not move forward
+        // (0, or a negative one that would loop for ever) ends the message.
+        if (block.value().Length <= 0) break;
+        pos += block.value().Length;
+    }
+
+    if (Error err = OfdEndRead()) return err;
+    return message;
+}
+
+Result<int64_t> OrvekDriver::GetCurrentDocumentType() {
+    auto resp = queryRecord<DocTypeResp>(*this, "<GET DOC='0'/>");
+    if (!resp.ok()) return resp.error();
+    return resp.value().Type;
+}
+
+Result<std::string> OrvekDriver::GetDocumentXMLFromFN(int64_t documentNumber) {
+    Result<Bytes> answer = sendCommand(commandText("<GET DOC='X:%d'/>", {dec(documentNumber)}));
+    if (!answer.ok()) return answer.error();
+    auto location = decodeRecord<DocLocationResp>(answer.value());
+    if (!location.ok()) return Error::wrap("ошибка парсинга информации о документе", location.error());
+    Result<uint64_t> offset = parseHexOffset(location.value().Offset);
+    if (!offset.ok()) return Error::wrap("ошибка парсинга OFFSET как hex", offset.error());
+
+    Bytes document;
+    uint64_t position = offset.value();
+    for (int64_t remaining = location.value().Length; remaining > 0;) {
+        const int64_t blockSize = std::min(remaining, kArchiveBlockSize);
+        Result<Bytes> blockAnswer = sendCommand(commandText(
+            "<READ OFFSET='%X' LENGTH='%d'/>", {upperHex(position), dec(blockSize)}));
+        if (!blockAnswer.ok()) {
+            return Error::wrap("ошибка чтения блока offset=" + upperHex(position) +
+                                   " length=" + dec(blockSize),
+                               blockAnswer.error());
+        }
+        auto block = decodeRecord<HexBlockResp>(blockAnswer.value());
+        if (!block.ok()) return Error::wrap("ошибка парсинга блока", block.error());
+        Result<Bytes> data = fromHex(block.value().Data);
+        if (!data.ok()) return Error::wrap("ошибка декодирования HEX блока", data.error());
+        const int64_t decoded = static_cast<int64_t>(data.value().size());
+        if (decoded != blockSize) {
+            return Error("ожидалось " + dec(blockSize) + " байт, декодировано " + dec(decoded));
+        }
+        document.insert(document.end(), data.value().begin(), data.value().end());
+        position += static_cast<uint64_t>(blockSize);
+        remaining -= blockSize;
+    }
+
+    Result<std::string> text = toUTF8(document);
+    if (!text.ok()) return Error::wrap("ошибка конвертации XML в UTF8", text.error());
+    return text;
+}
+
+Result<std::string> ExtractDocDateTime(const std::string& xmlText) {
+    std::optional<std::string> captured = findDocDateTime(xmlText);
+    if (!captured) return Error("тег T1012 не найден");
+    // Storages write the date either way round, with or without seconds.
+    static constexpr std::array<std::string_view, 4> kForms = {
+        "D-M-yTh:m", "D-M-yTh:m:s", "Y-M-DTh:m", "Y-M-DTh:m:s"};
+    for (std::string_view form : kForms) {
+        if (auto v = parseDateTimeForm(*captured, form)) {
+            return padded(v->Day, 2) + "." + padded(v->Month, 2) + "." + padded(v->Year, 4) + " " +
+                   padded(v->Hour, 2) + ":" + padded(v->Minute, 2);
+        }
+    }
+    return Error("не удалось распарсить дату-время: " + *captured);
+}
+
+}  // namespace ts::driver
