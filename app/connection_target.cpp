@@ -1,0 +1,91 @@
+#include "app/connection_target.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace ts::app {
+namespace {
+
+std::string trim(const std::string& s) {
+    const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
+    auto b = std::find_if_not(s.begin(), s.end(), isSpace);
+    auto e = std::find_if_not(s.rbegin(), s.rend(), isSpace).base();
+    return b < e ? std::string(b, e) : std::string();
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Decimal integer with an optional sign; 0 when the text is not exactly that.
+int parseNumber(const std::string& s) {
+    if (s.empty()) return 0;
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    if (*first == '+') ++first;
+    int value = 0;
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    return (ec == std::errc() && ptr == last) ? value : 0;
+}
+
+}  // namespace
+
+ParsedTarget parseConnectionString(const std::string& input) {
+    ParsedTarget t;
+    const std::string text = trim(input);
+    std::string upper = text;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    // Serial ports: COMn on Windows, any /dev/ node on Linux.
+    t.isCom = startsWith(upper, "COM") || startsWith(text, "/dev/");
+
+    std::string rest;
+    bool hasPort = false;
+    const auto closing = text.find(']');
+    if (startsWith(text, "[") && closing != std::string::npos) {
+        // An IPv6 literal cannot be split at its own colons.
+        t.address = text.substr(1, closing - 1);
+        if (text.compare(closing + 1, 1, ":") == 0) {
+            hasPort = true;
+            rest = text.substr(closing + 2);
+        }
+    } else if (const auto colon = text.find(':'); colon != std::string::npos) {
+        t.address = text.substr(0, colon);
+        hasPort = true;
+        rest = text.substr(colon + 1);
+    } else {
+        t.address = text;
+    }
+    if (hasPort) t.number = parseNumber(rest.substr(0, rest.find(':')));
+    if (t.number == 0) t.number = t.isCom ? 115200 : 8200;
+    return t;
+}
+
+std::string extractSNFromProfileString(const std::string& text) {
+    std::string sn = text.substr(0, text.find(" - "));
+    if (sn.size() >= 2 && startsWith(sn, "SN")) sn.erase(0, 2);
+    return sn;
+}
+
+std::string getConnString(const driver::Config& config) {
+    if (config.ConnectionType != 0) return config.IPAddress + ":" + std::to_string(config.TCPPort);
+    return config.ComName + ":" + std::to_string(config.BaudRate);
+}
+
+driver::Config configFromTarget(const std::string& text) {
+    driver::Config config;
+    config.Timeout = 3000;
+    const ParsedTarget t = parseConnectionString(text);
+    if (t.isCom) {
+        config.ConnectionType = driver::kConnectionSerial;
+        config.ComName = t.address;
+        config.BaudRate = t.number;
+    } else {
+        config.ConnectionType = driver::kConnectionTcp;
+        config.IPAddress = t.address;
+        config.TCPPort = t.number;
+    }
+    return config;
+}
+
+}  // namespace ts::app

@@ -1,0 +1,132 @@
+#include "driver/device_link.h"
+
+#include <chrono>
+#include <thread>
+
+#include "driver/device_errors.h"
+#include "driver/serial_frame.h"
+#include "driver/serial_port.h"
+#include "driver/tcp_exchange.h"
+#include "driver/text_encoding.h"
+
+namespace ts::driver {
+namespace {
+
+constexpr auto kSerialRetryPause = std::chrono::milliseconds(200);
+// A whole serial answer must arrive within this many read time-outs: long
+// enough for a printed report, short enough that a silent device gives up.
+constexpr int kSerialAnswerLimitFactor = 5;
+
+bool containsError(const Bytes& answer) {
+    static constexpr std::string_view kError = "ERROR";
+    const std::string_view text(reinterpret_cast<const char*>(answer.data()), answer.size());
+    return text.find(kError) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string dialAddress(const std::string& host, int32_t port) {
+    if (host.find(':') != std::string::npos) return "[" + host + "]:" + std::to_string(port);
+    return host + ":" + std::to_string(port);
+}
+
+DeviceLink::DeviceLink(Config config) : config_(std::move(config)) {
+    if (config_.BaudRate == 0) config_.BaudRate = kDefaultBaudRate;
+    if (config_.Timeout == 0) config_.Timeout = kDefaultTimeoutMs;
+}
+
+DeviceLink::~DeviceLink() = default;
+
+void DeviceLink::log(const std::string& line) const {
+    if (config_.logger) config_.logger(line);
+}
+
+Error DeviceLink::Connect() {
+    std::lock_guard lock(mu_);
+    return connectLocked();
+}
+
+Error DeviceLink::connectLocked() {
+    switch (config_.ConnectionType) {
+        case kConnectionSerial: {
+            if (port_) return {};
+            auto opened = SerialPort::open(config_.ComName, config_.BaudRate);
+            if (!opened.ok()) return Error::wrap("ошибка открытия COM-порта", opened.error());
+            port_ = std::move(opened.value());
+            return {};
+        }
+        case kConnectionTcp: {
+            Error err = probeTcp(config_.IPAddress, config_.TCPPort, std::chrono::milliseconds(config_.Timeout));
+            if (err) return Error::wrap("ошибка подключения TCP", err);
+            return {};
+        }
+        default:
+            return Error("неизвестный тип подключения: " + std::to_string(config_.ConnectionType));
+    }
+}
+
+Error DeviceLink::Disconnect() {
+    std::lock_guard lock(mu_);
+    if (port_) {
+        port_->close();
+        port_.reset();
+    }
+    return {};
+}
+
+Result<Bytes> DeviceLink::sendCommand(const std::string& command) { return send(command, true); }
+
+Result<Bytes> DeviceLink::sendCommandSilent(const std::string& command) { return send(command, false); }
+
+Result<Bytes> DeviceLink::send(const std::string& command, bool logTraffic) {
+    std::lock_guard lock(mu_);
+    const bool serial = config_.ConnectionType == kConnectionSerial;
+    const int attempts = serial ? 2 : 1;
+    Error last;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (serial && !port_) {
+            if (Error err = connectLocked()) {
+                last = err;
+                continue;
+            }
+        }
+        auto result = performExchange(command, logTraffic);
+        if (result.ok()) return result;
+        last = result.error();
+        if (serial && attempt < attempts) {
+            log("COM Error (" + last.message() + "). Retrying...");
+            if (port_) {
+                port_->close();
+                port_.reset();
+            }
+            std::this_thread::sleep_for(kSerialRetryPause);
+        }
+    }
+    return last;
+}
+
+Result<Bytes> DeviceLink::performExchange(const std::string& command, bool logTraffic) {
+    if (logTraffic) log(">> TX: " + command);
+    auto encoded = encodeCP1251(command);
+    if (!encoded.ok()) return encoded.error();
+
+    const auto timeout = std::chrono::milliseconds(config_.Timeout);
+    Result<Bytes> answer = Error("неизвестный тип подключения: " + std::to_string(config_.ConnectionType));
+    if (config_.ConnectionType == kConnectionTcp) {
+        answer = tcpExchange(config_.IPAddress, config_.TCPPort, encoded.value(), timeout);
+    } else if (config_.ConnectionType == kConnectionSerial && port_) {
+        const Bytes frame = buildSerialFrame(encoded.value());
+        if (Error err = port_->write(frame.data(), frame.size())) return err;
+        answer = readSerialAnswer(*port_, timeout, timeout * kSerialAnswerLimitFactor);
+    }
+    if (!answer.ok()) return answer;
+
+    if (containsError(answer.value())) {
+        log("<< RX (ERR): " + toUTF8(answer.value()).valueOr(std::string(answer.value().begin(), answer.value().end())));
+        return parseError(answer.value());
+    }
+    if (logTraffic) log("<< RX: " + toUTF8(answer.value()).valueOr(std::string()));
+    return answer;
+}
+
+}  // namespace ts::driver

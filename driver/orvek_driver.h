@@ -1,0 +1,105 @@
+// The driver of an Orvek register: every device operation over one DeviceLink.
+// The commands live in one source file per family (cmd_*.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/config.h"
+#include "driver/device_link.h"
+#include "driver/driver.h"
+
+namespace ts::driver {
+
+class OrvekDriver final : public Driver {
+public:
+    explicit OrvekDriver(Config config) : link_(std::move(config)) {}
+
+    const Config& config() const { return link_.config(); }
+    Result<Bytes> sendCommand(const std::string& command) { return link_.sendCommand(command); }
+    Result<Bytes> sendCommandSilent(const std::string& command) {
+        return link_.sendCommandSilent(command);
+    }
+
+    Error AddPosition(const ItemPosition& item) override;
+    Error CancelCheck() override;
+    Error CloseCheck() override;
+    Result<CloseFnResult> CloseFiscalArchive() override;
+    Error CloseShift(const std::string& cashierName) override;
+    Error Connect() override { return link_.Connect(); }
+    Error Cut() override;
+    Error DeviceJob(int64_t job) override;
+    Error Disconnect() override { return link_.Disconnect(); }
+    Error Feed(int64_t lines) override;
+    Result<CashierInfo> GetCashier() override;
+    Result<int32_t> GetComSettings() override;
+    Result<int64_t> GetCurrentDocumentType() override;
+    Result<DateTime> GetDateTime() override;
+    Result<std::string> GetDocumentXMLFromFN(int64_t documentNumber) override;
+    Result<FiscalInfo> GetFiscalInfo() override;
+    Result<FnStatus> GetFnStatus() override;
+    Result<std::vector<ClicheLineData>> GetHeader(int64_t header) override;
+    Result<LanSettings> GetLanSettings() override;
+    Result<MarkingStatus> GetMarkingStatus() override;
+    Result<std::string> GetModel() override;
+    Result<DrawerSettings> GetMoneyDrawerSettings() override;
+    Result<OfdExchangeStatus> GetOfdExchangeStatus() override;
+    Result<OfdSettings> GetOfdSettings() override;
+    Result<OismSettings> GetOismSettings() override;
+    Result<ServerSettings> GetOkpSettings() override;
+    Result<DeviceOptions> GetOptions() override;
+    Result<bool> GetPowerFlag() override;
+    Result<int64_t> GetPowerStatus() override;
+    Result<PrinterSettings> GetPrinterSettings() override;
+    Result<RegData> GetRegistrationData() override;
+    Result<ShiftStatus> GetShiftStatus() override;
+    Result<ShiftTotals> GetShiftTotals() override;
+    Result<TaxRates> GetTaxRates() override;
+    Result<int64_t> GetTimezone() override;
+    Result<VersionInfo> GetVersion() override;
+    Result<int64_t> OfdBeginRead() override;
+    Error OfdCancelRead() override;
+    Error OfdEndRead() override;
+    Error OfdLoadReceipt(const Bytes& receipt) override;
+    Result<OfdBlock> OfdReadBlock(int64_t offset, int64_t length) override;
+    Result<Bytes> OfdReadFullDocument() override;
+    Error OpenCheck(int64_t receiptType, int64_t taxSystem) override;
+    Error OpenCorrectionCheck(int64_t receiptType, int64_t taxSystem) override;
+    Error OpenShift(const std::string& cashierName) override;
+    Error Payment(const PaymentInfo& payment) override;
+    Error PrintDiagnostics() override;
+    Error PrintLastDocument() override;
+    Error PrintXReport() override;
+    Error PrintZReport() override;
+    Error RebootDevice() override;
+    Result<RegResponse> Register(const RegistrationRequest& request) override;
+    Result<RegResponse> Reregister(const RegistrationRequest& request, const std::vector<int64_t>& reasons) override;
+    Error ResetMGM() override;
+    Error SetCashier(const std::string& name, const std::string& inn) override;
+    Error SetComSettings(int32_t speed) override;
+    Error SetDateTime(const DateTime& value) override;
+    Error SetHeader(int64_t header, const std::vector<ClicheLineData>& lines) override;
+    Error SetHeaderLine(int64_t header, int64_t line, const std::string& text, const std::string& format) override;
+    Error SetLanSettings(const LanSettings& settings) override;
+    Error SetMoneyDrawerSettings(const DrawerSettings& settings) override;
+    Error SetOfdSettings(const OfdSettings& settings) override;
+    Error SetOismSettings(const ServerSettings& settings) override;
+    Error SetOkpSettings(const ServerSettings& settings) override;
+    Error SetOption(int64_t option, int64_t value) override;
+    Error SetPowerFlag(int64_t value) override;
+    Error SetPrinterSettings(const PrinterSettings& settings) override;
+    Error SetTimezone(int64_t zone) override;
+    Error Subtotal() override;
+    Error TechReset() override;
+    Error UploadImage(int64_t image, const Bytes& data) override;
+
+private:
+    void log(const std::string& line) const;
+
+    DeviceLink link_;
+};
+
+// The date and time of an archive document (its T1012), as DD.MM.YYYY HH:MM.
+Result<std::string> ExtractDocDateTime(const std::string& xmlText);
+
+}  // namespace ts::driver

@@ -1,0 +1,35 @@
+// A serial port opened 8N1 without flow control, with a per-read time-out.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <asio.hpp>
+
+#include "common/error.h"
+
+namespace ts::driver {
+
+class SerialPort {
+public:
+    // Any name the platform has: COM9 on Windows; /dev/ttyUSB0, /dev/ttyS0 or a
+    // pseudo-terminal on Linux. DTR and RTS are raised where the port has them.
+    static Result<std::unique_ptr<SerialPort>> open(const std::string& name, int32_t baudRate);
+
+    Error write(const uint8_t* data, size_t size);
+    // Up to `size` bytes; 0 when nothing arrived within `timeout`.
+    Result<size_t> readSome(uint8_t* data, size_t size, std::chrono::milliseconds timeout);
+    void close();
+
+private:
+    SerialPort() : port_(io_), timer_(io_) {}
+    void raiseModemLines();
+
+    asio::io_context io_;
+    asio::serial_port port_;
+    asio::steady_timer timer_;
+};
+
+}  // namespace ts::driver

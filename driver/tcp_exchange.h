@@ -1,0 +1,27 @@
+// One command over TCP: a fresh connection per exchange.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "common/error.h"
+#include "driver/records.h"
+
+namespace ts::driver {
+
+inline constexpr size_t kTcpBlockSize = 535;
+inline constexpr uint8_t kBlockSeparator = 0x17;
+
+// Opens and closes a connection within `timeout`: proves the device listens.
+Error probeTcp(const std::string& host, int32_t port, std::chrono::milliseconds timeout);
+
+// Dial within `timeout`, then write the command in 535-byte blocks with 0x17
+// between them and read the answer up to its end marker, all before one
+// deadline `timeout` after the connection opened.
+Result<Bytes> tcpExchange(const std::string& host, int32_t port, const Bytes& command,
+                          std::chrono::milliseconds timeout);
+
+// True when the tail of the answer holds one of the end markers.
+bool answerComplete(const Bytes& answer);
+
+}  // namespace ts::driver

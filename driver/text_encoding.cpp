@@ -1,0 +1,119 @@
+#include "driver/text_encoding.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+namespace ts::driver {
+namespace {
+
+// One whole conversion with iconv; no transliteration, so an unmappable
+// character fails the conversion instead of being replaced.
+Result<std::string> convert(const char* to, const char* from, const char* in, size_t inSize) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return Error(std::string("iconv_open: ") + std::strerror(errno));
+    }
+    std::string out(inSize * 2 + 16, '\0');
+    char* inPtr = const_cast<char*>(in);
+    size_t inLeft = inSize;
+    char* outPtr = out.data();
+    size_t outLeft = out.size();
+    while (inLeft > 0) {
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)) continue;
+        if (errno == E2BIG) {
+            const size_t used = out.size() - outLeft;
+            out.resize(out.size() * 2);
+            outPtr = out.data() + used;
+            outLeft = out.size() - used;
+            continue;
+        }
+        const int code = errno;
+        iconv_close(cd);
+        const size_t at = inSize - inLeft;
+        if (code == EILSEQ) return Error("недопустимый символ в позиции " + std::to_string(at));
+        if (code == EINVAL) return Error("неполная последовательность в позиции " + std::to_string(at));
+        return Error(std::string("iconv: ") + std::strerror(code));
+    }
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+bool allAscii(const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+    return true;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string toHex(const Bytes& data, const char* digits) {
+    std::string out;
+    out.reserve(data.size() * 2);
+    for (uint8_t b : data) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 0x0F]);
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<Bytes> encodeCP1251(const std::string& text) {
+    if (allAscii(text.data(), text.size())) return Bytes(text.begin(), text.end());
+    auto converted = convert("WINDOWS-1251", "UTF-8", text.data(), text.size());
+    if (!converted.ok()) return Error::wrap("ошибка кодирования в WIN-1251", converted.error());
+    const std::string& s = converted.value();
+    return Bytes(s.begin(), s.end());
+}
+
+Result<std::string> toUTF8(const std::string& cp1251) {
+    if (allAscii(cp1251.data(), cp1251.size())) return cp1251;
+    return convert("UTF-8", "WINDOWS-1251", cp1251.data(), cp1251.size());
+}
+
+Result<std::string> toUTF8(const Bytes& cp1251) {
+    return toUTF8(std::string(cp1251.begin(), cp1251.end()));
+}
+
+std::string escapeXMLText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string toHexUpper(const Bytes& data) { return toHex(data, "0123456789ABCDEF"); }
+std::string toHexLower(const Bytes& data) { return toHex(data, "0123456789abcdef"); }
+
+Result<Bytes> fromHex(const std::string& text) {
+    if (text.size() % 2 != 0) return Error("нечетное количество шестнадцатеричных цифр");
+    Bytes out;
+    out.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int hi = hexValue(text[i]);
+        const int lo = hexValue(text[i + 1]);
+        if (hi < 0 || lo < 0) {
+            const size_t bad = hi < 0 ? i : i + 1;
+            return Error("недопустимый символ шестнадцатеричных данных в позиции " + std::to_string(bad));
+        }
+        out.push_back(static_cast<uint8_t>(hi << 4 | lo));
+    }
+    return out;
+}
+
+}  // namespace ts::driver

@@ -1,0 +1,25 @@
+// The boundary between the program's UTF-8 and the device's Windows-1251.
+#pragma once
+
+#include <string>
+
+#include "common/error.h"
+#include "driver/records.h"
+
+namespace ts::driver {
+
+// Fails as a whole on a character Windows-1251 cannot represent.
+Result<Bytes> encodeCP1251(const std::string& text);
+Result<std::string> toUTF8(const Bytes& cp1251);
+Result<std::string> toUTF8(const std::string& cp1251);
+
+// Safe inside element content and inside an attribute delimited by apostrophes.
+std::string escapeXMLText(const std::string& text);
+
+// Hexadecimal data of the device's answers and commands.
+std::string toHexUpper(const Bytes& data);
+std::string toHexLower(const Bytes& data);
+// Either letter case; an even number of hex digits and nothing else.
+Result<Bytes> fromHex(const std::string& text);
+
+}  // namespace ts::driver

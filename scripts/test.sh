@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up the machine and runs every test (sanitizer build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+cmake --preset test
+cmake --build --preset test -j "$(nproc)"
+ctest --preset test -j "$(nproc)"

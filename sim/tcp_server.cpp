@@ -1,0 +1,125 @@
+#include "sim/tcp_server.h"
+
+#include <pugixml.hpp>
+
+#include "sim/answer_writer.h"
+
+namespace ts::sim {
+namespace {
+
+using asio::ip::tcp;
+
+// A command is complete once it parses as one XML element.
+bool commandComplete(const std::string& text) {
+    pugi::xml_document doc;
+    return doc.load_buffer(text.data(), text.size(), pugi::parse_minimal) && doc.first_child();
+}
+
+}  // namespace
+
+TcpServer::TcpServer(CommandHandler& handler, LinkFaults& faults) : handler_(handler), faults_(faults) {}
+
+TcpServer::~TcpServer() { stop(); }
+
+Error TcpServer::start(const std::string& host, int port) {
+    asio::error_code ec;
+    const auto address = asio::ip::make_address(host, ec);
+    if (ec) return Error("неверный адрес " + host + ": " + ec.message());
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return Error("listen " + host + ":" + std::to_string(port) + ": " + ec.message());
+    port_ = acceptor_.local_endpoint().port();
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+    return {};
+}
+
+void TcpServer::stop() {
+    if (stopping_.exchange(true)) return;
+    asio::error_code ec;
+    acceptor_.close(ec);
+    if (acceptThread_.joinable()) acceptThread_.join();
+    std::list<Worker> workers;
+    {
+        std::lock_guard lock(workersMu_);
+        for (auto& s : open_) {
+            s->shutdown(tcp::socket::shutdown_both, ec);
+        }
+        workers.swap(workers_);
+    }
+    for (auto& w : workers) w.thread.join();
+}
+
+void TcpServer::acceptLoop() {
+    while (!stopping_) {
+        asio::error_code ec;
+        tcp::socket socket(io_);
+        acceptor_.accept(socket, ec);
+        if (ec) {
+            if (stopping_ || !acceptor_.is_open()) return;
+            continue;
+        }
+        ++connections_;
+        std::lock_guard lock(workersMu_);
+        reapFinishedLocked();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread t([this, done, s = std::move(socket)]() mutable {
+            serve(std::move(s));
+            *done = true;
+        });
+        workers_.push_back(Worker{std::move(t), done});
+    }
+}
+
+// A long-running register serves thousands of connections: join the
+// threads that are done so they do not pile up.
+void TcpServer::reapFinishedLocked() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (*it->done) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TcpServer::serve(tcp::socket socket) {
+    auto shared = std::make_shared<tcp::socket>(std::move(socket));
+    {
+        std::lock_guard lock(workersMu_);
+        open_.push_back(shared);
+    }
+    asio::error_code ec;
+    std::string command;
+    char buf[1024];
+    while (!stopping_) {
+        const size_t n = shared->read_some(asio::buffer(buf), ec);
+        if (ec) break;
+        // A 0x17 as the last byte read means more blocks follow.
+        const bool more = buf[n - 1] == 0x17;
+        command.append(buf, more ? n - 1 : n);
+        if (more || !commandComplete(command)) continue;
+
+        const PlannedAnswer plan = planAnswer(handler_, faults_, command);
+        if (plan.delay.count() > 0) std::this_thread::sleep_for(plan.delay);
+        if (plan.silent) {
+            // Keep the connection open and say nothing until the peer gives up.
+            while (!stopping_ && !ec) shared->read_some(asio::buffer(buf), ec);
+            break;
+        }
+        for (size_t i = 0; i < plan.pieces.size() && !ec; ++i) {
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            asio::write(*shared, asio::buffer(plan.pieces[i]), ec);
+        }
+        break;  // one command per connection, as the register does
+    }
+    shared->shutdown(tcp::socket::shutdown_both, ec);
+    shared->close(ec);
+    std::lock_guard lock(workersMu_);
+    open_.remove(shared);
+}
+
+}  // namespace ts::sim
