@@ -1,0 +1,55 @@
+// The command table of tallyscope-cli and what every command gets to run.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "driver/orvek_driver.h"
+
+namespace ts::cli {
+
+enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+
+struct Options {
+    std::string target;      // -t/--target, else $TALLYSCOPE_TARGET
+    int64_t timeoutMs = 3000;  // --timeout
+    bool verbose = false;    // -v: the link's log lines on standard error
+};
+
+class Context {
+public:
+    Context(Options options, std::ostream& out, std::ostream& err)
+        : options(std::move(options)), out(out), err(err) {}
+
+    // The driver for the target, connected. The error text is the one the
+    // desktop program would show.
+    Result<std::shared_ptr<driver::OrvekDriver>> connect();
+
+    // Prints "ошибка: ..." and the usage hint; returns kExitUsage.
+    int usage(const std::string& problem);
+    // Prints the error's text; returns kExitFailure.
+    int fail(const Error& error);
+
+    Options options;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+struct Command {
+    std::string name;      // first word on the command line
+    std::string synopsis;  // shown in the usage text
+    std::function<int(Context&, const std::vector<std::string>& args)> run;
+};
+
+// Every command, in the order the usage text lists them.
+const std::vector<Command>& commands();
+
+// Resolves what the user typed as a target (a profile line or serial number,
+// "COM9:115200", "/dev/ttyUSB0", "192.168.1.50:8200") into a Config.
+Result<driver::Config> resolveTarget(const std::string& target);
+
+}  // namespace ts::cli

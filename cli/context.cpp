@@ -1,0 +1,39 @@
+#include <iostream>
+
+#include "app/connection_target.h"
+#include "cli/command.h"
+
+namespace ts::cli {
+
+Result<driver::Config> resolveTarget(const std::string& target) {
+    if (target.empty()) {
+        return Error("не задано устройство: укажите -t ЦЕЛЬ или переменную TALLYSCOPE_TARGET");
+    }
+    return app::configFromTarget(target);
+}
+
+Result<std::shared_ptr<driver::OrvekDriver>> Context::connect() {
+    auto config = resolveTarget(options.target);
+    if (!config.ok()) return config.error();
+    config.value().Timeout = options.timeoutMs;
+    if (options.verbose) {
+        std::ostream* errStream = &err;
+        config.value().logger = [errStream](const std::string& line) { *errStream << line << std::endl; };
+    }
+    auto driver = std::make_shared<driver::OrvekDriver>(config.value());
+    if (Error e = driver->Connect()) return e;
+    return driver;
+}
+
+int Context::usage(const std::string& problem) {
+    err << "ошибка: " << problem << "\n"
+        << "Справка: tallyscope-cli --help\n";
+    return kExitUsage;
+}
+
+int Context::fail(const Error& error) {
+    err << error.message() << "\n";
+    return kExitFailure;
+}
+
+}  // namespace ts::cli

@@ -1,0 +1,70 @@
+// tallyscope-cli: scripting and diagnostics for Orvek registers.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+
+namespace {
+
+void printUsage(std::ostream& out) {
+    out << "Использование: tallyscope-cli [-t|--target ЦЕЛЬ] [--timeout МС] [-v|--verbose] КОМАНДА [АРГУМЕНТЫ]\n"
+           "  ЦЕЛЬ: COM9:115200, /dev/ttyUSB0:115200, 192.168.1.50:8200, 192.168.1.50 (порт 8200),\n"
+           "        строка сохранённого профиля или SN<номер>; по умолчанию $TALLYSCOPE_TARGET\n"
+           "Команды:\n";
+    for (const auto& c : ts::cli::commands()) out << "  " << c.synopsis << "\n";
+}
+
+bool parseTimeout(const std::string& text, int64_t& out) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    if (text.size() > 9) return false;
+    out = std::stoll(text);
+    return out > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace ts::cli;
+    Options options;
+    if (const char* env = std::getenv("TALLYSCOPE_TARGET")) options.target = env;
+    Context ctx(options, std::cout, std::cerr);
+
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-h" || a == "--help") {
+            printUsage(std::cout);
+            return kExitOk;
+        }
+        if (a == "-v" || a == "--verbose") {
+            ctx.options.verbose = true;
+        } else if (a == "-t" || a == "--target") {
+            if (i + 1 >= args.size()) return ctx.usage(a + " ожидает значение");
+            ctx.options.target = args[++i];
+        } else if (a == "--timeout") {
+            if (i + 1 >= args.size() || !parseTimeout(args[i + 1], ctx.options.timeoutMs)) {
+                return ctx.usage("--timeout ожидает положительное число миллисекунд");
+            }
+            ++i;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            return ctx.usage("неизвестный параметр " + a);
+        } else {
+            break;
+        }
+    }
+    if (i >= args.size()) {
+        printUsage(std::cerr);
+        return kExitUsage;
+    }
+    const std::string name = args[i];
+    const std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+    for (const auto& c : commands()) {
+        if (c.name == name) return c.run(ctx, rest);
+    }
+    return ctx.usage("неизвестная команда " + name);
+}
