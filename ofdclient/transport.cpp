@@ -165,20 +165,16 @@ Result<std::vector<std::uint8_t>> TCPTransport::Send(const Context& ctx, const s
                                                      std::span<const std::uint8_t> message) {
     log("Connecting to " + address);
     Error lastError;
-    bool connected = false;
-    for (int attempt = 0; attempt <= retryCount && !connected; ++attempt) {
+    for (int attempt = 0; attempt <= retryCount; ++attempt) {
         if (ctx.done()) return ctx.err();
         lastError = connectOnce(ctx, address);
-        if (!lastError) {
-            connected = true;
-            break;
-        }
+        if (!lastError) break;
         log("Connection attempt " + std::to_string(attempt + 1) + " failed: " + lastError.message());
         // An attempt cut short by the context ends the send with the context's error.
         if (ctx.done()) return ctx.err();
         if (attempt < retryCount && !pauseFor(io_->io, ctx, retryDelay)) return ctx.err();
     }
-    if (!connected) return withDetail(ErrConnectionFailed, lastError.message());
+    if (lastError) return withDetail(ErrConnectionFailed, lastError.message());
 
     struct CloseOnExit {
         Io& io;

@@ -210,13 +210,13 @@ TEST(OfdRetry, FourRefusedAttemptsThenConnectionFailed) {
     EXPECT_EQ(err.message(), "failed to send message: ofdclient: connection to OFD failed: " + lastFailure);
 }
 
-// A refused address and a pause far longer than any test: only the context
+// A refused address and a pause longer than the test waits: only the context
 // can end the send in time.
 class OfdCancellation : public ::testing::Test {
 protected:
     const std::string address = testing::refusingAddress();
     LogLines log;
-    TCPTransport transport{30s, 3, std::chrono::minutes(10), log.logger()};
+    TCPTransport transport{30s, 1, 90s, log.logger()};
     Bytes message = SerializeMessage(CreateMessageHeader(Fn, "1.2", PingFlags, 0).value(), {});
 
     // Runs the send on another thread; it must finish within the polling limit.
