@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "sim/acceptor_wake.h"
 #include "sim/answer_writer.h"
 
 namespace ts::sim {
@@ -39,7 +40,7 @@ Error TcpServer::start(const std::string& host, int port) {
 void TcpServer::stop() {
     if (stopping_.exchange(true)) return;
     asio::error_code ec;
-    acceptor_.close(ec);
+    closeAcceptor(acceptor_);
     if (acceptThread_.joinable()) acceptThread_.join();
     std::list<Worker> workers;
     {

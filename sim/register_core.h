@@ -1,0 +1,77 @@
+// The inside of the simulated register shared by its command families: the
+// remembered state, what lives only until a restart, the paper, and the
+// table entry that ties a command to its handler.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/command_xml.h"
+#include "sim/device_clock.h"
+#include "sim/paper_roll.h"
+#include "sim/register_state.h"
+
+namespace ts::sim {
+
+struct OpenReceipt {
+    struct Item {
+        std::string name;
+        int64_t totalKopecks = 0;
+        std::string quantity, price;  // as sent, for the paper
+        int64_t tax = 0;
+    };
+    enum class Stage { Items, Totalled, Ended };
+    int64_t type = 1;
+    int64_t taxSystem = 0;
+    bool correction = false;
+    std::vector<Item> items;
+    std::array<int64_t, 5> paymentsKopecks{};  // PA .. PE
+    Stage stage = Stage::Items;
+};
+
+// Lost on a restart of the register.
+struct Session {
+    std::optional<std::vector<uint8_t>> ofdMessage;  // a read of the first unsent message is open
+    std::optional<OpenReceipt> receipt;
+    std::vector<std::string> pendingPrint;  // what the next PRINT prints
+    std::map<int64_t, std::vector<uint8_t>> flash;  // image uploads not yet committed
+};
+
+struct Device {
+    RegisterState state;
+    Session session;
+    PaperRoll paper;
+    std::string factoryOfdHost = "127.0.0.1";
+    int factoryOfdPort = 7777;
+
+    int64_t now() const { return hostWallSeconds() + state.clockOffset; }
+    const std::string& setting(const std::string& group, const std::string& name) { return state.settings[group][name]; }
+};
+
+using Handler = std::string (*)(Device&, const Command&);
+
+// A command is routed by its element name (letter case ignored: Do and DO),
+// its first attribute's name and, where given, that attribute's value.
+struct Route {
+    const char* element;
+    const char* key;    // nullptr: any first attribute, or none
+    const char* value;  // nullptr: any value
+    Handler handler;
+    bool changesState;  // save the state after a successful answer
+};
+
+const std::vector<Route>& queryRoutes();     // register_get.cpp
+const std::vector<Route>& settingsRoutes();  // register_set.cpp
+const std::vector<Route>& fiscalRoutes();    // register_fiscal.cpp
+const std::vector<Route>& ofdRoutes();       // register_ofd.cpp
+const std::vector<Route>& printRoutes();     // register_print.cpp
+
+// Money in kopecks from "12.50"; empty on anything else.
+std::optional<int64_t> parseKopecks(const std::string& text);
+std::string formatKopecks(int64_t kopecks);
+
+}  // namespace ts::sim
