@@ -1,0 +1,117 @@
+#include "settings/snapshot_json.h"
+
+#include <cstdint>
+
+#include "driver/record_json.h"
+
+namespace ts::settings {
+namespace {
+
+using nlohmann::json;
+
+Error fieldError(const std::string& path, const char* expected) {
+    return Error("field \"" + path + "\": expected " + expected);
+}
+
+Error missingField(const std::string& path) { return Error("missing field \"" + path + "\""); }
+
+// Same kind of JSON value as the exported form: text or integer.
+Error checkKind(const json& value, const json& model, const std::string& path) {
+    if (model.is_string() && !value.is_string()) return fieldError(path, "a string");
+    if (model.is_number_integer() && !value.is_number_integer()) return fieldError(path, "an integer");
+    return {};
+}
+
+template <class Record>
+Error readGroup(const json& top, const char* key, Record& out) {
+    const auto it = top.find(key);
+    if (it == top.end()) return missingField(key);
+    if (!it->is_object()) return fieldError(key, "an object");
+    const json model = Record{};
+    for (const auto& [name, example] : model.items()) {
+        const std::string path = std::string(key) + "." + name;
+        const auto field = it->find(name);
+        if (field == it->end()) return missingField(path);
+        if (Error err = checkKind(*field, example, path)) return err;
+    }
+    Result<Record> record = driver::recordFromJson<Record>(*it);
+    if (!record.ok()) return Error::wrap(key, record.error());
+    out = record.value();
+    return {};
+}
+
+Error readCliches(const json& top, ClicheMap& out) {
+    const auto it = top.find("Cliches");
+    if (it == top.end()) return missingField("Cliches");
+    if (!it->is_object()) return fieldError("Cliches", "an object");
+    for (const auto& [key, lines] : it->items()) {
+        const std::string path = "Cliches." + key;
+        if (key.size() != 1 || key[0] < '1' || key[0] > '4') {
+            return fieldError(path, "a header number 1 to 4 as the key");
+        }
+        if (!lines.is_array()) return fieldError(path, "an array");
+        std::vector<driver::ClicheLineData> header;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string linePath = path + "[" + std::to_string(i) + "]";
+            const json& line = lines[i];
+            if (!line.is_object()) return fieldError(linePath, "an object");
+            driver::ClicheLineData data;
+            for (auto [name, member] : {std::pair{"Text", &driver::ClicheLineData::Text},
+                                        std::pair{"Format", &driver::ClicheLineData::Format}}) {
+                const auto field = line.find(name);
+                if (field == line.end()) return missingField(linePath + "." + name);
+                if (!field->is_string()) return fieldError(linePath + "." + name, "a string");
+                data.*member = field->get<std::string>();
+            }
+            header.push_back(std::move(data));
+        }
+        out[key[0] - '0'] = std::move(header);
+    }
+    return {};
+}
+
+}  // namespace
+
+json snapshotToJson(const SettingsSnapshot& s) {
+    json cliches = json::object();
+    for (const auto& [header, lines] : s.Cliches) cliches[std::to_string(header)] = lines;
+    return json{{"Ofd", s.Ofd},         {"Oism", s.Oism},     {"Lan", s.Lan},
+                {"Timezone", s.Timezone}, {"Printer", s.Printer}, {"Drawer", s.Drawer},
+                {"Options", s.Options}, {"Cliches", cliches}};
+}
+
+std::string snapshotJsonText(const SettingsSnapshot& snapshot) {
+    return snapshotToJson(snapshot).dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+Result<SettingsSnapshot> snapshotFromJson(const json& j) {
+    if (!j.is_object()) return Error("expected a JSON object");
+    SettingsSnapshot s;
+    if (Error e = readGroup(j, "Ofd", s.Ofd)) return e;
+    if (Error e = readGroup(j, "Oism", s.Oism)) return e;
+    if (Error e = readGroup(j, "Lan", s.Lan)) return e;
+    const auto tz = j.find("Timezone");
+    if (tz == j.end()) return missingField("Timezone");
+    if (!tz->is_number_integer() ||
+        (tz->is_number_unsigned() && tz->get<uint64_t>() > uint64_t(INT64_MAX))) {
+        return fieldError("Timezone", "an integer");
+    }
+    s.Timezone = tz->get<int64_t>();
+    if (Error e = readGroup(j, "Printer", s.Printer)) return e;
+    if (Error e = readGroup(j, "Drawer", s.Drawer)) return e;
+    if (Error e = readGroup(j, "Options", s.Options)) return e;
+    if (Error e = readCliches(j, s.Cliches)) return e;
+    return s;
+}
+
+Result<SettingsSnapshot> parseSnapshotJson(const std::string& text) {
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        return Error(std::string("invalid JSON: ") + e.what());
+    }
+    return snapshotFromJson(j);
+}
+
+}  // namespace ts::settings

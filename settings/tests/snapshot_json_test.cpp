@@ -1,0 +1,75 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "settings/snapshot_json.h"
+
+namespace ts::settings {
+namespace {
+
+SettingsSnapshot sample() {
+    SettingsSnapshot s;
+    s.Ofd = {"ofd.example.ru", 7777, "1", 30, 60};
+    s.Oism = {"oism.example.ru", "", 9000};
+    s.Lan = {"192.168.1.50", 8200, "255.255.255.0", "8.8.8.8", "192.168.1.1"};
+    s.Timezone = 3;
+    s.Printer = {"1", 115200, 80, 0, 576, 0};
+    s.Drawer = {5, 100, 100};
+    s.Options = {0, 1, 2, 1, 0, 1, 0, 1, 0, 18};
+    s.Cliches[1] = {{"ООО \"Ромашка\" & Co", "010001"}, {"ИНН 7700000000", "000000"}};
+    s.Cliches[3] = {};
+    return s;
+}
+
+TEST(SnapshotJson, RoundTripKeepsEverySettingAndHeader) {
+    const SettingsSnapshot s = sample();
+    auto back = parseSnapshotJson(snapshotJsonText(s));
+    ASSERT_TRUE(back.ok()) << back.error().message();
+    EXPECT_EQ(back.value(), s);
+    EXPECT_EQ(back.value().Cliches.count(2), 0u);  // an absent header stays absent
+}
+
+TEST(SnapshotJson, RefusesBadInputNamingTheField) {
+    const struct {
+        const char* name;
+        std::function<void(nlohmann::json&)> damage;
+        std::string message;
+    } cases[] = {
+        {"port as text", [](auto& j) { j["Lan"]["Port"] = "8200"; },
+         "field \"Lan.Port\": expected an integer"},
+        {"address as number", [](auto& j) { j["Ofd"]["Addr"] = 5; },
+         "field \"Ofd.Addr\": expected a string"},
+        {"fractional number", [](auto& j) { j["Drawer"]["Pin"] = 5.5; },
+         "field \"Drawer.Pin\": expected an integer"},
+        {"missing field", [](auto& j) { j["Lan"].erase("Mask"); }, "missing field \"Lan.Mask\""},
+        {"missing group", [](auto& j) { j.erase("Printer"); }, "missing field \"Printer\""},
+        {"group not an object", [](auto& j) { j["Options"] = 1; },
+         "field \"Options\": expected an object"},
+        {"time zone as text", [](auto& j) { j["Timezone"] = "3"; },
+         "field \"Timezone\": expected an integer"},
+        {"header number", [](auto& j) { j["Cliches"]["5"] = nlohmann::json::array(); },
+         "field \"Cliches.5\": expected a header number 1 to 4 as the key"},
+        {"line text", [](auto& j) { j["Cliches"]["1"][1]["Text"] = nullptr; },
+         "field \"Cliches.1[1].Text\": expected a string"},
+        {"line format missing", [](auto& j) { j["Cliches"]["1"][0].erase("Format"); },
+         "missing field \"Cliches.1[0].Format\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::json j = snapshotToJson(sample());
+        c.damage(j);
+        auto r = parseSnapshotJson(j.dump());
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.error().message().find(c.message), std::string::npos) << r.error().message();
+    }
+}
+
+TEST(SnapshotJson, RefusesTextThatIsNotJson) {
+    for (const char* text : {"", "{", "{\"Ofd\": }", "[1, 2]"}) {
+        auto r = parseSnapshotJson(text);
+        EXPECT_FALSE(r.ok()) << text;
+    }
+}
+
+}  // namespace
+}  // namespace ts::settings
