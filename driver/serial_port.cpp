@@ -29,6 +29,10 @@ Result<std::unique_ptr<SerialPort>> SerialPort::open(const std::string& name, in
     port->port_.set_option(serial_port_base::flow_control(serial_port_base::flow_control::none), ec);
     if (ec) return fail("set flow control");
     port->raiseModemLines();
+#ifndef _WIN32
+    // Whatever a device said before we opened the port answers no command of ours.
+    ::tcflush(port->port_.native_handle(), TCIOFLUSH);
+#endif
     return port;
 }
 

@@ -75,7 +75,20 @@ Result<Bytes> encodeCP1251(const std::string& text) {
 
 Result<std::string> toUTF8(const std::string& cp1251) {
     if (allAscii(cp1251.data(), cp1251.size())) return cp1251;
-    return convert("UTF-8", "WINDOWS-1251", cp1251.data(), cp1251.size());
+    // 0x98 is the one unassigned byte of Windows-1251 and iconv refuses it;
+    // it becomes U+0098 as browsers read it, so every byte still converts.
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        const size_t hole = cp1251.find('\x98', start);
+        const size_t end = hole == std::string::npos ? cp1251.size() : hole;
+        auto piece = convert("UTF-8", "WINDOWS-1251", cp1251.data() + start, end - start);
+        if (!piece.ok()) return piece.error();
+        out += piece.value();
+        if (hole == std::string::npos) return out;
+        out += "\xC2\x98";
+        start = hole + 1;
+    }
 }
 
 Result<std::string> toUTF8(const Bytes& cp1251) {

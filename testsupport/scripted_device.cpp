@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "driver/text_encoding.h"
+#include "sim/acceptor_wake.h"
 
 namespace ts::testsupport {
 namespace {
@@ -22,9 +23,7 @@ ScriptedTcpDevice::ScriptedTcpDevice()
 }
 
 ScriptedTcpDevice::~ScriptedTcpDevice() {
-    asio::error_code ec;
-    acceptor_.close(ec);
-    io_.stop();
+    sim::closeAcceptor(acceptor_);
     if (thread_.joinable()) thread_.join();
 }
 

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "driver/device_link.h"
+#include "driver/serial_frame.h"
+#include "sim/pty_server.h"
+#include "testsupport/raw_pty.h"
+#include "testsupport/recording_handler.h"
+
+using namespace ts::driver;
+using ts::sim::LinkFaults;
+using ts::sim::PtyServer;
+using ts::testsupport::LogCapture;
+using ts::testsupport::RawPty;
+using ts::testsupport::RecordingHandler;
+
+namespace {
+
+Config serialConfig(const std::string& path, int64_t timeoutMs = 1000) {
+    Config c;
+    c.ConnectionType = kConnectionSerial;
+    c.ComName = path;
+    c.Timeout = timeoutMs;
+    return c;
+}
+
+std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+RecordingHandler okHandler() {
+    return RecordingHandler([](const std::string& cmd) {
+        if (cmd == "<GET DEV='?'/>") return std::string("<ANS DEV='Orvek-01Ф'/>");
+        return std::string("<OK/>");
+    });
+}
+
+}  // namespace
+
+TEST(SerialLink, WritesTheFrameAndReadsBareAnswers) {
+    RawPty pty;
+    ASSERT_TRUE(pty.ok());
+    DeviceLink link(serialConfig(pty.slavePath()));
+    ASSERT_FALSE(link.Connect());
+
+    std::thread device([&] {
+        const std::string frame = pty.readBytes(11, std::chrono::seconds(5));
+        EXPECT_EQ(frame, std::string("\x02\x06\x00<CUT/>\x03\x68", 11));
+        // Noise before the answer is dropped; the check byte is not part of it.
+        pty.write(std::string("\xFF\x00", 2) + "<OK/>\x03\x55");
+    });
+    auto answer = link.sendCommand("<CUT/>");
+    device.join();
+    ASSERT_TRUE(answer.ok()) << answer.error().message();
+    EXPECT_EQ(text(answer.value()), "<OK/>");
+}
+
+TEST(SerialLink, BothAnswerFormsDecode) {
+    for (bool framed : {false, true}) {
+        RecordingHandler handler = okHandler();
+        LinkFaults faults;
+        faults.setChunked(3);  // arrives in dribbles
+        PtyServer server(handler, faults);
+        ASSERT_FALSE(server.start(framed));
+        DeviceLink link(serialConfig(server.slavePath()));
+        auto answer = link.sendCommand("<GET DEV='?'/>");
+        ASSERT_TRUE(answer.ok()) << answer.error().message();
+        EXPECT_EQ(text(answer.value()), "<ANS DEV='Orvek-01\xD4'/>") << (framed ? "framed" : "bare");
+        EXPECT_EQ(server.badFrames(), 0);
+    }
+}
+
+TEST(SerialLink, FailedAttemptIsRetriedOnceAfterReopening) {
+    RecordingHandler handler = okHandler();
+    LinkFaults faults;
+    PtyServer server(handler, faults);
+    ASSERT_FALSE(server.start());
+    LogCapture log;
+    Config config = serialConfig(server.slavePath());
+    config.logger = log.logger();
+    DeviceLink link(config);
+
+    // One refusal: the second attempt succeeds.
+    faults.failNext(1, {"99", "", "", ""});
+    auto answer = link.sendCommand("<GET DEV='?'/>");
+    ASSERT_TRUE(answer.ok()) << answer.error().message();
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               ">> TX: <GET DEV='?'/>",
+                               "<< RX (ERR): <ERROR No='99'/>",
+                               "COM Error (Ошибка ККТ #99: Неверный формат команды или неизвестная команда). Retrying...",
+                               ">> TX: <GET DEV='?'/>",
+                               "<< RX: <ANS DEV='Orvek-01Ф'/>",
+                           }));
+
+    // A command the device refuses is sent twice, then the error is returned.
+    faults.failNext(5, {"21", "", "", ""});
+    auto refused = link.sendCommand("<Do SHIFT='CLOSE'/>");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message(), "Ошибка ККТ #21: ошибка ФН: смена закрыта");
+    faults.clear();
+}
+
+TEST(SerialLink, SilentDeviceGivesUpAfterTheOverallLimit) {
+    RecordingHandler handler = okHandler();
+    LinkFaults faults;
+    PtyServer server(handler, faults);
+    ASSERT_FALSE(server.start());
+    LogCapture log;
+    Config config = serialConfig(server.slavePath(), 100);
+    config.logger = log.logger();
+    DeviceLink link(config);
+
+    faults.silenceNext(2);
+    auto answer = link.sendCommand("<GET DEV='?'/>");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().message(), "нет ответа от ККТ: превышено время ожидания (500 мс)");
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "COM Error (нет ответа от ККТ: превышено время ожидания (500 мс)). Retrying...");
+
+    // The link is usable again once the device speaks.
+    auto next = link.sendCommand("<GET DEV='?'/>");
+    ASSERT_TRUE(next.ok()) << next.error().message();
+}
+
+TEST(SerialLink, OpenFailureAndRetryWithoutAPort) {
+    LogCapture log;
+    Config config = serialConfig("/dev/tallyscope-no-such-port");
+    config.logger = log.logger();
+    DeviceLink link(config);
+    const ts::Error err = link.Connect();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.message().rfind("ошибка открытия COM-порта: ", 0), 0u) << err.message();
+
+    // Both attempts fail to open: no traffic, no retry line, the open error.
+    auto answer = link.sendCommand("<CUT/>");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().message().rfind("ошибка открытия COM-порта: ", 0), 0u);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(SerialLink, DisconnectThenCommandReopens) {
+    RecordingHandler handler = okHandler();
+    LinkFaults faults;
+    PtyServer server(handler, faults);
+    ASSERT_FALSE(server.start());
+    DeviceLink link(serialConfig(server.slavePath()));
+    ASSERT_FALSE(link.Connect());
+    ASSERT_FALSE(link.Disconnect());
+    ASSERT_TRUE(link.sendCommand("<CUT/>").ok());
+    EXPECT_EQ(handler.commands(), (std::vector<std::string>{"<CUT/>"}));
+}

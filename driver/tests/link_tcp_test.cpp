@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "driver/device_link.h"
+#include "testsupport/raw_tcp_peer.h"
+#include "testsupport/recording_handler.h"
+
+using namespace ts::driver;
+using ts::testsupport::LogCapture;
+using ts::testsupport::RawTcpPeer;
+using asio::ip::tcp;
+
+namespace {
+
+Config tcpConfig(int port, int64_t timeoutMs = 2000, const std::string& host = "127.0.0.1") {
+    Config c;
+    c.ConnectionType = kConnectionTcp;
+    c.IPAddress = host;
+    c.TCPPort = port;
+    c.Timeout = timeoutMs;
+    return c;
+}
+
+std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+void sendRaw(tcp::socket& s, const std::string& bytes) {
+    asio::error_code ec;
+    asio::write(s, asio::buffer(bytes), ec);
+}
+
+// Keeps the connection open until the driver closes it.
+void holdOpen(tcp::socket& s) {
+    char buf[64];
+    asio::error_code ec;
+    while (!ec) s.read_some(asio::buffer(buf), ec);
+}
+
+}  // namespace
+
+TEST(TcpLink, LongCommandGoesOutIn535ByteBlocksWithSeparators) {
+    std::string received;
+    RawTcpPeer peer([&](tcp::socket& s) {
+        received = RawTcpPeer::readCommand(s);
+        sendRaw(s, "<OK/>");
+    });
+    std::string command = "<SET HEADER='1'><L0 FORM='000000'>";
+    command += std::string(1200 - command.size() - 17, 'x');
+    command += "</L0></SET>      ";
+    ASSERT_EQ(command.size(), 1200u);
+
+    DeviceLink link(tcpConfig(peer.port()));
+    auto answer = link.sendCommand(command);
+    ASSERT_TRUE(answer.ok()) << answer.error().message();
+    EXPECT_EQ(text(answer.value()), "<OK/>");
+    ASSERT_EQ(received.size(), 1202u);
+    EXPECT_EQ(received[535], '\x17');
+    EXPECT_EQ(received[1071], '\x17');
+    EXPECT_EQ(received.substr(0, 535), command.substr(0, 535));
+    EXPECT_EQ(received.substr(536, 535), command.substr(535, 535));
+    EXPECT_EQ(received.substr(1072), command.substr(1070));
+}
+
+TEST(TcpLink, ShortCommandIsOneBlockWithoutSeparator) {
+    std::string received;
+    RawTcpPeer peer([&](tcp::socket& s) {
+        received = RawTcpPeer::readCommand(s);
+        sendRaw(s, "<OK/>");
+    });
+    DeviceLink link(tcpConfig(peer.port()));
+    const std::string command = "<CUT/>" + std::string(529, ' ');  // exactly 535 bytes
+    ASSERT_TRUE(link.sendCommand(command).ok());
+    EXPECT_EQ(received, command);
+}
+
+// How the answer's end is found, and how the peer may end the exchange.
+TEST(TcpLink, AnswerEndings) {
+    struct Case {
+        const char* name;
+        std::function<void(tcp::socket&)> peer;
+        bool ok;
+        std::string answer;  // or the start of the error text
+    };
+    const Case cases[] = {
+        {"end marker with the connection still open",
+         [](tcp::socket& s) { RawTcpPeer::readCommand(s); sendRaw(s, "<OK/>"); holdOpen(s); }, true, "<OK/>"},
+        {"a read ending in 0x17 is not tested and the separator is dropped",
+         [](tcp::socket& s) {
+             RawTcpPeer::readCommand(s);
+             sendRaw(s, "<ANS A='1'/>\x17");
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             sendRaw(s, "<ANS B='2'/>");
+             holdOpen(s);
+         },
+         true, "<ANS A='1'/><ANS B='2'/>"},
+        {"a marker outside the last 50 bytes does not end the answer",
+         [](tcp::socket& s) {
+             RawTcpPeer::readCommand(s);
+             sendRaw(s, "<ANS><X/>" + std::string(60, 'a'));
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             sendRaw(s, "</ANS>");
+             holdOpen(s);
+         },
+         true, "<ANS><X/>" + std::string(60, 'a') + "</ANS>"},
+        {"end of stream after data gives the data",
+         [](tcp::socket& s) { RawTcpPeer::readCommand(s); sendRaw(s, "<ANS DEV='x'"); }, true, "<ANS DEV='x'"},
+        {"end of stream before any byte is an error",
+         [](tcp::socket& s) { RawTcpPeer::readCommand(s); }, false, "EOF"},
+        {"no end marker and no close fails at the deadline",
+         [](tcp::socket& s) { RawTcpPeer::readCommand(s); sendRaw(s, "<ANS DEV='x'"); holdOpen(s); }, false,
+         "read tcp 127.0.0.1:"},
+    };
+    for (const auto& c : cases) {
+        RawTcpPeer peer(c.peer);
+        DeviceLink link(tcpConfig(peer.port(), 500));
+        auto answer = link.sendCommand("<GET DEV='?'/>");
+        ASSERT_EQ(answer.ok(), c.ok) << c.name << ": " << (answer.ok() ? "" : answer.error().message());
+        if (c.ok) {
+            EXPECT_EQ(text(answer.value()), c.answer) << c.name;
+        } else {
+            EXPECT_EQ(answer.error().message().rfind(c.answer, 0), 0u) << c.name << ": " << answer.error().message();
+        }
+    }
+}
+
+TEST(TcpLink, DeviceErrorsAreDetectedAnywhereAndLogged) {
+    RawTcpPeer peer([](tcp::socket& s) {
+        const std::string cmd = RawTcpPeer::readCommand(s);
+        if (cmd.find("POWER") != std::string::npos) sendRaw(s, "<ERROR No='1'/>");
+        else sendRaw(s, "<ANS NAME='ERROR'/>");
+    });
+    LogCapture log;
+    Config config = tcpConfig(peer.port());
+    config.logger = log.logger();
+    DeviceLink link(config);
+
+    auto answer = link.sendCommand("<GET DEV='?'/>");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().message(), "Ошибка ККТ #: неизвестная ошибка");
+
+    // The silent path logs no traffic, but still logs error answers.
+    auto power = link.sendCommandSilent("<GET POWER='?'/>");
+    ASSERT_FALSE(power.ok());
+    EXPECT_EQ(power.error().message(), "Ошибка ККТ #1: неизвестная операция");
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{">> TX: <GET DEV='?'/>", "<< RX (ERR): <ANS NAME='ERROR'/>",
+                                                     "<< RX (ERR): <ERROR No='1'/>"}));
+}
+
+TEST(TcpLink, TrafficLinesCarryUtf8Text) {
+    RawTcpPeer peer([](tcp::socket& s) {
+        RawTcpPeer::readCommand(s);
+        sendRaw(s, "<ANS CASHIER='\xC8\xE2\xE0\xED\xEE\xE2 100%'/>");  // "Иванов 100%" in Windows-1251
+    });
+    LogCapture log;
+    Config config = tcpConfig(peer.port());
+    config.logger = log.logger();
+    DeviceLink link(config);
+    ASSERT_TRUE(link.sendCommand("<GET CASHIER='?'/>").ok());
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{">> TX: <GET CASHIER='?'/>", "<< RX: <ANS CASHIER='Иванов 100%'/>"}));
+}
+
+TEST(TcpLink, EncodingFailureSendsNothing) {
+    RawTcpPeer peer([](tcp::socket& s) { RawTcpPeer::readCommand(s); sendRaw(s, "<OK/>"); });
+    DeviceLink link(tcpConfig(peer.port()));
+    auto answer = link.sendCommand("<SET CASHIER='😀'/>");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().message().rfind("ошибка кодирования в WIN-1251: ", 0), 0u);
+    EXPECT_EQ(peer.connections(), 0);
+}
+
+TEST(TcpLink, ConnectProbesAndReportsFailures) {
+    RawTcpPeer peer([](tcp::socket&) {});
+    DeviceLink link(tcpConfig(peer.port()));
+    EXPECT_FALSE(link.Connect());
+    // The probe sends nothing, and every command opens its own connection.
+    for (int i = 0; i < 50 && peer.connections() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(peer.connections(), 1);
+
+    DeviceLink refused(tcpConfig(1));
+    const ts::Error err = refused.Connect();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.message().rfind("ошибка подключения TCP: dial tcp 127.0.0.1:1: ", 0), 0u) << err.message();
+}
+
+TEST(TcpLink, Ipv6LiteralsAreDialledInBrackets) {
+    EXPECT_EQ(dialAddress("::1", 8200), "[::1]:8200");
+    EXPECT_EQ(dialAddress("192.168.1.50", 8200), "192.168.1.50:8200");
+    if (!ts::testsupport::ipv6LoopbackAvailable()) GTEST_SKIP() << "no IPv6 loopback here";
+    RawTcpPeer peer([](tcp::socket& s) { RawTcpPeer::readCommand(s); sendRaw(s, "<OK/>"); }, true);
+    DeviceLink link(tcpConfig(peer.port(), 2000, "::1"));
+    auto answer = link.sendCommand("<CUT/>");
+    ASSERT_TRUE(answer.ok()) << answer.error().message();
+}
+
+TEST(Link, DefaultsAndUnknownConnectionType) {
+    Config config;
+    config.ConnectionType = 1;
+    DeviceLink link(config);
+    EXPECT_EQ(link.config().BaudRate, 115200);
+    EXPECT_EQ(link.config().Timeout, 3000);
+    const ts::Error err = link.Connect();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.message(), "неизвестный тип подключения: 1");
+    EXPECT_FALSE(link.sendCommand("<CUT/>").ok());
+    EXPECT_FALSE(link.Disconnect());
+}

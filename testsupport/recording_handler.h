@@ -1,0 +1,54 @@
+// A simulated register that answers with a test's function and remembers
+// every command it was given.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/command_handler.h"
+
+namespace ts::testsupport {
+
+class RecordingHandler : public sim::CommandHandler {
+public:
+    explicit RecordingHandler(std::function<std::string(const std::string&)> answer)
+        : answer_(std::move(answer)) {}
+
+    std::string handle(const std::string& command) override {
+        std::lock_guard lock(mu_);
+        commands_.push_back(command);
+        return answer_(command);
+    }
+    std::vector<std::string> commands() const {
+        std::lock_guard lock(mu_);
+        return commands_;
+    }
+
+private:
+    std::function<std::string(const std::string&)> answer_;
+    mutable std::mutex mu_;
+    std::vector<std::string> commands_;
+};
+
+// Collects log lines from any thread.
+class LogCapture {
+public:
+    std::function<void(const std::string&)> logger() {
+        return [this](const std::string& line) {
+            std::lock_guard lock(mu_);
+            lines_.push_back(line);
+        };
+    }
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mu_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex mu_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace ts::testsupport
