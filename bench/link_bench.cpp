@@ -1,0 +1,118 @@
+// Device link figures: one sendCommand round trip over loopback TCP against
+// the simulated register next to a minimal blocking-socket client doing the
+// same exchange, and the reader's CPU time per answer byte on the serial path.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/device_link.h"
+#include "sim/link_faults.h"
+#include "sim/pty_server.h"
+#include "sim/register.h"
+#include "sim/tcp_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kCommand = "<GET DEV='?'/>";
+
+double medianMicros(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The plainest client there is: connect, write, read until "/>", close.
+bool rawExchange(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return false;
+    }
+    (void)::write(fd, kCommand, std::strlen(kCommand));
+    std::string answer;
+    char buf[1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        answer.append(buf, static_cast<size_t>(n));
+        if (answer.find("/>") != std::string::npos) break;
+    }
+    ::close(fd);
+    return !answer.empty();
+}
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+class BigAnswer : public ts::sim::CommandHandler {
+public:
+    std::string handle(const std::string&) override {
+        return "<ANS LENGTH='1000'>" + std::string(2000, 'A') + "</ANS>";
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
+    ts::sim::SimRegister reg;
+    ts::sim::LinkFaults faults;
+    ts::sim::TcpServer server(reg, faults);
+    if (server.start("127.0.0.1", 0)) return 1;
+
+    ts::driver::Config config;
+    config.ConnectionType = ts::driver::kConnectionTcp;
+    config.IPAddress = "127.0.0.1";
+    config.TCPPort = server.port();
+    ts::driver::DeviceLink link(config);
+
+    std::vector<double> driverTimes, rawTimes;
+    for (int i = 0; i < rounds; ++i) {
+        // Alternate so both see the same machine load.
+        auto t0 = Clock::now();
+        if (!link.sendCommand(kCommand).ok()) return 1;
+        auto t1 = Clock::now();
+        if (!rawExchange(server.port())) return 1;
+        auto t2 = Clock::now();
+        driverTimes.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        rawTimes.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+    const double d = medianMicros(driverTimes), r = medianMicros(rawTimes);
+    std::printf("tcp round trip: driver median %.1f us, raw socket median %.1f us, ratio %.3f (target <= 1.25)\n",
+                d, r, d / r);
+
+    BigAnswer big;
+    ts::sim::PtyServer pty(big, faults);
+    if (pty.start()) return 1;
+    ts::driver::Config serial;
+    serial.ConnectionType = ts::driver::kConnectionSerial;
+    serial.ComName = pty.slavePath();
+    ts::driver::DeviceLink serialLink(serial);
+    size_t bytes = 0;
+    const double c0 = threadCpuSeconds();
+    for (int i = 0; i < 200; ++i) {
+        auto answer = serialLink.sendCommand("<Do OFD='READ' OFFSET='0' LENGTH='1000'/>");
+        if (!answer.ok()) return 1;
+        bytes += answer.value().size() + 2;  // plus ETX and the check byte
+    }
+    const double cpu = threadCpuSeconds() - c0;
+    std::printf("serial reader: %.3f us CPU per answer byte over %zu bytes (target < 10 us)\n",
+                cpu * 1e6 / static_cast<double>(bytes), bytes);
+    return 0;
+}
