@@ -120,11 +120,11 @@ const Mapping<TaxRates>& mappingOf<TaxRates>() {
 template <>
 const Mapping<DeviceOptions>& mappingOf<DeviceOptions>() {
     static const Mapping<DeviceOptions> m{
-        attr("b0", &DeviceOptions::B0), attr("b1", &DeviceOptions::B1),
-        attr("b2", &DeviceOptions::B2), attr("b3", &DeviceOptions::B3),
-        attr("b4", &DeviceOptions::B4), attr("b5", &DeviceOptions::B5),
-        attr("b6", &DeviceOptions::B6), attr("b7", &DeviceOptions::B7),
-        attr("b8", &DeviceOptions::B8), attr("b9", &DeviceOptions::B9),
+        attr("b0", &DeviceOptions::b0), attr("b1", &DeviceOptions::b1),
+        attr("b2", &DeviceOptions::b2), attr("b3", &DeviceOptions::b3),
+        attr("b4", &DeviceOptions::b4), attr("b5", &DeviceOptions::b5),
+        attr("b6", &DeviceOptions::b6), attr("b7", &DeviceOptions::b7),
+        attr("b8", &DeviceOptions::b8), attr("b9", &DeviceOptions::b9),
     };
     return m;
 }
