@@ -1,0 +1,78 @@
+// The simulated register on a loopback TCP port, driven by the real driver.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "driver/orvek_driver.h"
+#include "sim/link_faults.h"
+#include "sim/register.h"
+#include "sim/tcp_server.h"
+
+namespace ts::sim::test {
+
+inline driver::Config tcpConfig(int port) {
+    driver::Config c;
+    c.ConnectionType = driver::kConnectionTcp;
+    c.IPAddress = "127.0.0.1";
+    c.TCPPort = port;
+    c.Timeout = 10000;
+    return c;
+}
+
+inline driver::RegistrationRequest sampleRequest() {
+    driver::RegistrationRequest r;
+    r.RNM = "0000000001047981";
+    r.Inn = "1234567890";
+    r.FfdVer = "4";
+    r.TaxSystems = "0,1";
+    r.Service = true;
+    r.Marking = true;
+    r.Encryption = true;
+    r.PawnShop = true;
+    r.OrgName = "ООО \"Ромашка\" & сыновья";
+    r.Address = "г. Москва, ул. Ленина, д. 1";
+    r.Place = "Магазин 'У дома'";
+    r.OfdName = "ОФД-Я";
+    r.OfdInn = "7704358518";
+    r.FnsSite = "www.nalog.gov.ru";
+    r.SenderEmail = "kkt@example.ru";
+    return r;
+}
+
+// Fails the test with the text when `err` is set.
+#define TS_ASSERT_OK(expr)                                  \
+    do {                                                    \
+        const ::ts::Error tsErr_ = (expr);                  \
+        ASSERT_FALSE(tsErr_) << #expr ": " << tsErr_.message(); \
+    } while (0)
+
+class RegisterOverTcp : public ::testing::Test {
+protected:
+    explicit RegisterOverTcp(RegisterOptions options = {}) : reg(std::move(options)) {}
+
+    void SetUp() override {
+        ASSERT_FALSE(server.start("127.0.0.1", 0));
+        dev.emplace(tcpConfig(server.port()));
+    }
+    void TearDown() override { server.stop(); }
+
+    // The register's answer to one command, for refusals the driver has no
+    // operation for.
+    std::string errorOf(const std::string& command) {
+        auto answer = dev->sendCommand(command);
+        return answer.ok() ? "" : answer.error().message();
+    }
+
+    SimRegister reg;
+    LinkFaults faults;
+    TcpServer server{reg, faults};
+    std::optional<driver::OrvekDriver> dev;
+};
+
+// "Ошибка ККТ #20: ..." starts with this for code 20.
+inline std::string deviceError(int code) { return "Ошибка ККТ #" + std::to_string(code) + ":"; }
+
+}  // namespace ts::sim::test
