@@ -3,12 +3,26 @@
 #include "cli/command.h"
 #include "cli/commands_raw.h"
 #include "cli/commands_scan.h"
+#include "cli/commands_info.h"
+#include "cli/commands_get.h"
+#include "cli/commands_set.h"
+#include "cli/commands_do.h"
+#include "cli/commands_register.h"
+#include "cli/commands_rnm.h"
 
 namespace ts::cli {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table{
         {"raw", "raw КОМАНДА                    отправить текст команды и напечатать ответ", runRaw},
+        {"info", "info                           сводка об устройстве, как на вкладке «Информация»", runInfo},
+        {"get", getSynopsis(), runGet},
+        {"set", setSynopsis(), runSet},
+        {"do", doSynopsis(), runDo},
+        {"register", "register ЗАПРОС.json           регистрация ККТ; печатает номер ФД и ФП", runRegister},
+        {"reregister", "reregister ЗАПРОС.json КОДЫ    перерегистрация с причинами (КОДЫ через запятую: 1,4)", runReregister},
+        {"close-fn", "close-fn                       закрыть фискальный архив; печатает номер ФД и ФП", runCloseFn},
+        {"rnm", "rnm НОМЕР ИНН ЗАВОДСКОЙ_НОМЕР  вычислить РНМ (без устройства)", runRnm},
         {"scan", "scan                           найти ККТ Orvek в локальной сети (MAC 00-22-00, порт 8200)", runScan},
     };
     return table;

@@ -1,0 +1,80 @@
+#include "cli/arguments.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace ts::cli {
+
+Result<int64_t> parseInteger(const std::string& what, const std::string& text) {
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+') ++first;
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (first == last || ec != std::errc() || end != last) {
+        return Error(what + ": ожидается целое число, получено \"" + text + "\"");
+    }
+    return value;
+}
+
+Result<int64_t> parseIntegerIn(const std::string& what, const std::string& text, int64_t lowest,
+                               int64_t highest) {
+    auto value = parseInteger(what, text);
+    if (!value.ok()) return value;
+    if (value.value() < lowest || value.value() > highest) {
+        return Error(what + ": ожидается число от " + std::to_string(lowest) + " до " +
+                     std::to_string(highest) + ", получено " + text);
+    }
+    return value;
+}
+
+Result<std::vector<int64_t>> parseIntegerList(const std::string& what, const std::string& text) {
+    std::vector<int64_t> values;
+    std::stringstream parts(text);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        auto value = parseIntegerIn(what, part, 0, INT32_MAX);
+        if (!value.ok()) return value.error();
+        values.push_back(value.value());
+    }
+    if (values.empty() || (!text.empty() && text.back() == ',')) {
+        return Error(what + ": ожидается список чисел через запятую, получено \"" + text + "\"");
+    }
+    return values;
+}
+
+Result<nlohmann::json> parseJson(const std::string& what, const std::string& text) {
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        return Error(what + ": неверный JSON: " + e.what());
+    }
+}
+
+Result<nlohmann::json> readJsonFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return Error("не удалось открыть файл " + path);
+    std::stringstream content;
+    content << file.rdbuf();
+    if (file.bad()) return Error("не удалось прочитать файл " + path);
+    return parseJson(path, content.str());
+}
+
+std::string jsonText(const nlohmann::json& value) {
+    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Error checkKnownKeys(const std::string& what, const nlohmann::json& input,
+                     const nlohmann::json& recordKeys) {
+    for (const auto& [key, value] : input.items()) {
+        if (!recordKeys.contains(key)) {
+            std::string known;
+            for (const auto& [name, unused] : recordKeys.items()) known += (known.empty() ? "" : ", ") + name;
+            return Error(what + ": неизвестное поле \"" + key + "\" (известные: " + known + ")");
+        }
+    }
+    return {};
+}
+
+}  // namespace ts::cli

@@ -1,0 +1,45 @@
+// Checking what the user typed before anything is sent: numbers, JSON texts
+// and records in their JSON names. Every failure names the argument.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/error.h"
+#include "driver/record_json.h"
+
+namespace ts::cli {
+
+// A decimal integer, optionally signed, nothing else around it.
+Result<int64_t> parseInteger(const std::string& what, const std::string& text);
+Result<int64_t> parseIntegerIn(const std::string& what, const std::string& text, int64_t lowest,
+                               int64_t highest);
+
+// Decimal integers separated by ",", at least one ("1,4").
+Result<std::vector<int64_t>> parseIntegerList(const std::string& what, const std::string& text);
+
+Result<nlohmann::json> parseJson(const std::string& what, const std::string& text);
+Result<nlohmann::json> readJsonFile(const std::string& path);
+
+// JSON as the tool prints it: 2-space indent, UTF-8 as it stands.
+std::string jsonText(const nlohmann::json& value);
+
+// Keys a record writes; anything else in the user's JSON is a typo.
+Error checkKnownKeys(const std::string& what, const nlohmann::json& input,
+                     const nlohmann::json& recordKeys);
+
+// A record from the user's JSON object: known keys only, values of the right kind.
+template <class T>
+Result<T> recordArgument(const std::string& what, const nlohmann::json& input) {
+    if (!input.is_object()) return Error(what + ": ожидается объект JSON");
+    if (Error e = checkKnownKeys(what, input, nlohmann::json(T{}))) return e;
+    auto record = driver::recordFromJson<T>(input);
+    if (!record.ok()) return Error::wrap(what, record.error());
+    return record;
+}
+
+}  // namespace ts::cli

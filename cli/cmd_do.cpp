@@ -1,0 +1,58 @@
+// do OPERATION [ARG]: shift, report and printer operations.
+#include "cli/commands_do.h"
+#include "cli/item_table.h"
+
+namespace ts::cli {
+namespace {
+
+using driver::Driver;
+using Args = std::vector<std::string>;
+
+std::function<Result<DeviceStep>(const Args&)> plain(std::function<Error(Driver&)> run) {
+    return always([run](Driver& d) { return asNothing(run(d)); });
+}
+
+std::function<Result<DeviceStep>(const Args&)> withName(std::function<Error(Driver&, const std::string&)> run) {
+    return [run](const Args& args) -> Result<DeviceStep> {
+        const std::string name = args.empty() ? "" : args[0];
+        return DeviceStep([run, name](Driver& d) { return asNothing(run(d, name)); });
+    };
+}
+
+std::function<Result<DeviceStep>(const Args&)> withCount(const char* what, int64_t lowest,
+                                                         std::function<Error(Driver&, int64_t)> run) {
+    return [what, lowest, run](const Args& args) -> Result<DeviceStep> {
+        auto n = parseIntegerIn(what, args[0], lowest, INT32_MAX);
+        if (!n.ok()) return n.error();
+        return DeviceStep([run, n = n.value()](Driver& d) { return asNothing(run(d, n)); });
+    };
+}
+
+const std::vector<Item>& doItems() {
+    static const std::vector<Item> items{
+        {"open-shift", "[КАССИР]", 0, 1, withName([](Driver& d, const std::string& n) { return d.OpenShift(n); })},
+        {"close-shift", "[КАССИР]", 0, 1, withName([](Driver& d, const std::string& n) { return d.CloseShift(n); })},
+        {"x-report", "", 0, 0, plain([](Driver& d) { return d.PrintXReport(); })},
+        {"z-report", "", 0, 0, plain([](Driver& d) { return d.PrintZReport(); })},
+        {"diagnostics", "", 0, 0, plain([](Driver& d) { return d.PrintDiagnostics(); })},
+        {"print-last", "", 0, 0, plain([](Driver& d) { return d.PrintLastDocument(); })},
+        {"feed", "N", 1, 1, withCount("N", 0, [](Driver& d, int64_t n) { return d.Feed(n); })},
+        {"cut", "", 0, 0, plain([](Driver& d) { return d.Cut(); })},
+        {"job", "N", 1, 1, withCount("N", INT32_MIN, [](Driver& d, int64_t n) { return d.DeviceJob(n); })},
+        {"reboot", "", 0, 0, plain([](Driver& d) { return d.RebootDevice(); })},
+        {"reset-mgm", "", 0, 0, plain([](Driver& d) { return d.ResetMGM(); })},
+    };
+    return items;
+}
+
+}  // namespace
+
+int runDo(Context& ctx, const std::vector<std::string>& args) {
+    return runItem(ctx, "do", doItems(), args);
+}
+
+std::string doSynopsis() {
+    return familySynopsis("do ОПЕРАЦИЯ [АРГУМЕНТ]", "смена, отчёты, принтер", doItems());
+}
+
+}  // namespace ts::cli

@@ -1,0 +1,159 @@
+// set ITEM ARGS: one setting written to the device. A settings record given
+// as JSON changes only the keys it names: the other fields keep the values
+// read from the device just before, so a partial record cannot zero the rest
+// (a LAN record without MASK would otherwise cut the device off the network).
+#include <climits>
+
+#include "cli/commands_set.h"
+#include "cli/item_table.h"
+#include "driver/date_time_text.h"
+#include "driver/text_encoding.h"
+
+namespace ts::cli {
+namespace {
+
+using driver::Driver;
+using Args = std::vector<std::string>;
+using Prepare = std::function<Result<DeviceStep>(const Args&)>;
+
+DeviceStep writes(std::function<Error(Driver&)> write) {
+    return [write](Driver& d) { return asNothing(write(d)); };
+}
+
+// An item with integer arguments, each checked against its range.
+struct IntArg {
+    const char* what;
+    int64_t lowest, highest;
+};
+Prepare withIntegers(std::vector<IntArg> specs, std::function<Error(Driver&, const std::vector<int64_t>&)> write) {
+    return [specs, write](const Args& args) -> Result<DeviceStep> {
+        std::vector<int64_t> values;
+        for (size_t i = 0; i < specs.size(); ++i) {
+            auto v = parseIntegerIn(specs[i].what, args[i], specs[i].lowest, specs[i].highest);
+            if (!v.ok()) return v.error();
+            values.push_back(v.value());
+        }
+        return writes([write, values](Driver& d) { return write(d, values); });
+    };
+}
+
+// A settings record in JSON, laid over the device's current one.
+template <class T>
+Prepare mergedRecord(const char* what, std::function<Result<T>(Driver&)> read,
+                     std::function<Error(Driver&, const T&)> write) {
+    return [what, read, write](const Args& args) -> Result<DeviceStep> {
+        auto input = parseJson(what, args[0]);
+        if (!input.ok()) return input.error();
+        auto checked = recordArgument<T>(what, input.value());
+        if (!checked.ok()) return checked.error();
+        return writes([what, read, write, changes = input.value()](Driver& d) -> Error {
+            auto current = read(d);
+            if (!current.ok()) return current.error();
+            nlohmann::json merged = current.value();
+            merged.update(changes);
+            auto record = recordArgument<T>(what, merged);
+            if (!record.ok()) return record.error();
+            return write(d, record.value());
+        });
+    };
+}
+
+Result<DeviceStep> prepareHeader(const Args& args) {
+    auto header = parseInteger("N", args[0]);
+    if (!header.ok()) return header.error();
+    auto input = parseJson("строки", args[1]);
+    if (!input.ok()) return input.error();
+    if (!input.value().is_array()) return Error("строки: ожидается список JSON [{\"Text\":…,\"Format\":…}]");
+    if (input.value().size() > 10) return Error("строки: в заголовке не более 10 строк");
+    std::vector<driver::ClicheLineData> lines;
+    for (size_t i = 0; i < input.value().size(); ++i) {
+        auto line = recordArgument<driver::ClicheLineData>("строка " + std::to_string(i), input.value()[i]);
+        if (!line.ok()) return line.error();
+        lines.push_back(line.value());
+    }
+    return writes([n = header.value(), lines](Driver& d) { return d.SetHeader(n, lines); });
+}
+
+Result<DeviceStep> prepareHeaderLine(const Args& args) {
+    auto header = parseInteger("N", args[0]);
+    if (!header.ok()) return header.error();
+    auto line = parseIntegerIn("СТРОКА", args[1], 0, 9);
+    if (!line.ok()) return line.error();
+    const std::string text = args[2], format = args.size() > 3 ? args[3] : "";
+    return writes([n = header.value(), l = line.value(), text, format](Driver& d) {
+        return d.SetHeaderLine(n, l, text, format);
+    });
+}
+
+Result<DeviceStep> prepareDateTime(const Args& args) {
+    auto value = driver::parseDeviceDateTime(args[0]);
+    if (!value.ok()) return Error("дата и время: ожидается ГГГГ-ММ-ДДTЧЧ:ММ:СС, получено \"" + args[0] + "\"");
+    return writes([v = value.value()](Driver& d) { return d.SetDateTime(v); });
+}
+
+Result<DeviceStep> prepareCashier(const Args& args) {
+    const std::string name = args[0], inn = args.size() > 1 ? args[1] : "";
+    return writes([name, inn](Driver& d) { return d.SetCashier(name, inn); });
+}
+
+Result<DeviceStep> prepareReceipt(const Args& args) {
+    auto receipt = driver::fromHex(args[0]);
+    if (!receipt.ok()) return Error::wrap("квитанция HEX", receipt.error());
+    if (receipt.value().empty()) return Error("квитанция HEX: пустая квитанция");
+    return writes([r = receipt.value()](Driver& d) { return d.OfdLoadReceipt(r); });
+}
+
+const std::vector<Item>& setItems() {
+    using namespace driver;
+    static const std::vector<Item> items{
+        {"timezone", "N", 1, 1, withIntegers({{"N", INT32_MIN, INT32_MAX}}, [](Driver& d, const auto& v) {
+             return d.SetTimezone(v[0]);
+         })},
+        {"datetime", "ГГГГ-ММ-ДДTЧЧ:ММ:СС", 1, 1, prepareDateTime},
+        {"cashier", "ИМЯ [ИНН]", 1, 2, prepareCashier},
+        {"com", "СКОРОСТЬ", 1, 1, withIntegers({{"СКОРОСТЬ", 1, INT32_MAX}}, [](Driver& d, const auto& v) {
+             return d.SetComSettings(static_cast<int32_t>(v[0]));
+         })},
+        {"printer", "JSON", 1, 1, mergedRecord<PrinterSettings>(
+             "printer", [](Driver& d) { return d.GetPrinterSettings(); },
+             [](Driver& d, const PrinterSettings& s) { return d.SetPrinterSettings(s); })},
+        {"drawer", "JSON", 1, 1, mergedRecord<DrawerSettings>(
+             "drawer", [](Driver& d) { return d.GetMoneyDrawerSettings(); },
+             [](Driver& d, const DrawerSettings& s) { return d.SetMoneyDrawerSettings(s); })},
+        {"header", "N JSON-СПИСОК", 2, 2, prepareHeader},
+        {"header-line", "N СТРОКА ТЕКСТ [ФОРМАТ]", 3, 4, prepareHeaderLine},
+        {"lan", "JSON", 1, 1, mergedRecord<LanSettings>(
+             "lan", [](Driver& d) { return d.GetLanSettings(); },
+             [](Driver& d, const LanSettings& s) { return d.SetLanSettings(s); })},
+        {"ofd", "JSON", 1, 1, mergedRecord<OfdSettings>(
+             "ofd", [](Driver& d) { return d.GetOfdSettings(); },
+             [](Driver& d, const OfdSettings& s) { return d.SetOfdSettings(s); })},
+        {"oism", "JSON", 1, 1, mergedRecord<OismSettings>(
+             "oism", [](Driver& d) { return d.GetOismSettings(); },
+             [](Driver& d, const OismSettings& s) { return d.SetOismSettings({s.Addr, "", s.Port}); })},
+        {"okp", "JSON", 1, 1, mergedRecord<ServerSettings>(
+             "okp", [](Driver& d) { return d.GetOkpSettings(); },
+             [](Driver& d, const ServerSettings& s) { return d.SetOkpSettings(s); })},
+        {"option", "N ЗНАЧЕНИЕ", 2, 2,
+         withIntegers({{"N", 0, 9}, {"ЗНАЧЕНИЕ", INT64_MIN, INT64_MAX}},
+                      [](Driver& d, const auto& v) { return d.SetOption(v[0], v[1]); })},
+        {"power", "ЗНАЧЕНИЕ", 1, 1, withIntegers({{"ЗНАЧЕНИЕ", INT64_MIN, INT64_MAX}}, [](Driver& d, const auto& v) {
+             return d.SetPowerFlag(v[0]);
+         })},
+        {"ofd-receipt", "HEX", 1, 1, prepareReceipt},
+        {"factory-reset", "", 0, 0, always(writes([](Driver& d) { return d.TechReset(); }))},
+    };
+    return items;
+}
+
+}  // namespace
+
+int runSet(Context& ctx, const std::vector<std::string>& args) {
+    return runItem(ctx, "set", setItems(), args);
+}
+
+std::string setSynopsis() {
+    return familySynopsis("set ЭЛЕМЕНТ АРГУМЕНТЫ", "записать настройку (JSON меняет только указанные поля)", setItems());
+}
+
+}  // namespace ts::cli

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ts::cli {
+class Context;
+// do OPERATION [ARG]: shift, report and printer operations.
+int runDo(Context& ctx, const std::vector<std::string>& args);
+// Its lines of the usage text, with every item.
+std::string doSynopsis();
+}  // namespace ts::cli
