@@ -22,85 +22,43 @@ skip() { echo "SKIP: $*"; exit "$SKIP"; }
 command -v ip >/dev/null || skip "the ip program (iproute2) is not installed"
 command -v socat >/dev/null || skip "socat is not installed"
 
-TAG=$$
-HUB=tsscan-hub-$TAG
-SCANNER=tsscan-scan-$TAG
-SCANNER16=tsscan-s16-$TAG
-DEV_A=tsscan-a-$TAG
-DEV_B=tsscan-b-$TAG
-DEV_C=tsscan-c-$TAG
-ALL_NS=("$HUB" "$SCANNER" "$SCANNER16" "$DEV_A" "$DEV_B" "$DEV_C")
+source "$(dirname "$0")/netns_hosts.sh"
 WORK=$(mktemp -d)
-PIDS=()
+trap 'netns_cleanup; rm -rf "$WORK"' EXIT
 
-cleanup() {
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-    for ns in "${ALL_NS[@]}"; do ip netns del "$ns" 2>/dev/null; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-ip netns add "$HUB" 2>"$WORK/netns.err" || skip "cannot create a network namespace: $(cat "$WORK/netns.err")"
+netns_start 2>"$WORK/netns.err" || skip "cannot create a network namespace: $(cat "$WORK/netns.err")"
 
 FAILURES=0
 fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
-pass() { echo "ok: $*"; }
-check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
+check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
 
-# Setup failures end the test at once: what follows would only mislead.
-must() { "$@" || { echo "setup failed: $*"; exit 1; }; }
+netns_join scan 02:00:00:00:00:77 198.18.7.77/24
+netns_join s16 02:00:00:00:02:00 198.18.7.200/16
+netns_join a 00:22:00:0a:00:01 198.18.7.10/24
+netns_join b 00:22:00:0b:00:02 198.18.7.11/24
+netns_join c 00:22:01:0c:00:03 198.18.7.12/24
+SCANNER=$(netns_name scan)
+SCANNER16=$(netns_name s16)
 
-must ip -n "$HUB" link add br0 type bridge
-must ip -n "$HUB" link set br0 up
-
-# join NS PORT MAC ADDRESS/PREFIX: a veth from the hub's bridge to eth0 of NS.
-join() {
-    local ns=$1 port=$2 mac=$3 cidr=$4
-    must ip netns add "$ns"
-    must ip -n "$HUB" link add "$port" type veth peer name eth0 netns "$ns"
-    must ip -n "$HUB" link set "$port" master br0 up
-    must ip -n "$ns" link set lo up
-    must ip -n "$ns" link set eth0 address "$mac"
-    must ip -n "$ns" addr add "$cidr" dev eth0
-    must ip -n "$ns" link set eth0 up
-}
-join "$SCANNER" p-scan 02:00:00:00:00:77 198.18.7.77/24
-join "$SCANNER16" p-s16 02:00:00:00:02:00 198.18.7.200/16
-join "$DEV_A" p-a 00:22:00:0a:00:01 198.18.7.10/24
-join "$DEV_B" p-b 00:22:00:0b:00:02 198.18.7.11/24
-join "$DEV_C" p-c 00:22:01:0c:00:03 198.18.7.12/24
-
-SIM_ARGS=()
-"$SIM" --help 2>&1 | grep -q -- '--no-ofd' && SIM_ARGS+=(--no-ofd)
-ip netns exec "$DEV_A" "$SIM" --listen 198.18.7.10:8200 "${SIM_ARGS[@]}" >"$WORK/sim-a.log" 2>&1 &
-PIDS+=($!)
-ip netns exec "$DEV_C" "$SIM" --listen 198.18.7.12:8200 "${SIM_ARGS[@]}" >"$WORK/sim-c.log" 2>&1 &
-PIDS+=($!)
+netns_sim_args "$SIM" 198.18.7.10
+netns_spawn a "$SIM" "${NETNS_SIM_ARGS[@]}" >"$WORK/sim-a.log" 2>&1
+netns_sim_args "$SIM" 198.18.7.12
+netns_spawn c "$SIM" "${NETNS_SIM_ARGS[@]}" >"$WORK/sim-c.log" 2>&1
 
 # Datagram counters: one on the scanner's own address, one on the closed
 # device (which shows that the probes do go out and are counted).
 : >"$WORK/own.bin"
 : >"$WORK/dev-b.bin"
-ip netns exec "$SCANNER" socat -u UDP4-RECV:8200,bind=198.18.7.77 "OPEN:$WORK/own.bin,append" &
-PIDS+=($!)
-ip netns exec "$DEV_B" socat -u UDP4-RECV:8200,bind=198.18.7.11 "OPEN:$WORK/dev-b.bin,append" &
-PIDS+=($!)
+netns_spawn scan socat -u UDP4-RECV:8200,bind=198.18.7.77 "OPEN:$WORK/own.bin,append"
+netns_spawn b socat -u UDP4-RECV:8200,bind=198.18.7.11 "OPEN:$WORK/dev-b.bin,append"
 
-# listening NS PROTO ADDRESS: true once something listens on ADDRESS:8200.
-listening() { ip netns exec "$1" ss -Hln"$2" src "$3:8200" 2>/dev/null | grep -q .; }
-waitFor() {
-    for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
-    echo "setup failed: timed out waiting for: $*"
-    cat "$WORK"/sim-*.log
-    exit 1
-}
-waitFor listening "$DEV_A" t 198.18.7.10
-waitFor listening "$DEV_C" t 198.18.7.12
-waitFor listening "$SCANNER" u 198.18.7.77
-waitFor listening "$DEV_B" u 198.18.7.11
+netns_wait_for netns_listening a t 198.18.7.10
+netns_wait_for netns_listening c t 198.18.7.12
+netns_wait_for netns_listening scan u 198.18.7.77
+netns_wait_for netns_listening b u 198.18.7.11
 
 size() { stat -c %s "$1"; }
+has() { grep -qxF -- "$1" "$WORK/err"; }
 
 echo "--- scanner 198.18.7.77/24"
 ip netns exec "$SCANNER" "$CLI" -v scan >"$WORK/out" 2>"$WORK/err"
@@ -109,7 +67,6 @@ cat "$WORK/err"
 echo "stdout:"; cat "$WORK/out"
 check "exit status 0" [ "$rc" -eq 0 ]
 check "stdout lists exactly the listening device" [ "$(cat "$WORK/out")" = "198.18.7.10:8200" ]
-has() { grep -qxF -- "$1" "$WORK/err"; }
 check "listening device is a candidate" has "Найден кандидат в ARP: 198.18.7.10 [00:22:00:0a:00:01]"
 check "closed device is a candidate" has "Найден кандидат в ARP: 198.18.7.11 [00:22:00:0b:00:02]"
 check "two candidates probed" has "Проверка порта 8200 у 2 кандидатов..."
@@ -145,7 +102,8 @@ ip netns exec "$SCANNER16" "$CLI" scan >"$WORK/out0" 2>"$WORK/err0"
 rc=$?
 check "nothing found: exit status 0" [ "$rc" -eq 0 ]
 check "nothing found: empty stdout" [ ! -s "$WORK/out0" ]
-check "nothing found: message on stderr" [ "$(cat "$WORK/err0")" = "$(printf 'Устройства не найдены.\nПопробуйте пропинговать устройство вручную.')" ]
+check "nothing found: message on stderr" \
+    [ "$(cat "$WORK/err0")" = "$(printf 'Устройства не найдены.\nПопробуйте пропинговать устройство вручную.')" ]
 
 if [ "$FAILURES" -ne 0 ]; then
     echo "$FAILURES check(s) failed"
