@@ -99,9 +99,13 @@ void TcpServer::serve(tcp::socket socket) {
     while (!stopping_) {
         const size_t n = shared->read_some(asio::buffer(buf), ec);
         if (ec) break;
-        // A 0x17 as the last byte read means more blocks follow.
+        // 0x17 separates the blocks of a long command; one read may hold
+        // several blocks, so it is dropped wherever it is (XML text never
+        // carries it). One as the last byte read means more blocks follow.
         const bool more = buf[n - 1] == 0x17;
-        command.append(buf, more ? n - 1 : n);
+        for (size_t i = 0; i < n; ++i) {
+            if (buf[i] != 0x17) command.push_back(buf[i]);
+        }
         if (more || !commandComplete(command)) continue;
 
         const PlannedAnswer plan = planAnswer(handler_, faults_, command);
