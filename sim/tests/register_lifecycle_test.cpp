@@ -1,0 +1,138 @@
+// Power flag, restarts, the state file, injected faults and the serial link
+// of the simulated register.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "register_fixture.h"
+#include "sim/pty_server.h"
+
+namespace ts::sim::test {
+namespace {
+
+using namespace ts::driver;
+
+using RegisterLifecycle = RegisterOverTcp;
+
+TEST_F(RegisterLifecycle, RestartAndPowerLossClearThePowerFlag) {
+    EXPECT_FALSE(dev->GetPowerFlag().value());  // just switched on
+    TS_ASSERT_OK(dev->SetPowerFlag(1));
+    EXPECT_TRUE(dev->GetPowerFlag().value());
+    TS_ASSERT_OK(dev->RebootDevice());
+    EXPECT_FALSE(dev->GetPowerFlag().value());
+
+    TS_ASSERT_OK(dev->SetPowerFlag(1));
+    reg.addUnsentDocuments(1);
+    TS_ASSERT_OK(dev->OfdBeginRead().error());
+    reg.powerLoss();
+    EXPECT_FALSE(dev->GetPowerFlag().value());
+    // The read in progress did not survive; a new one can begin.
+    TS_ASSERT_OK(dev->OfdBeginRead().error());
+}
+
+TEST_F(RegisterLifecycle, InjectedErrorsHitOnlyTheCommandsNamed) {
+    reg.failCommands("<GET DEV", 3);
+    EXPECT_EQ(dev->GetModel().error().message(), deviceError(3) + " операция не задана");
+    EXPECT_TRUE(dev->GetVersion().ok());
+    reg.clearFaults();
+    EXPECT_TRUE(dev->GetModel().ok());
+}
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/ts-sim-XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(RegisterStateFile, RegisterRemembersAcrossRestarts) {
+    TempDir dir;
+    RegisterOptions options;
+    options.statePath = dir.file("state.json");
+    const LanSettings lan{"10.9.8.7", 8300, "255.255.255.0", "10.9.8.1", "10.9.8.1"};
+    std::string fpNumber;
+    {
+        SimRegister reg(options);
+        TS_ASSERT_OK(reg.restore());  // no file yet: factory state
+        LinkFaults faults;
+        TcpServer server(reg, faults);
+        ASSERT_FALSE(server.start("127.0.0.1", 0));
+        OrvekDriver dev(tcpConfig(server.port()));
+        TS_ASSERT_OK(dev.SetLanSettings(lan));
+        TS_ASSERT_OK(dev.SetHeaderLine(3, 1, "До свидания", "000001"));
+        auto registered = dev.Register(sampleRequest());
+        ASSERT_TRUE(registered.ok()) << registered.error().message();
+        fpNumber = registered.value().FpNumber;
+        TS_ASSERT_OK(dev.OpenShift("Иванов"));
+        TS_ASSERT_OK(dev.SetPowerFlag(1));
+    }
+    EXPECT_FALSE(std::filesystem::exists(options.statePath + ".tmp"));
+    EXPECT_FALSE(nlohmann::json::parse(readFile(options.statePath), nullptr, false).is_discarded());
+
+    SimRegister reg(options);
+    TS_ASSERT_OK(reg.restore());
+    LinkFaults faults;
+    TcpServer server(reg, faults);
+    ASSERT_FALSE(server.start("127.0.0.1", 0));
+    OrvekDriver dev(tcpConfig(server.port()));
+    EXPECT_EQ(dev.GetLanSettings().value(), lan);
+    EXPECT_EQ(dev.GetHeader(3).value()[1], (ClicheLineData{"До свидания", "000001"}));
+    EXPECT_EQ(dev.GetRegistrationData().value().FpNumber, fpNumber);
+    EXPECT_EQ(dev.GetShiftStatus().value().State, "1");
+    EXPECT_EQ(dev.GetOfdExchangeStatus().value().Count, 2);
+    EXPECT_FALSE(dev.GetPowerFlag().value());  // it has been off
+    auto xml = dev.GetDocumentXMLFromFN(2);
+    ASSERT_TRUE(xml.ok()) << xml.error().message();
+    EXPECT_TRUE(ExtractDocDateTime(xml.value()).ok());
+}
+
+TEST(RegisterStateFile, UnreadableStateIsRefusedAndKept) {
+    TempDir dir;
+    RegisterOptions options;
+    options.statePath = dir.file("state.json");
+    std::ofstream(options.statePath) << "{ not json";
+    SimRegister reg(options);
+    EXPECT_TRUE(reg.restore());
+    EXPECT_EQ(readFile(options.statePath), "{ not json");
+}
+
+TEST(RegisterOverPty, AnswersOverTheSerialLink) {
+    SimRegister reg;
+    LinkFaults faults;
+    PtyServer server(reg, faults);
+    ASSERT_FALSE(server.start());
+    Config config;
+    config.ConnectionType = kConnectionSerial;
+    config.ComName = server.slavePath();
+    config.Timeout = 2000;
+    OrvekDriver dev(config);
+    TS_ASSERT_OK(dev.Connect());
+    auto info = dev.GetFiscalInfo();
+    ASSERT_TRUE(info.ok()) << info.error().message();
+    EXPECT_EQ(info.value().ModelName, Identity{}.model);
+    auto registered = dev.Register(sampleRequest());
+    ASSERT_TRUE(registered.ok()) << registered.error().message();
+    EXPECT_EQ(dev.GetRegistrationData().value().OrgName, sampleRequest().OrgName);
+    // A frame whose text is not well-formed reaches the register and is refused.
+    auto malformed = dev.sendCommand("<GET DEV='?'");
+    EXPECT_EQ(malformed.error().message().rfind(deviceError(99), 0), 0u) << malformed.error().message();
+    TS_ASSERT_OK(dev.Disconnect());
+}
+
+}  // namespace
+}  // namespace ts::sim::test
