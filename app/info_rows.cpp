@@ -121,7 +121,7 @@ InfoText buildInfoText(const Result<driver::FiscalInfo>& info,
 
 InfoText readInfoText(driver::Driver& device) {
     auto info = device.GetFiscalInfo();
-    if (!info.ok()) return buildInfoText(info, Error("не запрошено"));
+    if (!info.ok()) return {infoErrorText(info.error()), true, std::nullopt};
     return buildInfoText(info, device.GetShiftStatus());
 }
 
