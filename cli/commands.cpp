@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/commands_raw.h"
 #include "cli/commands_scan.h"
+#include "cli/commands_ofd.h"
 #include "cli/commands_info.h"
 #include "cli/commands_get.h"
 #include "cli/commands_set.h"
@@ -22,6 +23,7 @@ const std::vector<Command>& commands() {
         {"register", "register ЗАПРОС.json           регистрация ККТ; печатает номер ФД и ФП", runRegister},
         {"reregister", "reregister ЗАПРОС.json КОДЫ    перерегистрация с причинами (КОДЫ через запятую: 1,4)", runReregister},
         {"close-fn", "close-fn                       закрыть фискальный архив; печатает номер ФД и ФП", runCloseFn},
+        {"ofd", "ofd send [--all] | ofd ping АДРЕС:ПОРТ ФН  отправить неотправленные документы в ОФД; проверить ОФД", runOfd},
         {"rnm", "rnm НОМЕР ИНН ЗАВОДСКОЙ_НОМЕР  вычислить РНМ (без устройства)", runRnm},
         {"scan", "scan                           найти ККТ Orvek в локальной сети (MAC 00-22-00, порт 8200)", runScan},
     };

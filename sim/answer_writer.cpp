@@ -21,7 +21,7 @@ std::vector<std::string> splitAnswer(const std::string& answer, std::size_t piec
 
 PlannedAnswer planAnswer(CommandHandler& handler, LinkFaults& faults, const std::string& command) {
     PlannedAnswer plan;
-    const LinkFaults::Decision d = faults.next();
+    const LinkFaults::Decision d = faults.next(command);
     plan.delay = d.delay;
     if (d.silent) {
         plan.silent = true;

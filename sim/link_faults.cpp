@@ -13,6 +13,11 @@ void LinkFaults::silenceNext(int count) {
     silentCount_ = count;
 }
 
+void LinkFaults::silenceCommands(const std::string& prefix) {
+    std::lock_guard lock(mu_);
+    silentPrefix_ = prefix;
+}
+
 void LinkFaults::setDelay(std::chrono::milliseconds delay) {
     std::lock_guard lock(mu_);
     delay_ = delay;
@@ -32,16 +37,21 @@ void LinkFaults::clear() {
     std::lock_guard lock(mu_);
     failCount_ = 0;
     silentCount_ = 0;
+    silentPrefix_.clear();
     delay_ = std::chrono::milliseconds(0);
     cutAfter_.reset();
     pieceSize_ = 0;
 }
 
-LinkFaults::Decision LinkFaults::next() {
+LinkFaults::Decision LinkFaults::next(const std::string& command) {
     std::lock_guard lock(mu_);
     Decision d;
     d.delay = delay_;
     d.pieceSize = pieceSize_;
+    if (!silentPrefix_.empty() && command.rfind(silentPrefix_, 0) == 0) {
+        d.silent = true;
+        return d;
+    }
     if (silentCount_ > 0) {
         --silentCount_;
         d.silent = true;

@@ -20,6 +20,8 @@ public:
     void failNext(int count, ErrorAnswer error);
     // The next `count` commands get no answer at all.
     void silenceNext(int count);
+    // Commands starting with `prefix` get no answer until clear().
+    void silenceCommands(const std::string& prefix);
     // Every answer waits this long before it is sent.
     void setDelay(std::chrono::milliseconds delay);
     // The next answer is cut after `bytes` bytes and the link closed (TCP) or
@@ -37,13 +39,14 @@ public:
         std::optional<std::size_t> cutAfter;
         std::size_t pieceSize = 0;
     };
-    Decision next();
+    Decision next(const std::string& command);
 
 private:
     std::mutex mu_;
     int failCount_ = 0;
     ErrorAnswer error_;
     int silentCount_ = 0;
+    std::string silentPrefix_;
     std::chrono::milliseconds delay_{0};
     std::optional<std::size_t> cutAfter_;
     std::size_t pieceSize_ = 0;

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "app/diagnostic_log.h"
+#include "app/ofd_transfer.h"
+#include "driver/orvek_driver.h"
+#include "sim/link_faults.h"
+#include "sim/ofd_server.h"
+#include "sim/register.h"
+#include "sim/tcp_server.h"
+
+using namespace ts;
+using app::OfdTransferOptions;
+using app::SendFirstUnsentDocument;
+
+namespace {
+
+// A register and its OFD on loopback, both simulated.
+class TransferTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_FALSE(ofd.start());
+        sim::RegisterOptions options;
+        options.ofdPort = ofd.port();
+        reg = std::make_unique<sim::SimRegister>(options);
+        server = std::make_unique<sim::TcpServer>(*reg, faults);
+        ASSERT_FALSE(server->start("127.0.0.1", 0));
+        driver::Config config;
+        config.ConnectionType = driver::kConnectionTcp;
+        config.IPAddress = "127.0.0.1";
+        config.TCPPort = server->port();
+        config.Timeout = 1000;
+        driver = std::make_unique<driver::OrvekDriver>(config);
+        options_.clientTimeout = std::chrono::milliseconds(1000);
+        options_.retryInterval = std::chrono::milliseconds(20);
+        options_.sendLimit = std::chrono::seconds(20);
+    }
+    void TearDown() override {
+        server->stop();
+        ofd.stop();
+    }
+
+    int64_t unsent() { return driver->GetOfdExchangeStatus().value().Count; }
+    std::string clientMode() { return driver->GetOfdSettings().value().Client; }
+
+    app::DiagLogCapture diag;
+    sim::SimOfdServer ofd;
+    sim::LinkFaults faults;
+    std::unique_ptr<sim::SimRegister> reg;
+    std::unique_ptr<sim::TcpServer> server;
+    std::unique_ptr<driver::OrvekDriver> driver;
+    OfdTransferOptions options_;
+};
+
+}  // namespace
+
+TEST_F(TransferTest, SendsReadyAndBuiltMessagesUntilNothingIsLeft) {
+    reg->addUnsentDocuments(2);
+    auto settings = driver->GetOfdSettings().value();
+    settings.Client = "0";  // the register sends by itself
+    ASSERT_FALSE(driver->SetOfdSettings(settings));
+    const std::string mode = clientMode();
+    std::vector<int64_t> counts;
+    options_.onUnsentCount = [&](int64_t n) { counts.push_back(n); };
+
+    for (int sent = 1; sent <= 2; ++sent) {
+        auto result = SendFirstUnsentDocument(*driver, options_);
+        ASSERT_TRUE(result.ok()) << result.error().message();
+        EXPECT_TRUE(result.value().Success);
+        EXPECT_EQ(result.value().DocumentsSent, 1);
+        EXPECT_EQ(result.value().ErrorMessage,
+                  "Документ успешно отправлен в ОФД.\nФН: 7281440500123456\nКвитанция: 12 байт");
+    }
+    EXPECT_EQ(counts, (std::vector<int64_t>{1, 0}));
+    EXPECT_EQ(ofd.acceptedCount(), 2u);
+    EXPECT_TRUE(diag.contains("[OFD] Обнаружена сигнатура готового сообщения ОФД. Отправляем RAW."));
+    EXPECT_TRUE(diag.contains("[OFD] Сигнатура не найдена. Формируем сообщение вручную."));
+    EXPECT_EQ(clientMode(), mode);
+
+    auto nothing = SendFirstUnsentDocument(*driver, options_);
+    ASSERT_TRUE(nothing.ok());
+    EXPECT_EQ(nothing.value().DocumentsSent, 0);
+    EXPECT_EQ(nothing.value().ErrorMessage, "Нет неотправленных документов");
+}
+
+TEST_F(TransferTest, ExternalModeIsLeftAloneWhenAlreadySet) {
+    reg->addUnsentDocuments(1);
+    auto settings = driver->GetOfdSettings().value();
+    settings.Client = "1";
+    ASSERT_FALSE(driver->SetOfdSettings(settings));
+    auto result = SendFirstUnsentDocument(*driver, options_);
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_EQ(clientMode(), "1");
+}
+
+// Whatever breaks, the mode comes back, the FN read is closed, and the
+// document stays unsent until a later attempt sends it.
+TEST_F(TransferTest, NothingIsLostWhateverFails) {
+    struct Fault {
+        const char* name;
+        std::function<void(TransferTest&)> set;
+        const char* errorStart;
+    };
+    const Fault cases[] = {
+        {"OFD unreachable",
+         [](TransferTest& t) {
+             auto s = t.driver->GetOfdSettings().value();
+             s.Port = 1;  // nothing listens there
+             ASSERT_FALSE(t.driver->SetOfdSettings(s));
+         },
+         "ошибка отправки в ОФД: "},
+        {"connection closed mid-answer", [](TransferTest& t) { t.ofd.setCloseAfterBytes(10); },
+         "ошибка отправки в ОФД: "},
+        {"wrong CRC", [](TransferTest& t) { t.ofd.setWrongCrc(true); }, "ошибка отправки в ОФД: "},
+        {"empty receipt body", [](TransferTest& t) { t.ofd.setEmptyBody(true); }, "ошибка "},
+        {"register refuses the receipt", [](TransferTest& t) { t.reg->failCommands("<DO OFD='LOAD'", 58); },
+         "ошибка записи квитанции: ошибка записи квитанции ОФД: Ошибка ККТ #58: ошибка ФН: неверный формат квитанции"},
+        {"register silent after the read", [](TransferTest& t) { t.faults.silenceCommands("<DO OFD='LOAD'"); },
+         "ошибка записи квитанции: "},
+    };
+    for (const auto& fault : cases) {
+        SCOPED_TRACE(fault.name);
+        reg->addUnsentDocuments(1);
+        const int64_t before = unsent();
+        auto originalSettings = driver->GetOfdSettings().value();
+        originalSettings.Client = "0";
+        ASSERT_FALSE(driver->SetOfdSettings(originalSettings));
+
+        fault.set(*this);
+        auto failed = SendFirstUnsentDocument(*driver, options_);
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error().message().rfind(fault.errorStart, 0), 0u) << failed.error().message();
+
+        // Clear the fault, then check all three.
+        ofd.clearFaults();
+        reg->clearFaults();
+        faults.clear();
+        ASSERT_FALSE(driver->SetOfdSettings(originalSettings));  // undoes the unreachable address only
+        EXPECT_EQ(clientMode(), originalSettings.Client);
+        auto begin = driver->OfdBeginRead();
+        ASSERT_TRUE(begin.ok()) << "FN read left open: " << begin.error().message();
+        ASSERT_FALSE(driver->OfdCancelRead());
+        EXPECT_EQ(unsent(), before);
+
+        auto retried = SendFirstUnsentDocument(*driver, options_);
+        ASSERT_TRUE(retried.ok()) << retried.error().message();
+        EXPECT_EQ(retried.value().DocumentsSent, 1);
+        EXPECT_EQ(unsent(), before - 1);
+    }
+}
+
+TEST_F(TransferTest, UnreachableOfdIsTriedFourTimes) {
+    reg->addUnsentDocuments(1);
+    auto s = driver->GetOfdSettings().value();
+    s.Port = 1;
+    ASSERT_FALSE(driver->SetOfdSettings(s));
+    auto failed = SendFirstUnsentDocument(*driver, options_);
+    ASSERT_FALSE(failed.ok());
+    int attempts = 0;
+    for (const auto& line : diag.lines()) {
+        if (line.rfind("[OFDClient] ", 0) == 0 && line.find("Connection attempt") != std::string::npos) ++attempts;
+    }
+    EXPECT_GE(attempts, 4) << "the client logs each of its four connection attempts";
+    EXPECT_TRUE(diag.contains("[OFD] Ошибка отправки: "));
+}
+
+TEST_F(TransferTest, SecondTransferOnTheSameDeviceIsRefusedWhileOneRuns) {
+    reg->addUnsentDocuments(1);
+    ofd.setAnswerDelay(std::chrono::milliseconds(700));
+    auto first = std::async(std::launch::async, [&] { return SendFirstUnsentDocument(*driver, options_); });
+    for (int i = 0; i < 500 && ofd.connectionCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(ofd.connectionCount(), 0u);
+    auto second = SendFirstUnsentDocument(*driver, options_);
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error().message(), "передача документа в ОФД уже выполняется: дождитесь её завершения");
+    auto result = first.get();
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_EQ(result.value().DocumentsSent, 1);
+}
+
+TEST(ResolveFFDVersion, Table) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2", "1.05"}, {"3", "1.1"},  {"4", "1.2"},  {"1.1", "1.1"}, {"1.2", "1.2"}, {"1.05", "1.05"},
+        {"1.10", "1.1"}, {"1.20", "1.2"}, {"1", "1.0"}, {"1.0", "1.0"}, {"", "1.0"}, {"5", "1.0"},
+    };
+    for (const auto& [ffd, version] : cases) EXPECT_EQ(app::resolveFFDVersion(ffd), version) << ffd;
+}

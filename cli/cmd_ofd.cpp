@@ -1,0 +1,70 @@
+// ofd send [--all]: push unsent documents to the OFD through the register;
+// ofd ping ADDRESS FN: check that an OFD server answers.
+#include <iostream>
+
+#include "app/diagnostic_log.h"
+#include "app/ofd_transfer.h"
+#include "cli/command.h"
+#include "cli/commands_ofd.h"
+#include "ofdclient/client.h"
+
+namespace ts::cli {
+namespace {
+
+std::string oneLine(std::string text) {
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, "; ");
+    return text;
+}
+
+int runSend(Context& ctx, bool all) {
+    auto driver = ctx.connect();
+    if (!driver.ok()) return ctx.fail(driver.error());
+    if (!all) {
+        auto result = app::SendFirstUnsentDocument(*driver.value());
+        if (!result.ok()) return ctx.fail(result.error());
+        ctx.out << result.value().ErrorMessage << "\n";
+        return kExitOk;
+    }
+    // Each pass sends one document; the count read at the start bounds the
+    // passes, so a register that never takes a receipt cannot loop us for ever.
+    auto status = driver.value()->GetOfdExchangeStatus();
+    if (!status.ok()) return ctx.fail(Error::wrap("ошибка получения статуса ОФД", status.error()));
+    const int64_t passes = status.value().Count + 1;
+    for (int64_t i = 0; i < passes; ++i) {
+        auto result = app::SendFirstUnsentDocument(*driver.value());
+        if (!result.ok()) return ctx.fail(result.error());
+        ctx.out << oneLine(result.value().ErrorMessage) << std::endl;
+        if (result.value().DocumentsSent == 0) return kExitOk;
+    }
+    return ctx.fail(Error("документы остаются неотправленными: ККТ не принимает квитанции"));
+}
+
+int runPing(Context& ctx, const std::string& address, const std::string& fn) {
+    ofd::Config config;
+    config.Timeout = std::chrono::milliseconds(ctx.options.timeoutMs);
+    config.RetryCount = 0;
+    config.Logger = [](const std::string& line) { app::diagLog("[OFDClient] " + line); };
+    auto client = ofd::New(config);
+    const ts::Error err = client->Ping(ofd::Context::withTimeout(std::chrono::seconds(60)), address, fn);
+    (void)client->Close();
+    if (err) return ctx.fail(err);
+    ctx.out << "ОФД " << address << " отвечает\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+int runOfd(Context& ctx, const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "send") {
+        if (args.size() == 1) return runSend(ctx, false);
+        if (args.size() == 2 && args[1] == "--all") return runSend(ctx, true);
+        return ctx.usage("ofd send принимает только --all");
+    }
+    if (!args.empty() && args[0] == "ping") {
+        if (args.size() != 3) return ctx.usage("ofd ping ожидает АДРЕС:ПОРТ и номер ФН");
+        return runPing(ctx, args[1], args[2]);
+    }
+    return ctx.usage("ofd ожидает send [--all] или ping АДРЕС:ПОРТ ФН");
+}
+
+}  // namespace ts::cli
