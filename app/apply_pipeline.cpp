@@ -1,0 +1,44 @@
+#include "app/apply_pipeline.h"
+
+#include <algorithm>
+
+namespace ts::app {
+
+ApplyResult ApplyChangesPipeline(driver::Driver& driver, std::vector<settings::Change> changes,
+                                 const ApplyCallbacks& callbacks, std::ostream& failureOut) {
+    ApplyResult result;
+    if (changes.empty()) return result;
+    // Stable: within one priority the order of Compare is kept.
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const auto& a, const auto& b) { return a.Priority < b.Priority; });
+    result.total = static_cast<int>(changes.size());
+    for (int i = 0; i < result.total; ++i) {
+        const settings::Change& change = changes[static_cast<size_t>(i)];
+        if (callbacks.onProgress) callbacks.onProgress(i + 1, result.total);
+        if (Error err = change.ApplyFunc(driver)) {
+            failureOut << "Error applying " << change.ID << ": " << err.message() << "\n";
+            failureOut.flush();
+            ++result.failures;
+        }
+        if (change.Priority == settings::PriorityNetwork) result.networkChanged = true;
+    }
+    if (callbacks.onFinished) callbacks.onFinished(result);
+    if (result.networkChanged) (void)driver.RebootDevice();
+    return result;
+}
+
+std::string applySuccessText(bool networkChanged) {
+    std::string text = "Настройки успешно сохранены.";
+    if (networkChanged) text += "\n\nБыли изменены сетевые настройки. Устройство перезагружается...";
+    return text;
+}
+
+std::string applyFailureCountText(int failures) {
+    return "Не удалось применить " + std::to_string(failures) + " настроек.";
+}
+
+std::string applyProgressText(int i, int n) {
+    return "Запись " + std::to_string(i) + "/" + std::to_string(n) + "...";
+}
+
+}  // namespace ts::app

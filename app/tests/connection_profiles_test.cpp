@@ -1,0 +1,336 @@
+// The profile store against real files in a temporary folder.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/connection_profiles.h"
+#include "app/diagnostic_log.h"
+#include "temp_folder.h"
+
+namespace ts::app {
+namespace {
+
+using namespace std::chrono;
+
+// 2024-03-05T14:07:31 at UTC+3, plus `nanos`.
+ProfileTime moscowTime(int64_t nanos = 0, int minutesLater = 0) {
+    return ProfileTime(sys_days(2024y / March / 5) + 11h + 7min + 31s + minutes(minutesLater) +
+                       nanoseconds(nanos));
+}
+
+ConnectionProfile tcpProfile(const std::string& serial, ProfileTime when) {
+    return {serial, 6, "", 0, "192.168.1.50", 8200, "1.2.3", "Orvek-01Ф", when};
+}
+
+ConnectionProfile comProfile(const std::string& serial, ProfileTime when) {
+    return {serial, 0, "COM3", 115200, "", 0, "", "Orvek-02Ф", when};
+}
+
+class ProfilesStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A fixed zone without a zone database: the file's offsets are known.
+        const char* tz = std::getenv("TZ");
+        savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
+        ::setenv("TZ", "<+03>-3", 1);
+        ::tzset();
+    }
+    void TearDown() override {
+        if (savedTz_) ::setenv("TZ", savedTz_->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+    std::string path() const { return folder_.file("profiles.json"); }
+    std::vector<std::string> serials(const std::vector<ProfileRef>& list) const {
+        std::vector<std::string> out;
+        for (const auto& p : list) out.push_back(p->SerialNumber);
+        return out;
+    }
+
+    TempFolder folder_;
+    DiagLogCapture log_;
+    std::optional<std::string> savedTz_;
+};
+
+TEST_F(ProfilesStoreTest, FileBytesKeyOrderIndentTimeAndMode) {
+    ProfilesStorage store(folder_.path());
+    ASSERT_FALSE(store.UpsertProfile(tcpProfile("0123456789", moscowTime(512345600))));
+    ASSERT_FALSE(store.UpsertProfile(comProfile("ab\"12", moscowTime(0, 1))));
+    EXPECT_EQ(readFile(path()),
+              "{\n"
+              "  \"profiles\": [\n"
+              "    {\n"
+              "      \"serial_number\": \"0123456789\",\n"
+              "      \"connection_type\": 6,\n"
+              "      \"com_name\": \"\",\n"
+              "      \"baud_rate\": 0,\n"
+              "      \"ip_address\": \"192.168.1.50\",\n"
+              "      \"tcp_port\": 8200,\n"
+              "      \"firmware_ver\": \"1.2.3\",\n"
+              "      \"model_name\": \"Orvek-01Ф\",\n"
+              "      \"last_used\": \"2024-03-05T14:07:31.5123456+03:00\"\n"
+              "    },\n"
+              "    {\n"
+              "      \"serial_number\": \"ab\\\"12\",\n"
+              "      \"connection_type\": 0,\n"
+              "      \"com_name\": \"COM3\",\n"
+              "      \"baud_rate\": 115200,\n"
+              "      \"ip_address\": \"\",\n"
+              "      \"tcp_port\": 0,\n"
+              "      \"firmware_ver\": \"\",\n"
+              "      \"model_name\": \"Orvek-02Ф\",\n"
+              "      \"last_used\": \"2024-03-05T14:08:31+03:00\"\n"
+              "    }\n"
+              "  ]\n"
+              "}");
+    struct stat st {};
+    ASSERT_EQ(::stat(path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    // Read back by a second store: the same records, the time to the nanosecond.
+    ProfilesStorage again(folder_.path());
+    ASSERT_FALSE(again.LoadProfiles());
+    const auto loaded = again.GetProfiles();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(*loaded[0], comProfile("ab\"12", moscowTime(0, 1)));
+    EXPECT_EQ(*loaded[1], tcpProfile("0123456789", moscowTime(512345600)));
+    EXPECT_TRUE(log_.contains("[PROFILES] Загружено 2 профилей из файла " + path()));
+}
+
+TEST_F(ProfilesStoreTest, UtcZoneWritesZ) {
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+    ProfilesStorage store(folder_.path());
+    ASSERT_FALSE(store.UpsertProfile(tcpProfile("1", moscowTime(100))));
+    EXPECT_NE(readFile(path()).find("\"last_used\": \"2024-03-05T11:07:31.0000001Z\""),
+              std::string::npos);
+}
+
+TEST_F(ProfilesStoreTest, MissingFileIsAnEmptyListAndStaysMissingUntilASave) {
+    ProfilesStorage store(folder_.path());
+    EXPECT_FALSE(store.LoadProfiles());
+    EXPECT_TRUE(store.GetProfiles().empty());
+    EXPECT_FALSE(std::filesystem::exists(path()));
+    EXPECT_TRUE(log_.contains("[PROFILES] Файл профилей не найден (" + path() +
+                              "), создаем пустой список"));
+
+    ASSERT_FALSE(store.ClearProfiles());
+    EXPECT_EQ(readFile(path()), "{\n  \"profiles\": []\n}");
+    EXPECT_TRUE(log_.contains("[PROFILES] Начинаем сохранение 0 профилей в файл " + path()));
+    EXPECT_TRUE(log_.contains("[PROFILES] Успешно сохранено 0 профилей"));
+}
+
+TEST_F(ProfilesStoreTest, UpsertReplacesInPlaceAndSerialsAreCaseSensitive) {
+    ProfilesStorage store(folder_.path());
+    ASSERT_FALSE(store.UpsertProfile(tcpProfile("AB12", moscowTime(0, 0))));
+    ASSERT_FALSE(store.UpsertProfile(tcpProfile("CD34", moscowTime(0, 1))));
+    ASSERT_FALSE(store.UpsertProfile(tcpProfile("ab12", moscowTime(0, 2))));
+    ConnectionProfile moved = comProfile("AB12", moscowTime(0, 3));
+    ASSERT_FALSE(store.UpsertProfile(moved));
+    EXPECT_TRUE(log_.contains("[PROFILES] Добавляем/обновляем профиль SN: AB12"));
+
+    // Newest first for callers; the file keeps the order of first insertion.
+    EXPECT_EQ(serials(store.GetProfiles()), (std::vector<std::string>{"AB12", "ab12", "CD34"}));
+    ProfilesStorage again(folder_.path());
+    ASSERT_FALSE(again.LoadProfiles());
+    EXPECT_EQ(*again.FindProfile("AB12"), moved);
+    EXPECT_EQ(again.FindProfile("ab12")->ConnectionType, 6);
+    EXPECT_EQ(again.FindProfile("Ab12"), nullptr);
+    const std::string file = readFile(path());
+    EXPECT_LT(file.find("\"AB12\""), file.find("\"CD34\""));
+    EXPECT_LT(file.find("\"CD34\""), file.find("\"ab12\""));
+}
+
+TEST_F(ProfilesStoreTest, TwentyFirstProfileDropsTheOldestAndOrdersTheFile) {
+    ProfilesStorage store(folder_.path());
+    // Inserted oldest-last so that the limit must sort to find the oldest.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_FALSE(store.UpsertProfile(tcpProfile("SN" + std::to_string(i), moscowTime(0, 100 - i))));
+    }
+    ASSERT_EQ(store.GetProfiles().size(), 20u);
+    ASSERT_FALSE(store.UpsertProfile(tcpProfile("new", moscowTime(0, 500))));
+
+    const auto list = store.GetProfiles();
+    ASSERT_EQ(list.size(), 20u);
+    EXPECT_EQ(list.front()->SerialNumber, "new");
+    EXPECT_EQ(store.FindProfile("SN19"), nullptr);  // the oldest
+    EXPECT_NE(store.FindProfile("SN18"), nullptr);
+
+    ProfilesStorage again(folder_.path());
+    ASSERT_FALSE(again.LoadProfiles());
+    const std::string file = readFile(path());
+    size_t last = 0;
+    for (const auto& p : list) {  // the file lists them newest first too
+        const size_t at = file.find("\"" + p->SerialNumber + "\"");
+        ASSERT_NE(at, std::string::npos) << p->SerialNumber;
+        EXPECT_GT(at, last) << p->SerialNumber;
+        last = at;
+    }
+}
+
+TEST_F(ProfilesStoreTest, DamagedFileEmptiesTheListUntilTheNextSaveOverwritesIt) {
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"not JSON", "{\"profiles\": [ {"},
+        {"time not RFC 3339", R"({"profiles":[{"serial_number":"1","last_used":"05.03.2024 14:07:31"}]})"},
+        {"number as text", R"({"profiles":[{"serial_number":"1","tcp_port":"8200"}]})"},
+        {"profiles not a list", R"({"profiles": 5})"},
+        {"fractional port", R"({"profiles":[{"tcp_port": 80.5}]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.clear();
+        ProfilesStorage store(folder_.path());
+        ASSERT_FALSE(store.UpsertProfile(tcpProfile("kept", moscowTime())));
+        writeFile(path(), c.content);
+        const Error err = store.LoadProfiles();
+        ASSERT_TRUE(err);
+        EXPECT_EQ(err.message().rfind("ошибка разбора JSON: ", 0), 0u) << err.message();
+        EXPECT_TRUE(store.GetProfiles().empty());
+        EXPECT_TRUE(log_.contains("[PROFILES] Ошибка разбора JSON файла профилей (" + path() + "): "));
+        EXPECT_EQ(readFile(path()), c.content);
+
+        ASSERT_FALSE(store.UpsertProfile(comProfile("next", moscowTime())));
+        ProfilesStorage again(folder_.path());
+        ASSERT_FALSE(again.LoadProfiles());
+        EXPECT_EQ(serials(again.GetProfiles()), std::vector<std::string>{"next"});
+    }
+}
+
+TEST_F(ProfilesStoreTest, LenientReading) {
+    writeFile(path(), R"({"version": 2, "profiles": [
+        {"serial_number": "1", "extra": {"a": 1}, "tcp_port": null},
+        {"serial_number": "2", "connection_type": 6, "last_used": "2024-03-05T11:07:31Z"}]})");
+    ProfilesStorage store(folder_.path());
+    ASSERT_FALSE(store.LoadProfiles());
+    ASSERT_NE(store.FindProfile("1"), nullptr);
+    EXPECT_EQ(*store.FindProfile("1"), ConnectionProfile{"1"});
+    EXPECT_EQ(store.FindProfile("2")->LastUsed, moscowTime());
+
+    for (const char* nothing : {"{}", R"({"profiles": null})"}) {
+        writeFile(path(), nothing);
+        EXPECT_FALSE(store.LoadProfiles()) << nothing;
+        EXPECT_TRUE(store.GetProfiles().empty()) << nothing;
+    }
+}
+
+TEST_F(ProfilesStoreTest, UnreadableFileKeepsTheListAndReportsTheReadError) {
+    ProfilesStorage store(folder_.path());
+    ASSERT_FALSE(store.UpsertProfile(tcpProfile("kept", moscowTime())));
+    std::filesystem::remove(path());
+    std::filesystem::create_directory(path());  // reading a folder fails
+    const Error err = store.LoadProfiles();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.message().rfind("ошибка чтения файла профилей: ", 0), 0u) << err.message();
+    EXPECT_EQ(store.GetProfiles().size(), 1u);
+    EXPECT_TRUE(log_.contains("[PROFILES] Ошибка чтения файла профилей (" + path() + "): "));
+}
+
+// A write that fails part-way (here: the file-size limit) must leave the
+// previous file whole; the new profile stays in memory only.
+TEST_F(ProfilesStoreTest, FailedWriteLeavesTheOldFileIntact) {
+    ProfilesStorage store(folder_.path());
+    ASSERT_FALSE(store.UpsertProfile(tcpProfile("first", moscowTime())));
+    const std::string before = readFile(path());
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = before.size() + 10;  // the new file needs more
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Error err = store.UpsertProfile(tcpProfile("second", moscowTime()));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.message().rfind("ошибка записи файла профилей: ", 0), 0u) << err.message();
+    EXPECT_TRUE(log_.contains("[PROFILES] Ошибка записи файла профилей (" + path() + "): "));
+    EXPECT_EQ(readFile(path()), before);
+    EXPECT_NE(store.FindProfile("second"), nullptr);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder_.path())) ++entries;
+    EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
+}
+
+TEST_F(ProfilesStoreTest, ReadersAndWritersAtOnce) {
+    ProfilesStorage store(folder_.path());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 15; ++i) {
+                (void)store.UpsertProfile(tcpProfile(std::to_string(t * 100 + i), moscowTime(0, i)));
+                for (const auto& p : store.GetProfiles()) ASSERT_FALSE(p->SerialNumber.empty());
+                (void)store.FindProfile("5");
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(store.GetProfiles().size(), 20u);
+    ProfilesStorage again(folder_.path());
+    ASSERT_FALSE(again.LoadProfiles());
+    EXPECT_EQ(again.GetProfiles().size(), 20u);
+}
+
+TEST(ConnectionProfileDisplay, Lines) {
+    const struct {
+        ConnectionProfile profile;
+        std::string line;
+    } cases[] = {
+        {{"0123456789", 6, "", 0, "192.168.1.50", 8200, "1.2.3"}, "SN0123456789 - 192.168.1.50:8200 - v1.2.3"},
+        {{"0123456789", 0, "COM3", 115200, "", 0, ""}, "SN0123456789 - COM3 - —"},
+        {{"0123456789", 6, "", 0, "10.0.0.5", 8200, "2.1"}, "SN0123456789 - 10.0.0.5:8200 - v2.1"},
+        {{"7", 3, "COM1", 9600, "host", 1, "x"}, "SN7 - host:1 - vx"},  // any non-zero type is network
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.profile.DisplayString(), c.line);
+}
+
+TEST(ProfilesFolder, Choice) {
+    using In = ProfilesFolderInputs;
+    const struct {
+        const char* name;
+        In in;
+        std::string folder;
+    } cases[] = {
+        {"beside the executable", {"", std::string("/opt/ts/tallyscope"), std::string("/home/u"), true, "/home/u/.config/tallyscope"}, "/opt/ts"},
+        {"override", {"/tmp/p", std::string("/opt/ts/tallyscope"), std::string("/home/u"), true, ""}, "/tmp/p"},
+        {"Temp in the path", {"", std::string("C:/Users/u/AppData/Local/Temp/x/ts.exe"), std::string("/home/u"), true, ""}, "/home/u"},
+        {"lower-case temp is not Temp", {"", std::string("/tmp/x/ts"), std::string("/home/u"), true, ""}, "/tmp/x"},
+        {"scratch build", {"", std::string("/b/CMakeFiles/CMakeScratch/ts"), std::string("/w"), true, ""}, "/w"},
+        {"folder not writable", {"", std::string("/usr/bin/tallyscope"), std::string("/w"), false, "/home/u/.config/tallyscope"}, "/home/u/.config/tallyscope"},
+        {"no path", {"", Error("no /proc"), std::string("/w"), true, ""}, "."},
+        {"Temp without working folder", {"", std::string("/Temp/ts"), Error("gone"), true, ""}, "."},
+    };
+    DiagLogCapture log;
+    for (const auto& c : cases) EXPECT_EQ(chooseProfilesFolder(c.in), c.folder) << c.name;
+    EXPECT_TRUE(log.contains("[PROFILES] Ошибка получения пути к исполняемому файлу: no /proc"));
+    EXPECT_TRUE(log.contains("[PROFILES] Ошибка получения рабочей директории: gone"));
+}
+
+// The process-wide store: its folder comes from TALLYSCOPE_PROFILES_DIR here.
+TEST(ProcessProfiles, PackageOperationsShareOneStore) {
+    TempFolder folder;
+    ::setenv("TALLYSCOPE_PROFILES_DIR", folder.path().c_str(), 1);
+    DiagLogCapture log;
+    ASSERT_FALSE(UpsertProfile(tcpProfile("42", ProfileTime(sys_days(2024y / May / 1)))));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("profiles.json")));
+    ASSERT_NE(FindProfile("42"), nullptr);
+    EXPECT_EQ(GetProfiles().size(), 1u);
+    ASSERT_FALSE(ClearProfiles());
+    EXPECT_TRUE(GetProfiles().empty());
+    EXPECT_FALSE(LoadProfiles());
+    ::unsetenv("TALLYSCOPE_PROFILES_DIR");
+}
+
+}  // namespace
+}  // namespace ts::app

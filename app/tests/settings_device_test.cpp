@@ -1,0 +1,174 @@
+// Reading all settings and writing changes, against the simulated register
+// over loopback TCP.
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/apply_pipeline.h"
+#include "app/settings_read.h"
+#include "driver/orvek_driver.h"
+#include "settings/compare.h"
+#include "settings/snapshot_json.h"
+#include "sim/link_faults.h"
+#include "sim/register.h"
+#include "sim/tcp_server.h"
+#include "testsupport/recording_handler.h"
+
+namespace ts::app {
+namespace {
+
+using settings::SettingsSnapshot;
+
+class SettingsOnDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(server_.start("127.0.0.1", 0));
+        driver::Config c;
+        c.ConnectionType = driver::kConnectionTcp;
+        c.IPAddress = "127.0.0.1";
+        c.TCPPort = server_.port();
+        c.Timeout = 3000;
+        driver_ = std::make_unique<driver::OrvekDriver>(c);
+        ASSERT_FALSE(driver_->Connect());
+    }
+    void TearDown() override { server_.stop(); }
+
+    std::shared_ptr<const SettingsSnapshot> readSnapshot() {
+        return std::make_shared<const SettingsSnapshot>(snapshotFromDevice(ReadAllSettings(*driver_)));
+    }
+    std::vector<std::string> commandsSince(size_t first) const {
+        const auto all = recorder_.commands();
+        return {all.begin() + static_cast<long>(std::min(first, all.size())), all.end()};
+    }
+
+    sim::SimRegister register_;
+    testsupport::RecordingHandler recorder_{[this](const std::string& c) { return register_.handle(c); }};
+    sim::LinkFaults faults_;
+    sim::TcpServer server_{recorder_, faults_};
+    std::unique_ptr<driver::OrvekDriver> driver_;
+};
+
+TEST_F(SettingsOnDevice, ReadAskEverythingInOrder) {
+    const size_t before = recorder_.commands().size();
+    const DeviceSettings read = ReadAllSettings(*driver_);
+    EXPECT_EQ(commandsSince(before),
+              (std::vector<std::string>{"<GET DATE='?' TIME='?'/>", "<GET OFD='?'/>", "<GET OISM='?'/>",
+                                        "<GET LAN='?'/>", "<GET PRINTER='?'/>", "<GET CD='?'/>",
+                                        "<OPTION/>", "<GET TIMEZONE='?'/>", "<GET REG='?'/>",
+                                        "<GET HEADER='1'/>", "<GET HEADER='2'/>", "<GET HEADER='3'/>",
+                                        "<GET HEADER='4'/>"}));
+    for (const auto& f : read.Failures) ADD_FAILURE() << f.first << ": " << f.second.message();
+    ASSERT_TRUE(read.Lan && read.Ofd && read.Printer && read.Options && read.Drawer && read.Oism);
+    EXPECT_EQ(read.Lan->Addr, "192.168.1.50");
+    EXPECT_EQ(read.Timezone, 3);
+    EXPECT_EQ(read.Headers.size(), 4u);
+    EXPECT_FALSE(firstSnapshotFailure(read));
+}
+
+TEST_F(SettingsOnDevice, FailedQueriesLeaveTheirPartOut) {
+    register_.failCommands("<GET LAN", 1);
+    register_.failCommands("<GET TIMEZONE", 1);
+    register_.failCommands("<GET HEADER='2'", 1);
+    const DeviceSettings read = ReadAllSettings(*driver_);
+    EXPECT_FALSE(read.Lan);
+    EXPECT_TRUE(read.Ofd);
+    EXPECT_EQ(read.Timezone, 0);
+    EXPECT_EQ(read.Headers.count(2), 0u);
+    EXPECT_EQ(read.Headers.count(3), 1u);
+    std::vector<std::string> failed;
+    for (const auto& f : read.Failures) failed.push_back(f.first);
+    for (const char* name : {"GetLanSettings", "GetTimezone", "GetHeader(2)"}) {
+        EXPECT_NE(std::find(failed.begin(), failed.end(), name), failed.end()) << name;
+    }
+    ASSERT_TRUE(firstSnapshotFailure(read));
+    EXPECT_EQ(firstSnapshotFailure(read)->first, "GetLanSettings");
+}
+
+// Export, edit the printer model and the LAN address in the file, apply:
+// the printer is written first, the LAN last, then the device reboots, and a
+// new export shows the new values.
+TEST_F(SettingsOnDevice, ExportEditApplyExport) {
+    const auto device = readSnapshot();
+    nlohmann::json file = nlohmann::json::parse(settings::snapshotJsonText(*device));
+    file["Printer"]["Model"] = "2";
+    file["Lan"]["Addr"] = "192.168.1.77";
+    auto edited = settings::parseSnapshotJson(file.dump(2));
+    ASSERT_TRUE(edited.ok()) << edited.error().message();
+    const auto target = std::make_shared<const SettingsSnapshot>(edited.value());
+
+    auto changes = settings::Compare(device, target);
+    ASSERT_EQ(changes.size(), 2u);
+    std::reverse(changes.begin(), changes.end());  // the pipeline orders them itself
+
+    std::vector<std::string> progress;
+    size_t commandsAtFinish = 0;
+    std::ostringstream failures;
+    const size_t before = recorder_.commands().size();
+    const ApplyResult result = ApplyChangesPipeline(
+        *driver_, changes,
+        {[&](int i, int n) { progress.push_back(applyProgressText(i, n)); },
+         [&](const ApplyResult&) { commandsAtFinish = recorder_.commands().size(); }},
+        failures);
+
+    EXPECT_EQ(result.total, 2);
+    EXPECT_EQ(result.failures, 0);
+    EXPECT_TRUE(result.networkChanged);
+    EXPECT_EQ(failures.str(), "");
+    EXPECT_EQ(progress, (std::vector<std::string>{"Запись 1/2...", "Запись 2/2..."}));
+    const auto sent = commandsSince(before);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].rfind("<SET PRINTER='2'", 0), 0u) << sent[0];
+    EXPECT_EQ(sent[1].rfind("<SET LAN='192.168.1.77'", 0), 0u) << sent[1];
+    EXPECT_EQ(sent[2], "<DEVICE JOB='0'/>");
+    EXPECT_EQ(commandsAtFinish, before + 2) << "the summary comes before the reboot";
+    EXPECT_EQ(applySuccessText(result.networkChanged),
+              "Настройки успешно сохранены.\n\nБыли изменены сетевые настройки. Устройство перезагружается...");
+
+    EXPECT_EQ(*readSnapshot(), *target);
+    EXPECT_TRUE(settings::Compare(readSnapshot(), target).empty());
+}
+
+TEST_F(SettingsOnDevice, FailingChangesAreCountedAndTheRestWritten) {
+    const auto device = readSnapshot();
+    SettingsSnapshot edited = *device;
+    edited.Printer.Model = "2";
+    edited.Printer.BaudRate = 9600;
+    edited.Timezone = 5;
+    edited.Options.b1 = 2;
+    edited.Cliches[1] = {{"ООО Ромашка", "000001"}};
+    auto changes = settings::Compare(device, std::make_shared<const SettingsSnapshot>(edited));
+    ASSERT_EQ(changes.size(), 5u);
+
+    register_.failCommands("<SET PRINTER", 1);
+    std::ostringstream out;
+    const size_t before = recorder_.commands().size();
+    const ApplyResult result = ApplyChangesPipeline(*driver_, changes, {}, out);
+    register_.clearFaults();
+
+    EXPECT_EQ(result.failures, 2);
+    EXPECT_FALSE(result.networkChanged);
+    EXPECT_EQ(applyFailureCountText(result.failures), "Не удалось применить 2 настроек.");
+    const std::string lines = out.str();
+    EXPECT_EQ(lines.rfind("Error applying Printer_Model: ", 0), 0u) << lines;
+    EXPECT_NE(lines.find("\nError applying Printer_Baud: "), std::string::npos) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
+    for (const auto& c : commandsSince(before)) EXPECT_NE(c, "<DEVICE JOB='0'/>");
+
+    const auto after = readSnapshot();
+    EXPECT_EQ(after->Printer, device->Printer);
+    EXPECT_EQ(after->Timezone, 5);
+    EXPECT_EQ(after->Options.b1, 2);
+    EXPECT_EQ(after->headerLines(1).at(0), (driver::ClicheLineData{"ООО Ромашка", "000001"}));
+}
+
+TEST_F(SettingsOnDevice, EmptyListWritesNothing) {
+    const size_t before = recorder_.commands().size();
+    bool finished = false;
+    const ApplyResult r = ApplyChangesPipeline(*driver_, {}, {nullptr, [&](const ApplyResult&) { finished = true; }});
+    EXPECT_EQ(r.total, 0);
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(commandsSince(before).empty());
+}
+
+}  // namespace
+}  // namespace ts::app
