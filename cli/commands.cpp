@@ -10,6 +10,8 @@
 #include "cli/commands_do.h"
 #include "cli/commands_register.h"
 #include "cli/commands_rnm.h"
+#include "cli/commands_settings.h"
+#include "cli/commands_profiles.h"
 
 namespace ts::cli {
 
@@ -26,6 +28,8 @@ const std::vector<Command>& commands() {
         {"ofd", "ofd send [--all] | ofd ping АДРЕС:ПОРТ ФН  отправить неотправленные документы в ОФД; проверить ОФД", runOfd},
         {"rnm", "rnm НОМЕР ИНН ЗАВОДСКОЙ_НОМЕР  вычислить РНМ (без устройства)", runRnm},
         {"scan", "scan                           найти ККТ Orvek в локальной сети (MAC 00-22-00, порт 8200)", runScan},
+        {"settings", settingsSynopsis(), runSettings},
+        {"profiles", "profiles list | profiles clear сохранённые профили подключения (новые первыми); очистить их", runProfiles},
     };
     return table;
 }

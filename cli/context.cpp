@@ -1,6 +1,8 @@
 #include <iostream>
 
+#include "app/connection_profiles.h"
 #include "app/connection_target.h"
+#include "app/profile_config.h"
 #include "cli/command.h"
 
 namespace ts::cli {
@@ -8,6 +10,13 @@ namespace ts::cli {
 Result<driver::Config> resolveTarget(const std::string& target) {
     if (target.empty()) {
         return Error("не задано устройство: укажите -t ЦЕЛЬ или переменную TALLYSCOPE_TARGET");
+    }
+    // A saved profile's line or "SN<serial>", as in the connection bar.
+    if (target.size() >= 2 && target.compare(0, 2, "SN") == 0) {
+        if (auto profile = app::FindProfile(app::extractSNFromProfileString(target))) {
+            return app::configFromProfile(*profile);
+        }
+        std::cerr << "[WARN] Профиль не найден, пробуем парсить строку..." << std::endl;
     }
     return app::configFromTarget(target);
 }

@@ -1,0 +1,23 @@
+// profiles list/clear: the connection profiles the desktop program saved.
+// The command-line tool only reads them (and clears them on request).
+#include "app/connection_profiles.h"
+#include "cli/command.h"
+#include "cli/commands_profiles.h"
+
+namespace ts::cli {
+
+int runProfiles(Context& ctx, const std::vector<std::string>& args) {
+    if (args.size() != 1) return ctx.usage("profiles ожидает list или clear");
+    if (args[0] == "list") {
+        for (const auto& profile : app::GetProfiles()) ctx.out << profile->DisplayString() << "\n";
+        return kExitOk;
+    }
+    if (args[0] == "clear") {
+        if (Error e = app::ClearProfiles()) return ctx.fail(e);
+        ctx.out << "Профили очищены.\n";
+        return kExitOk;
+    }
+    return ctx.usage("неизвестная команда profiles " + args[0]);
+}
+
+}  // namespace ts::cli

@@ -1,0 +1,139 @@
+// settings export/diff/apply: the service settings as a JSON file, compared
+// with the device and written the way the service tab writes them.
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/apply_pipeline.h"
+#include "app/settings_read.h"
+#include "cli/command.h"
+#include "cli/commands_settings.h"
+#include "settings/compare.h"
+#include "settings/snapshot_json.h"
+
+namespace ts::cli {
+namespace {
+
+using settings::SettingsSnapshot;
+using SnapshotRef = std::shared_ptr<const SettingsSnapshot>;
+
+// The device's settings. A query the snapshot needs that fails stops the
+// command: its zero record would read as a change (and, exported, be written
+// back later).
+Result<SnapshotRef> readDevice(driver::Driver& d) {
+    const app::DeviceSettings read = app::ReadAllSettings(d);
+    if (const auto failure = app::firstSnapshotFailure(read)) {
+        return Error::wrap("не удалось прочитать настройки: " + failure->first, failure->second);
+    }
+    return std::make_shared<const SettingsSnapshot>(app::snapshotFromDevice(read));
+}
+
+Result<SnapshotRef> readSettingsFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return Error("не удалось открыть файл " + path);
+    std::stringstream content;
+    content << file.rdbuf();
+    if (file.bad()) return Error("не удалось прочитать файл " + path);
+    auto snapshot = settings::parseSnapshotJson(content.str());
+    if (!snapshot.ok()) return Error::wrap(path, snapshot.error());
+    return std::make_shared<const SettingsSnapshot>(std::move(snapshot.value()));
+}
+
+void printChanges(std::ostream& out, const std::vector<settings::Change>& changes) {
+    for (const auto& c : changes) {
+        out << c.ID << ": " << c.Description << ": " << settings::displayText(c.OldValue) << " -> "
+            << settings::displayText(c.NewValue) << "\n";
+    }
+}
+
+int runExport(Context& ctx, const std::vector<std::string>& args) {
+    if (args.size() > 1) return ctx.usage("settings export ожидает не более одного аргумента: ФАЙЛ");
+    auto driver = ctx.connect();
+    if (!driver.ok()) return ctx.fail(driver.error());
+    auto snapshot = readDevice(*driver.value());
+    if (!snapshot.ok()) return ctx.fail(snapshot.error());
+    const std::string text = settings::snapshotJsonText(*snapshot.value());
+    if (args.empty()) {
+        ctx.out << text;
+        return kExitOk;
+    }
+    std::ofstream file(args[0], std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file) return ctx.fail(Error("не удалось записать файл " + args[0]));
+    return kExitOk;
+}
+
+// The file first, so that a bad file is refused before the device is touched.
+struct Comparison {
+    std::shared_ptr<driver::OrvekDriver> driver;
+    std::vector<settings::Change> changes;
+};
+
+int compareWithFile(Context& ctx, const std::string& path, Comparison& out) {
+    auto wanted = readSettingsFile(path);
+    if (!wanted.ok()) return ctx.usage(wanted.error().message());
+    auto driver = ctx.connect();
+    if (!driver.ok()) return ctx.fail(driver.error());
+    auto current = readDevice(*driver.value());
+    if (!current.ok()) return ctx.fail(current.error());
+    out.driver = driver.value();
+    out.changes = settings::Compare(current.value(), wanted.value());
+    return kExitOk;
+}
+
+int runDiff(Context& ctx, const std::vector<std::string>& args) {
+    if (args.size() != 1) return ctx.usage("settings diff ожидает один аргумент: ФАЙЛ");
+    Comparison cmp;
+    if (int code = compareWithFile(ctx, args[0], cmp); code != kExitOk) return code;
+    printChanges(ctx.out, cmp.changes);
+    return kExitOk;
+}
+
+int runApply(Context& ctx, const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    bool confirmed = false;
+    for (const auto& a : args) {
+        if (a == "--yes") confirmed = true;
+        else files.push_back(a);
+    }
+    if (files.size() != 1) return ctx.usage("settings apply ожидает один аргумент: ФАЙЛ [--yes]");
+    Comparison cmp;
+    if (int code = compareWithFile(ctx, files[0], cmp); code != kExitOk) return code;
+    if (!confirmed) {
+        printChanges(ctx.out, cmp.changes);
+        if (!cmp.changes.empty()) ctx.err << "Ничего не записано: для записи добавьте --yes\n";
+        return kExitOk;
+    }
+    if (cmp.changes.empty()) return kExitOk;
+
+    app::ApplyCallbacks callbacks;
+    callbacks.onProgress = [&ctx](int i, int n) { ctx.out << app::applyProgressText(i, n) << std::endl; };
+    callbacks.onFinished = [&ctx](const app::ApplyResult& r) {
+        ctx.out << (r.failures > 0 ? app::applyFailureCountText(r.failures)
+                                   : app::applySuccessText(r.networkChanged))
+                << std::endl;
+    };
+    const app::ApplyResult result =
+        app::ApplyChangesPipeline(*cmp.driver, std::move(cmp.changes), callbacks, ctx.out);
+    return result.failures > 0 ? kExitFailure : kExitOk;
+}
+
+}  // namespace
+
+std::string settingsSynopsis() {
+    return "settings export [ФАЙЛ]         все сервисные настройки в JSON (без ФАЙЛА — на экран)\n"
+           "  settings diff ФАЙЛ             изменения от настроек устройства к ФАЙЛУ: ID: Описание: было -> стало\n"
+           "  settings apply ФАЙЛ [--yes]    записать эти изменения (без --yes только показать)";
+}
+
+int runSettings(Context& ctx, const std::vector<std::string>& args) {
+    if (args.empty()) return ctx.usage("settings ожидает export, diff или apply");
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (args[0] == "export") return runExport(ctx, rest);
+    if (args[0] == "diff") return runDiff(ctx, rest);
+    if (args[0] == "apply") return runApply(ctx, rest);
+    return ctx.usage("неизвестная команда settings " + args[0]);
+}
+
+}  // namespace ts::cli
