@@ -142,14 +142,18 @@ Result<std::vector<uint8_t>> readArchive(const RegisterState& state, uint64_t of
     std::vector<uint8_t> out;
     uint64_t at = offset;
     const uint64_t end = offset + static_cast<uint64_t>(length);
-    for (const ArchiveDocument& d : state.archive) {
-        if (at >= end) break;
-        const std::vector<uint8_t> bytes = archiveBytesOf(d);
-        const uint64_t docEnd = d.offset + bytes.size();
-        if (at < d.offset || at >= docEnd) continue;
+    // Documents lie one after the other: start at the last one beginning at
+    // or before the offset.
+    auto doc = std::upper_bound(state.archive.begin(), state.archive.end(), offset,
+                                [](uint64_t o, const ArchiveDocument& d) { return o < d.offset; });
+    if (doc != state.archive.begin()) --doc;
+    for (; doc != state.archive.end() && at < end && doc->offset <= at; ++doc) {
+        const std::vector<uint8_t> bytes = archiveBytesOf(*doc);
+        const uint64_t docEnd = doc->offset + bytes.size();
+        if (at >= docEnd) continue;
         const uint64_t take = std::min(end, docEnd) - at;
-        out.insert(out.end(), bytes.begin() + static_cast<long>(at - d.offset),
-                   bytes.begin() + static_cast<long>(at - d.offset + take));
+        const auto from = bytes.begin() + static_cast<long>(at - doc->offset);
+        out.insert(out.end(), from, from + static_cast<long>(take));
         at += take;
     }
     if (at != end) return Error("нет данных");

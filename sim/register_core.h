@@ -70,6 +70,9 @@ const std::vector<Route>& fiscalRoutes();    // register_fiscal.cpp
 const std::vector<Route>& ofdRoutes();       // register_ofd.cpp
 const std::vector<Route>& printRoutes();     // register_print.cpp
 
+// The answer to a GET of a settings group (also OPTION without attributes).
+std::string answerSettingsGroup(Device& d, const std::string& key);
+
 // Money in kopecks from "12.50"; empty on anything else.
 std::optional<int64_t> parseKopecks(const std::string& text);
 std::string formatKopecks(int64_t kopecks);

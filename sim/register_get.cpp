@@ -27,8 +27,6 @@ std::string getDateTime(Device& d, const Command&) {
 
 }  // namespace
 
-// Shared with the OPTION command, which reads the options when it has no
-// attributes.
 std::string answerSettingsGroup(Device& d, const std::string& key) {
     const SettingsGroup* group = findSettingsGroup(key);
     if (!group) return errorAnswer(99);

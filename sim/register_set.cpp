@@ -4,8 +4,6 @@
 
 namespace ts::sim {
 
-std::string answerSettingsGroup(Device& d, const std::string& key);  // register_get.cpp
-
 namespace {
 
 constexpr size_t kMaxClicheChars = 64;
