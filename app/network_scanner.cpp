@@ -139,7 +139,12 @@ bool isOrvekMac(const std::string& mac) {
     return bare.rfind(kMacPrefix, 0) == 0;
 }
 
-Result<std::vector<std::string>> runNetworkScan(const ScanCallbacks& callbacks, const ScanSettings& settings) {
+Result<std::vector<std::string>> runNetworkScan(const ScanCallbacks& given, const ScanSettings& settings) {
+    ScanCallbacks callbacks = given;
+    if (!callbacks.log) callbacks.log = [](const std::string&) {};
+    if (!callbacks.message) callbacks.message = [](const std::string&, const std::string&, MessageKind) {};
+    if (!callbacks.addTargets) callbacks.addTargets = [](const std::vector<std::string>&) {};
+    if (!callbacks.button) callbacks.button = [](ScanButtonState) {};
     const auto& log = callbacks.log;
     callbacks.button(ScanButtonState::Scanning);
     log("--- Запуск поиска по ARP (MAC 00-22-00...) ---");

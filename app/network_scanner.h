@@ -20,8 +20,9 @@ enum class MessageKind { Information, Warning };
 // while it runs; afterwards the caption is recomputed and the button enabled.
 enum class ScanButtonState { Scanning, Restored };
 
-// How the search reaches the user. The desktop program posts each call to
-// the window thread in the order made; the command-line tool prints.
+// How the search reaches the user. Every call is made on the thread that runs
+// the search; the desktop program posts each to the window thread in the
+// order made, the command-line tool prints. An empty member is skipped.
 struct ScanCallbacks {
     std::function<void(const std::string& line)> log;
     // A result box; the next call (the button) follows once it is closed.

@@ -19,8 +19,6 @@ int runScan(Context& ctx, const std::vector<std::string>& args) {
     };
     // The result boxes of the desktop program, as text: always shown.
     callbacks.message = [&](const std::string&, const std::string& text, app::MessageKind) { err << text << std::endl; };
-    callbacks.addTargets = [](const std::vector<std::string>&) {};
-    callbacks.button = [](app::ScanButtonState) {};
 
     const auto entries = app::runNetworkScan(callbacks);
     if (!entries.ok()) {
