@@ -1,0 +1,114 @@
+#include "gui/run_app.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <chrono>
+#include <iostream>
+
+#include "app/connection_profiles.h"
+#include "app/diagnostic_log.h"
+#include "gui/fonts.h"
+#include "gui/main_window.h"
+#include "gui/startup_probe.h"
+
+namespace ts::gui {
+namespace {
+
+// The window is settled for a screenshot once no connection is under way
+// and the summary has been read.
+bool settled(const MainWindow& w, const StartOptions& o) {
+    if (w.pendingTasks() > 0) return false;
+    if (o.connectTarget.empty()) return true;
+    if (!w.actionBtn->isEnabled()) return false;
+    if (!w.currentDriver()) return true;  // the connection failed
+    const QString info = w.infoText->toPlainText();
+    return !info.isEmpty() && info != QString::fromUtf8("Загрузка данных...");
+}
+
+void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
+    auto* timer = new QTimer(&w);
+    const auto started = std::chrono::steady_clock::now();
+    QObject::connect(timer, &QTimer::timeout, &w, [&w, o, timer, started] {
+        const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(20);
+        if (!settled(w, o) && !late) return;
+        timer->stop();
+        // Let the last posted updates paint before grabbing.
+        QTimer::singleShot(300, &w, [&w, o] {
+            if (!w.grab().save(QString::fromStdString(o.screenshotPath))) {
+                std::cerr << "cannot save " << o.screenshotPath << "\n";
+            }
+            w.close();
+        });
+    });
+    timer->start(100);
+}
+
+}  // namespace
+
+std::optional<StartOptions> parseStartOptions(const std::vector<std::string>& args, std::string& error) {
+    StartOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--collapse-log") {
+            o.collapseLog = true;
+            continue;
+        }
+        if (i + 1 >= args.size() || (a != "--connect" && a != "--tab" && a != "--screenshot")) {
+            error = "неизвестный параметр или нет значения: " + a;
+            return std::nullopt;
+        }
+        const std::string& value = args[++i];
+        if (a == "--connect") {
+            o.connectTarget = value;
+        } else if (a == "--screenshot") {
+            o.screenshotPath = value;
+        } else if (value.size() == 1 && value[0] >= '0' && value[0] <= '2') {
+            o.tab = value[0] - '0';
+        } else {
+            error = "--tab: ожидается 0, 1 или 2";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+int RunApp(int argc, char** argv) {
+    QApplication app(argc, argv);
+    std::vector<std::string> args;
+    for (const QString& a : app.arguments().mid(1)) args.push_back(a.toStdString());
+    std::string error;
+    const auto options = parseStartOptions(args, error);
+    if (!options) {
+        std::cerr << error << "\n"
+                  << "Использование: tallyscope [--connect ЦЕЛЬ] [--tab 0|1|2] [--collapse-log] "
+                     "[--screenshot ФАЙЛ.png]\n";
+        return 2;
+    }
+
+    if (Error err = app::LoadProfiles()) {
+        app::diagLog("[GUI] Ошибка загрузки профилей при старте: " + err.message());
+    }
+    applyApplicationFont(app);
+
+    MainWindow window;
+    window.tabs->setCurrentIndex(options->tab);
+    if (options->collapseLog) window.toggleLog();
+    installStartupProbe(window);
+    window.show();
+
+    if (!options->connectTarget.empty()) {
+        window.deviceCombo->setEditText(QString::fromStdString(options->connectTarget));
+        window.actionBtn->click();
+    }
+    if (!options->screenshotPath.empty()) scheduleScreenshot(window, *options);
+    app.exec();
+    return 0;
+}
+
+}  // namespace ts::gui

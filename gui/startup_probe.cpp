@@ -1,0 +1,58 @@
+#include "gui/startup_probe.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace ts::gui {
+namespace {
+
+long residentKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(long long launchNs) : launchNs_(launchNs) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count();
+            std::printf("shown_ms=%.1f rss_kb=%ld\n", (now - launchNs_) / 1e6, residentKb());
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, &QApplication::quit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    long long launchNs_;
+    bool seen_ = false;
+};
+
+}  // namespace
+
+void installStartupProbe(QWidget& window) {
+    const char* launch = std::getenv("TALLYSCOPE_STARTUP_PROBE");
+    if (launch == nullptr || *launch == '\0') return;
+    auto* probe = new FirstPaint(std::atoll(launch));
+    probe->setParent(&window);
+    window.installEventFilter(probe);
+}
+
+}  // namespace ts::gui

@@ -1,0 +1,281 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <unistd.h>
+
+#include <asio.hpp>
+#include <filesystem>
+#include <fstream>
+
+#include "app/diagnostic_log.h"
+#include "driver/orvek_driver.h"
+#include "gui/serial_ports.h"
+#include "gui/target_list.h"
+#include "window_fixture.h"
+
+namespace ts::gui {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A loopback port with nothing listening on it.
+int closedPort() {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
+    return acceptor.local_endpoint().port();
+}
+
+bool powerFlagOnDevice(int port) {
+    driver::Config c;
+    c.ConnectionType = driver::kConnectionTcp;
+    c.IPAddress = "127.0.0.1";
+    c.TCPPort = port;
+    driver::OrvekDriver d(c);
+    return !d.Connect() && d.GetPowerFlag().valueOr(false);
+}
+
+TEST_F(WindowTest, ConnectByTypedTargetThenDisconnect) {
+    connectTo(target());
+    EXPECT_EQ(caption(), "Отключить");
+    EXPECT_FALSE(window_->deviceCombo->isEnabled());
+    EXPECT_TRUE(window_->actionBtn->isEnabled());
+    EXPECT_EQ(window_->modelLabel->text().toStdString(), "Orvek-01Ф");
+    EXPECT_EQ(window_->serialLabel->text().toStdString(), "SN: 0493001234");
+    EXPECT_EQ(window_->ofdCountLabel->text().toStdString(), "ОФД: 0");
+    EXPECT_EQ(window_->powerIndicator->text().toStdString(), "⦿");
+    EXPECT_TRUE(logHas("Соединение с " + target() + "..."));
+    EXPECT_TRUE(logHas("[SYSTEM] Подключение установлено. Чтение информации..."));
+    EXPECT_TRUE(logHas("[INFO] Orvek-01Ф, SN: 0493001234, FW: 3.2.17"));
+    EXPECT_TRUE(logHas(">> TX: <GET DEV='?'/>"));  // the driver's own lines reach the panel
+    EXPECT_TRUE(powerFlagOnDevice(server_.port()));
+
+    // The profile is saved and listed first.
+    const std::string line = "SN0493001234 - " + target() + " - v3.2.17";
+    ASSERT_TRUE(waitFor([&] { return window_->deviceCombo->count() > 0 &&
+                                     window_->deviceCombo->itemText(0).toStdString() == line; }));
+    ASSERT_TRUE(app::FindProfile("0493001234"));
+
+    window_->actionBtn->click();
+    EXPECT_FALSE(window_->currentDriver());
+    EXPECT_TRUE(window_->kktStatusPanel->isHidden());
+    EXPECT_TRUE(window_->deviceCombo->isEnabled());
+    EXPECT_EQ(caption(), "Подключить");
+    ASSERT_TRUE(waitFor([&] { return logHas("Отключено."); }));
+}
+
+TEST_F(WindowTest, ConnectByProfileLineUsesTheStoredTarget) {
+    app::ConnectionProfile p;
+    p.SerialNumber = "0493001234";
+    p.ConnectionType = driver::kConnectionTcp;
+    p.IPAddress = "127.0.0.1";
+    p.TCPPort = server_.port();
+    p.FirmwareVer = "3.2.17";
+    ASSERT_FALSE(app::UpsertProfile(p));
+    window_->refreshDeviceList();
+    ASSERT_EQ(window_->deviceCombo->currentText().toStdString(), p.DisplayString());
+    ASSERT_EQ(caption(), "Подключить");
+
+    window_->actionBtn->click();
+    ASSERT_TRUE(waitFor([&] { return idleConnected(); })) << logged();
+    EXPECT_TRUE(logHas("Подключение по профилю: 0493001234..."));
+    EXPECT_TRUE(logHas("Соединение с " + target() + "..."));
+}
+
+class FailedConnection : public WindowTest {};
+
+TEST_F(FailedConnection, ReEnablesTheControlsAndShowsTheError) {
+    app::ConnectionProfile odd;
+    odd.SerialNumber = "777";
+    odd.ConnectionType = 3;  // neither serial nor TCP
+    odd.IPAddress = "127.0.0.1";
+    odd.TCPPort = server_.port();
+    ASSERT_FALSE(app::UpsertProfile(odd));
+
+    struct Case {
+        std::string text;
+        std::string logLine;  // logged before the attempt
+    } cases[] = {
+        {"127.0.0.1:" + std::to_string(closedPort()), "Соединение с 127.0.0.1:"},
+        {"SN123 - 127.0.0.1:1 - v1", "[WARN] Профиль не найден, пробуем парсить строку..."},
+        {odd.DisplayString(), "Подключение по профилю: 777..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const size_t shownBefore = dialogs_->shown().size();
+        type(c.text);
+        window_->actionBtn->click();
+        EXPECT_FALSE(window_->deviceCombo->isEnabled());
+        ASSERT_TRUE(waitFor([&] { return dialogs_->shown().size() > shownBefore; }));
+        const auto box = dialogs_->shown().back();
+        EXPECT_EQ(box.title, "Ошибка");
+        EXPECT_EQ(box.text.rfind("Не удалось подключиться: ", 0), 0u) << box.text;
+        EXPECT_EQ(box.icon, DialogIcon::Error);
+        ASSERT_TRUE(waitFor([&] { return logHas("ОШИБКА: "); }));
+        EXPECT_TRUE(logHas(c.logLine));
+        EXPECT_FALSE(window_->currentDriver());
+        EXPECT_TRUE(window_->deviceCombo->isEnabled());
+        EXPECT_TRUE(window_->actionBtn->isEnabled());
+        EXPECT_EQ(caption(), "Подключить");
+        EXPECT_TRUE(window_->kktStatusPanel->isHidden());
+    }
+}
+
+TEST_F(WindowTest, CaptionFollowsTheTypedText) {
+    struct Case {
+        std::string text, caption;
+    } cases[] = {
+        {"", "Искать"},
+        {"   ", "Искать"},
+        {kSearchEntry, "Искать"},
+        {"  " + kSearchEntry + " ", "Искать"},
+        {"COM3", "Подключить"},
+        {"192.168.1.50:8200", "Подключить"},
+        {"Поиск", "Подключить"},
+    };
+    for (const auto& c : cases) {
+        type(c.text);
+        EXPECT_EQ(caption(), c.caption) << "'" << c.text << "'";
+        EXPECT_TRUE(window_->actionBtn->isEnabled());
+        EXPECT_TRUE(window_->deviceCombo->isEnabled());
+    }
+    // Choosing the search entry from the list does the same.
+    window_->deviceCombo->setCurrentIndex(window_->deviceCombo->count() - 1);
+    EXPECT_EQ(caption(), "Искать");
+}
+
+app::ProfileRef profile(const std::string& sn, int type, const std::string& where, int secondsAgo) {
+    auto p = std::make_shared<app::ConnectionProfile>();
+    p->SerialNumber = sn;
+    p->ConnectionType = type;
+    (type == 0 ? p->ComName : p->IPAddress) = where;
+    p->TCPPort = type == 0 ? 0 : 8200;
+    p->LastUsed = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) -
+                  std::chrono::seconds(secondsAgo);
+    return p;
+}
+
+TEST(TargetList, ProfilesThenUnclaimedPortsByBytesThenTheSearchEntry) {
+    const std::vector<app::ProfileRef> newestFirst = {
+        profile("1", 6, "10.0.0.5", 1),
+        profile("2", 0, "COM3", 5),
+        profile("3", 6, "COM2", 9),  // a network profile does not claim a port name
+    };
+    const auto list = buildTargetList(newestFirst, {"COM2", "COM3", "COM10", "/dev/ttyUSB0", "COM10"});
+    const std::vector<std::string> expected = {
+        "SN1 - 10.0.0.5:8200 - —", "SN2 - COM3 - —", "SN3 - COM2:8200 - —",
+        "/dev/ttyUSB0",            "COM10",          "COM2",
+        kSearchEntry,
+    };
+    EXPECT_EQ(list, expected);
+    EXPECT_EQ(buildTargetList({}, {}), std::vector<std::string>{kSearchEntry});
+    EXPECT_EQ(withFoundTargets({"a", kSearchEntry}, {"x:8200", "y:8200"}),
+              (std::vector<std::string>{"a", "x:8200", "y:8200", kSearchEntry}));
+}
+
+TEST_F(WindowTest, DeviceListHasProfilesNewestFirstAndDropsTheirPorts) {
+    ASSERT_FALSE(app::UpsertProfile(*profile("OLD", 0, "/dev/ttyUSB0", 60)));
+    ASSERT_FALSE(app::UpsertProfile(*profile("NEW", 6, "10.0.0.9", 1)));
+    WindowDeps deps;
+    deps.dialogs = dialogs_;
+    deps.serialPorts = [] { return std::vector<std::string>{"/dev/ttyUSB1", "/dev/ttyUSB0", "/dev/ttyS0"}; };
+    MainWindow w(deps);
+    EXPECT_EQ(comboItems(w.deviceCombo), (std::vector<std::string>{"SNNEW - 10.0.0.9:8200 - —",
+                                                                   "SNOLD - /dev/ttyUSB0 - —", "/dev/ttyS0",
+                                                                   "/dev/ttyUSB1", kSearchEntry}));
+    EXPECT_EQ(w.deviceCombo->currentIndex(), 0);
+}
+
+TEST(SerialPorts, OnlyTtyEntriesBackedByADevice) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("tallyscope-tty-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    for (const char* name : {"ttyUSB0", "ttyS1", "tty0", "ptmx", "ttyACM3"}) fs::create_directories(root / name);
+    fs::create_directories(root / "devices" / "usb");
+    fs::create_directory_symlink(root / "devices" / "usb", root / "ttyUSB0" / "device");
+    fs::create_directory_symlink(root / "devices" / "usb", root / "ttyACM3" / "device");
+    fs::create_directories(root / "ttyS1" / "device");
+    auto ports = listSerialPortsIn(root.string());
+    std::sort(ports.begin(), ports.end());
+    EXPECT_EQ(ports, (std::vector<std::string>{"/dev/ttyACM3", "/dev/ttyS1", "/dev/ttyUSB0"}));
+    EXPECT_TRUE(listSerialPortsIn((root / "missing").string()).empty());
+    fs::remove_all(root);
+}
+
+TEST_F(WindowTest, DisconnectStopsTheMonitorBeforeTheDriverGoes) {
+    app::DiagLogCapture diag;
+    connectTo(target());
+    const size_t polls = count("<GET POWER='?'/>");
+    ASSERT_TRUE(waitFor([&] { return count("<GET POWER='?'/>") >= polls + 2; }));
+    ASSERT_TRUE(diag.contains("[MONITOR] Мониторинг ККТ запущен (Тихий режим)"));
+
+    window_->actionBtn->click();
+    EXPECT_TRUE(diag.contains("[MONITOR] Мониторинг ККТ остановлен"));
+    const size_t afterDisconnect = count("<GET POWER='?'/>");
+    const auto deadline = std::chrono::steady_clock::now() + 400ms;  // several ticks
+    waitFor([&] { return std::chrono::steady_clock::now() > deadline; });
+    EXPECT_EQ(count("<GET POWER='?'/>"), afterDisconnect);
+}
+
+TEST_F(WindowTest, ClearingProfilesAsksFirst) {
+    connectTo(target());
+    window_->actionBtn->click();  // disconnect
+    ASSERT_TRUE(waitFor([&] { return window_->deviceCombo->count() == 2; }));
+
+    dialogs_->answer(false);
+    window_->clearProfilesBtn->click();
+    ASSERT_EQ(dialogs_->shown().size(), 1u);
+    EXPECT_EQ(dialogs_->shown()[0].title, "Подтверждение");
+    EXPECT_EQ(dialogs_->shown()[0].text, "Очистить все профили?");
+    EXPECT_EQ(dialogs_->shown()[0].icon, DialogIcon::Question);
+    EXPECT_EQ(app::GetProfiles().size(), 1u);
+
+    dialogs_->answer(true);
+    window_->clearProfilesBtn->click();
+    ASSERT_TRUE(waitFor([&] { return logHas("Профили очищены."); }));
+    EXPECT_TRUE(app::GetProfiles().empty());
+    ASSERT_TRUE(waitFor([&] { return window_->deviceCombo->count() == 1; }));
+    EXPECT_EQ(caption(), "Искать");
+    EXPECT_TRUE(window_->actionBtn->isEnabled());
+}
+
+// The search's system steps are replaced: an ARP table that names the
+// simulator on loopback, so nothing leaves this machine.
+class NetworkSearch : public WindowTest {
+protected:
+    void customise(WindowDeps& deps) override {
+        deps.scanSettings.arpSettle = 0ms;
+        deps.scanSettings.devicePort = static_cast<uint16_t>(server_.port());
+        deps.scanSettings.triggerDiscovery = [] { return Error(); };
+        deps.scanSettings.readTable = [this]() -> Result<app::ArpTable> { return table_; };
+    }
+    app::ArpTable table_;
+};
+
+TEST_F(NetworkSearch, FoundDeviceIsListedBeforeTheSearchEntryAndChosen) {
+    table_ = {{"127.0.0.1", "00-22-00-aa-bb-cc"}, {"127.0.0.2", "00-22-01-00-00-01"}};
+    type("");
+    ASSERT_EQ(caption(), "Искать");
+    window_->actionBtn->click();
+    ASSERT_TRUE(waitFor([&] { return caption() == "Подключить" && window_->pendingTasks() == 0; })) << logged();
+    const std::string entry = "127.0.0.1:" + std::to_string(server_.port());
+    EXPECT_EQ(comboItems(window_->deviceCombo), (std::vector<std::string>{entry, kSearchEntry}));
+    EXPECT_EQ(window_->deviceCombo->currentText().toStdString(), entry);
+    EXPECT_TRUE(window_->actionBtn->isEnabled());
+    EXPECT_FALSE(window_->currentDriver());  // the user connects with a further click
+    EXPECT_TRUE(logHas("ПОДТВЕРЖДЕНО: 127.0.0.1"));
+}
+
+TEST_F(NetworkSearch, NothingFoundTellsTheUserAndRestoresTheButton) {
+    type(kSearchEntry);
+    window_->actionBtn->click();
+    ASSERT_TRUE(waitFor([&] { return !dialogs_->shown().empty() && window_->pendingTasks() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return window_->actionBtn->isEnabled(); }));
+    EXPECT_EQ(dialogs_->shown()[0].title, "Результат");
+    EXPECT_EQ(dialogs_->shown()[0].text, "Устройства не найдены.\nПопробуйте пропинговать устройство вручную.");
+    EXPECT_EQ(dialogs_->shown()[0].icon, DialogIcon::Information);
+    EXPECT_EQ(caption(), "Искать");
+}
+
+}  // namespace
+}  // namespace ts::gui

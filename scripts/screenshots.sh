@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Screenshots of the desktop program under Xvfb, connected to the simulated
+# register, one per tab, into docs/screenshots/.
+# Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+out=$root/docs/screenshots
+gui=$build/gui/tallyscope
+sim=$build/sim/tallyscope-sim
+for program in "$gui" "$sim"; do
+  [ -x "$program" ] || { echo "screenshots: $program not built" >&2; exit 1; }
+done
+command -v xvfb-run >/dev/null || { echo "screenshots: xvfb-run missing (scripts/install-deps.sh)" >&2; exit 1; }
+mkdir -p "$out"
+
+work=$(mktemp -d)
+sim_pid=""
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The register on a free loopback port, with two documents waiting for the OFD.
+"$sim" --listen 127.0.0.1:0 --no-ofd --unsent 2 >"$work/sim.out" 2>&1 &
+sim_pid=$!
+target=""
+for _ in $(seq 100); do
+  target=$(sed -n 's/^Регистратор слушает TCP \(127\.0\.0\.1:[0-9]*\)$/\1/p' "$work/sim.out")
+  [ -n "$target" ] && break
+  sleep 0.1
+done
+[ -n "$target" ] || { echo "screenshots: the simulator did not start" >&2; cat "$work/sim.out" >&2; exit 1; }
+
+# Profiles of these runs stay in the temporary folder.
+export TALLYSCOPE_PROFILES_DIR=$work
+
+shot() {
+  local name=$1; shift
+  xvfb-run -a -s "-screen 0 1024x768x24" "$gui" "$@" --screenshot "$out/$name" 2>>"$work/gui.err"
+  echo "screenshots: $out/$name"
+}
+
+shot 01-start.png
+shot 02-information.png --connect "$target" --tab 0
+shot 03-registration.png --connect "$target" --tab 1
+shot 04-service.png --connect "$target" --tab 2
+shot 05-log-collapsed.png --connect "$target" --tab 0 --collapse-log
