@@ -53,6 +53,8 @@ void MainWindow::updateUIState() {
 void MainWindow::refreshDeviceList() {
     setItems(deviceCombo, getInitialDeviceList());
     if (deviceCombo->currentIndex() < 0 && deviceCombo->count() > 0) deviceCombo->setCurrentIndex(0);
+    // Show a long profile line from its start ("SN…").
+    deviceCombo->lineEdit()->setCursorPosition(0);
 }
 
 void MainWindow::setControlsEnabled(bool enabled) {

@@ -20,12 +20,15 @@ QFont infoTextFont() {
     QFont font;
 #ifdef _WIN32
     font.setFamily("Consolas");
+    font.setPointSize(9);
 #else
+    // These are about a tenth wider than Consolas: 8 points keep the same
+    // number of characters on a line of the summary.
     font.setFamilies({"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono"});
+    font.setPointSize(8);
 #endif
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
-    font.setPointSize(9);
     return font;
 }
 

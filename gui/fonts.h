@@ -11,7 +11,7 @@ namespace ts::gui {
 
 void applyApplicationFont(QApplication& app);
 
-// The information text: a fixed-pitch font of 9 points.
+// The information text: Consolas 9 points, or as many characters a line.
 QFont infoTextFont();
 
 }  // namespace ts::gui

@@ -80,9 +80,11 @@ MainWindow::~MainWindow() {
 
 QWidget* MainWindow::buildConnectionGroup() {
     auto* group = new QGroupBox;
-    auto* row = new QHBoxLayout(group);
-    row->setContentsMargins(5, 5, 5, 5);
-    row->setSpacing(10);
+    // The status row (about 270 pixels) cannot sit beside the 340 pixels of
+    // the connection row in a 400-pixel window: it takes a line of its own.
+    auto* rows = new QVBoxLayout(group);
+    rows->setContentsMargins(5, 5, 5, 5);
+    rows->setSpacing(5);
 
     auto* connection = new QHBoxLayout;
     connection->setSpacing(5);
@@ -103,7 +105,7 @@ QWidget* MainWindow::buildConnectionGroup() {
     connection->addWidget(deviceCombo);
     connection->addWidget(actionBtn);
     connection->addWidget(clearProfilesBtn);
-    row->addLayout(connection);
+    rows->addLayout(connection);
 
     kktStatusPanel = new QWidget;
     auto* status = new QHBoxLayout(kktStatusPanel);
@@ -129,7 +131,7 @@ QWidget* MainWindow::buildConnectionGroup() {
     status->addWidget(label("|"));
     status->addWidget(powerIndicator);
     kktStatusPanel->hide();
-    row->addWidget(kktStatusPanel);
+    rows->addWidget(kktStatusPanel);
     return group;
 }
 
@@ -145,7 +147,8 @@ QWidget* MainWindow::buildInfoPage() {
     infoText = new QPlainTextEdit;
     infoText->setReadOnly(true);
     infoText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    infoText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    infoText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    infoText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     infoText->setFont(infoTextFont());
     infoText->setMaximumHeight(kInfoTextMaxHeight);
     layout->addWidget(infoText, 1);

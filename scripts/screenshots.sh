@@ -34,12 +34,16 @@ for _ in $(seq 100); do
 done
 [ -n "$target" ] || { echo "screenshots: the simulator did not start" >&2; cat "$work/sim.out" >&2; exit 1; }
 
-# Profiles of these runs stay in the temporary folder.
+# Profiles of these runs stay in the temporary folder. A sanitizer build
+# would fail the runs on the system libraries' own leaks (D-Bus).
 export TALLYSCOPE_PROFILES_DIR=$work
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
 shot() {
   local name=$1; shift
-  xvfb-run -a -s "-screen 0 1024x768x24" "$gui" "$@" --screenshot "$out/$name" 2>>"$work/gui.err"
+  rm -f "$out/$name"
+  xvfb-run -a -s "-screen 0 1024x768x24" "$gui" "$@" --screenshot "$out/$name" 2>>"$work/gui.err" || true
+  [ -s "$out/$name" ] || { echo "screenshots: no $name" >&2; cat "$work/gui.err" >&2; exit 1; }
   echo "screenshots: $out/$name"
 }
 
