@@ -1,11 +1,7 @@
 // Device link figures: one sendCommand round trip over loopback TCP against
 // the simulated register next to a minimal blocking-socket client doing the
 // same exchange, and the reader's CPU time per answer byte on the serial path.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/raw_client.h"
 #include "driver/device_link.h"
 #include "sim/link_faults.h"
 #include "sim/pty_server.h"
@@ -28,30 +25,6 @@ constexpr const char* kCommand = "<GET DEV='?'/>";
 double medianMicros(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-// The plainest client there is: connect, write, read until "/>", close.
-bool rawExchange(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return false;
-    }
-    (void)::write(fd, kCommand, std::strlen(kCommand));
-    std::string answer;
-    char buf[1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        answer.append(buf, static_cast<size_t>(n));
-        if (answer.find("/>") != std::string::npos) break;
-    }
-    ::close(fd);
-    return !answer.empty();
 }
 
 double threadCpuSeconds() {
@@ -88,7 +61,7 @@ int main(int argc, char** argv) {
         auto t0 = Clock::now();
         if (!link.sendCommand(kCommand).ok()) return 1;
         auto t1 = Clock::now();
-        if (!rawExchange(server.port())) return 1;
+        if (!bench::rawExchange(server.port(), kCommand)) return 1;
         auto t2 = Clock::now();
         driverTimes.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         rawTimes.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());

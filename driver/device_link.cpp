@@ -106,7 +106,7 @@ Result<Bytes> DeviceLink::send(const std::string& command, bool logTraffic) {
 }
 
 Result<Bytes> DeviceLink::performExchange(const std::string& command, bool logTraffic) {
-    if (logTraffic) log(">> TX: " + command);
+    if (logTraffic && config_.logger) log(">> TX: " + command);
     auto encoded = encodeCP1251(command);
     if (!encoded.ok()) return encoded.error();
 
@@ -122,10 +122,13 @@ Result<Bytes> DeviceLink::performExchange(const std::string& command, bool logTr
     if (!answer.ok()) return answer;
 
     if (containsError(answer.value())) {
-        log("<< RX (ERR): " + toUTF8(answer.value()).valueOr(std::string(answer.value().begin(), answer.value().end())));
+        if (config_.logger) {
+            const Bytes& raw = answer.value();
+            log("<< RX (ERR): " + toUTF8(raw).valueOr(std::string(raw.begin(), raw.end())));
+        }
         return parseError(answer.value());
     }
-    if (logTraffic) log("<< RX: " + toUTF8(answer.value()).valueOr(std::string()));
+    if (logTraffic && config_.logger) log("<< RX: " + toUTF8(answer.value()).valueOr(std::string()));
     return answer;
 }
 

@@ -7,13 +7,38 @@
 namespace ts::driver {
 namespace {
 
+// A converter per direction and thread: opening one costs far more than a
+// short conversion.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)), error_(errno) {}
+    ~Converter() {
+        if (ok()) iconv_close(cd_);
+    }
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    int openError() const { return error_; }
+    iconv_t reset() {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        return cd_;
+    }
+
+private:
+    iconv_t cd_;
+    int error_;
+};
+
+Converter& converter(bool toCp1251) {
+    thread_local Converter encoder("WINDOWS-1251", "UTF-8");
+    thread_local Converter decoder("UTF-8", "WINDOWS-1251");
+    return toCp1251 ? encoder : decoder;
+}
+
 // One whole conversion with iconv; no transliteration, so an unmappable
 // character fails the conversion instead of being replaced.
-Result<std::string> convert(const char* to, const char* from, const char* in, size_t inSize) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return Error(std::string("iconv_open: ") + std::strerror(errno));
-    }
+Result<std::string> convert(bool toCp1251, const char* in, size_t inSize) {
+    Converter& conv = converter(toCp1251);
+    if (!conv.ok()) return Error(std::string("iconv_open: ") + std::strerror(conv.openError()));
+    iconv_t cd = conv.reset();
     std::string out(inSize * 2 + 16, '\0');
     char* inPtr = const_cast<char*>(in);
     size_t inLeft = inSize;
@@ -29,13 +54,11 @@ Result<std::string> convert(const char* to, const char* from, const char* in, si
             continue;
         }
         const int code = errno;
-        iconv_close(cd);
         const size_t at = inSize - inLeft;
         if (code == EILSEQ) return Error("недопустимый символ в позиции " + std::to_string(at));
         if (code == EINVAL) return Error("неполная последовательность в позиции " + std::to_string(at));
         return Error(std::string("iconv: ") + std::strerror(code));
     }
-    iconv_close(cd);
     out.resize(out.size() - outLeft);
     return out;
 }
@@ -67,7 +90,7 @@ std::string toHex(const Bytes& data, const char* digits) {
 
 Result<Bytes> encodeCP1251(const std::string& text) {
     if (allAscii(text.data(), text.size())) return Bytes(text.begin(), text.end());
-    auto converted = convert("WINDOWS-1251", "UTF-8", text.data(), text.size());
+    auto converted = convert(true, text.data(), text.size());
     if (!converted.ok()) return Error::wrap("ошибка кодирования в WIN-1251", converted.error());
     const std::string& s = converted.value();
     return Bytes(s.begin(), s.end());
@@ -82,7 +105,7 @@ Result<std::string> toUTF8(const std::string& cp1251) {
     for (;;) {
         const size_t hole = cp1251.find('\x98', start);
         const size_t end = hole == std::string::npos ? cp1251.size() : hole;
-        auto piece = convert("UTF-8", "WINDOWS-1251", cp1251.data() + start, end - start);
+        auto piece = convert(false, cp1251.data() + start, end - start);
         if (!piece.ok()) return piece.error();
         out += piece.value();
         if (hole == std::string::npos) return out;
