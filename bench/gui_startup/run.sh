@@ -30,17 +30,14 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   done
 ' _ "$runs" "$gui" "$minimal" >"$work/runs.txt"
 
+# "min median max" of one column of numbers.
+stats() { sort -n | awk '{ v[NR] = $1 } END { printf "min %s median %s max %s", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+
 summary() {
-  local name=$1
-  grep "^$name " "$work/runs.txt" | sed 's/.*shown_ms=\([0-9.]*\) rss_kb=\([0-9]*\)/\1 \2/' |
-    sort -n | awk -v name="$name" '
-      { t[NR] = $1; m[NR] = $2 }
-      END {
-        n = NR; mid = int((n + 1) / 2)
-        asort(m)
-        printf "%-11s runs=%d  shown_ms: min %.1f median %.1f max %.1f  rss_kb: median %d\n",
-               name, n, t[1], t[mid], t[n], m[mid]
-      }'
+  local name=$1 rows
+  rows=$(grep "^$name " "$work/runs.txt" | sed 's/.*shown_ms=\([0-9.]*\) rss_kb=\([0-9]*\)/\1 \2/')
+  printf "%-11s runs=%d  shown_ms: %s  rss_kb: %s\n" "$name" "$(echo "$rows" | wc -l)" \
+    "$(echo "$rows" | cut -d' ' -f1 | stats)" "$(echo "$rows" | cut -d' ' -f2 | stats)"
 }
 summary minimal
 summary tallyscope
