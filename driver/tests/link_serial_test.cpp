@@ -91,12 +91,18 @@ TEST(SerialLink, FailedAttemptIsRetriedOnceAfterReopening) {
                                "<< RX: <ANS DEV='Orvek-01Ф'/>",
                            }));
 
-    // A command the device refuses is sent twice, then the error is returned.
-    faults.failNext(5, {"21", "", "", ""});
+}
+
+TEST(SerialLink, RefusedCommandIsSentTwice) {
+    RecordingHandler handler([](const std::string&) { return std::string("<ERROR No='21'/>"); });
+    LinkFaults faults;
+    PtyServer server(handler, faults);
+    ASSERT_FALSE(server.start());
+    DeviceLink link(serialConfig(server.slavePath()));
     auto refused = link.sendCommand("<Do SHIFT='CLOSE'/>");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message(), "Ошибка ККТ #21: ошибка ФН: смена закрыта");
-    faults.clear();
+    EXPECT_EQ(handler.commands(), (std::vector<std::string>{"<Do SHIFT='CLOSE'/>", "<Do SHIFT='CLOSE'/>"}));
 }
 
 TEST(SerialLink, SilentDeviceGivesUpAfterTheOverallLimit) {
