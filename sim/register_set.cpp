@@ -21,14 +21,14 @@ std::string writeGroup(Device& d, const std::string& key, const Command& c) {
     if (!group || !group->writable) return errorAnswer(99);
     const auto values = c.attributes();
     for (const auto& [name, value] : values) {
-        const SettingAttribute* spec = nullptr;
+        const SettingAttribute* attribute = nullptr;
         for (const SettingAttribute& a : group->attributes) {
-            if (name == a.name) spec = &a;
+            if (name == a.name) attribute = &a;
         }
-        if (!spec) return errorAnswer(96, name);
-        if (!spec->integer) continue;
+        if (!attribute) return errorAnswer(96, name);
+        if (!attribute->integer) continue;
         const auto n = parseInteger(value);
-        if (!n || *n < spec->min || *n > spec->max) return errorAnswer(200, name);
+        if (!n || *n < attribute->min || *n > attribute->max) return errorAnswer(200, name);
     }
     for (const auto& [name, value] : values) d.state.settings[key][name] = value;
     return kOkAnswer;

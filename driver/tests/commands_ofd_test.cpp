@@ -59,7 +59,7 @@ TEST_F(OfdTest, EmptyMessageEndsTheReadAndFails) {
 }
 
 TEST_F(OfdTest, ABlockThatDoesNotAdvanceEndsTheLoop) {
-    // LENGTH 0 as the spec'd device end; a negative one must not loop for ever.
+    // LENGTH 0 is how the device says it has no more; a negative one must not loop for ever.
     for (const char* length : {"0", "-1000"}) {
         device_.clear();
         const Bytes message = patternBytes(2500);

@@ -120,11 +120,11 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             if (a == "--delay") o.delayMs = *n;
             if (a == "--power-loss-after") o.powerLossAfter = *n;
         } else if (a == "--fail") {
-            const std::string& spec = args[++i];
-            const auto colon = spec.rfind(':');
-            const auto no = colon == std::string::npos ? std::nullopt : parseCount(spec.substr(colon + 1));
-            if (!no || colon == 0) return bad("--fail: ожидается ПРЕФИКС:КОД, получено \"" + spec + "\"");
-            o.failures.push_back({spec.substr(0, colon), static_cast<int>(*no)});
+            const std::string& failure = args[++i];
+            const auto colon = failure.rfind(':');
+            const auto no = colon == std::string::npos ? std::nullopt : parseCount(failure.substr(colon + 1));
+            if (!no || colon == 0) return bad("--fail: ожидается ПРЕФИКС:КОД, получено \"" + failure + "\"");
+            o.failures.push_back({failure.substr(0, colon), static_cast<int>(*no)});
         } else {
             return bad("неизвестный параметр: " + a);
         }
