@@ -9,6 +9,7 @@
 
 #include "app/connection_profiles.h"
 #include "app/connection_target.h"
+#include "app/profile_config.h"
 #include "app/kkt_monitor.h"
 #include "driver/orvek_driver.h"
 #include "gui/log_panel.h"
@@ -74,14 +75,7 @@ driver::Config MainWindow::configForTarget(const std::string& text) {
     if (namesProfile(text)) {
         if (app::ProfileRef profile = app::FindProfile(app::extractSNFromProfileString(text))) {
             logMsg("Подключение по профилю: %s...", profile->SerialNumber);
-            config.ConnectionType = static_cast<int32_t>(profile->ConnectionType);
-            if (profile->ConnectionType != 0) {
-                config.IPAddress = profile->IPAddress;
-                config.TCPPort = static_cast<int32_t>(profile->TCPPort);
-            } else {
-                config.ComName = profile->ComName;
-                config.BaudRate = static_cast<int32_t>(profile->BaudRate);
-            }
+            config = app::configFromProfile(*profile);
             fromProfile = true;
         } else {
             logMsg("[WARN] Профиль не найден, пробуем парсить строку...");
