@@ -4,6 +4,7 @@
 
 #include "driver/text_encoding.h"
 #include "sim/acceptor_wake.h"
+#include "testsupport/loopback_config.h"
 
 namespace ts::testsupport {
 namespace {
@@ -27,14 +28,7 @@ ScriptedTcpDevice::~ScriptedTcpDevice() {
     if (thread_.joinable()) thread_.join();
 }
 
-driver::Config ScriptedTcpDevice::config(int64_t timeoutMs) const {
-    driver::Config c;
-    c.ConnectionType = driver::kConnectionTcp;
-    c.IPAddress = "127.0.0.1";
-    c.TCPPort = port_;
-    c.Timeout = timeoutMs;
-    return c;
-}
+driver::Config ScriptedTcpDevice::config(int64_t timeoutMs) const { return loopbackConfig(port_, timeoutMs); }
 
 void ScriptedTcpDevice::setAnswer(const std::string& command, const std::string& answer) {
     std::lock_guard lock(mu_);

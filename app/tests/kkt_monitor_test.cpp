@@ -13,6 +13,7 @@
 #include "sim/link_faults.h"
 #include "sim/register.h"
 #include "sim/tcp_server.h"
+#include "testsupport/loopback_config.h"
 #include "testsupport/recording_handler.h"
 
 namespace ts::app {
@@ -37,11 +38,7 @@ protected:
     void SetUp() override {
         setMonitorTiming({20ms, 40ms});
         ASSERT_FALSE(server_.start("127.0.0.1", 0));
-        driver::Config config;
-        config.ConnectionType = driver::kConnectionTcp;
-        config.IPAddress = "127.0.0.1";
-        config.TCPPort = server_.port();
-        config.Timeout = 2000;
+        driver::Config config = testsupport::loopbackConfig(server_.port());
         config.logger = log_.logger();
         driver_ = std::make_shared<driver::OrvekDriver>(config);
         ASSERT_FALSE(driver_->Connect());

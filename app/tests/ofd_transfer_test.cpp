@@ -11,6 +11,7 @@
 #include "sim/ofd_server.h"
 #include "sim/register.h"
 #include "sim/tcp_server.h"
+#include "testsupport/loopback_config.h"
 
 using namespace ts;
 using app::OfdTransferOptions;
@@ -28,12 +29,7 @@ public:
         reg = std::make_unique<sim::SimRegister>(options);
         server = std::make_unique<sim::TcpServer>(*reg, faults);
         ASSERT_FALSE(server->start("127.0.0.1", 0));
-        driver::Config config;
-        config.ConnectionType = driver::kConnectionTcp;
-        config.IPAddress = "127.0.0.1";
-        config.TCPPort = server->port();
-        config.Timeout = 1000;
-        driver = std::make_unique<driver::OrvekDriver>(config);
+        driver = std::make_unique<driver::OrvekDriver>(testsupport::loopbackConfig(server->port(), 1000));
         options_.clientTimeout = std::chrono::milliseconds(1000);
         options_.retryInterval = std::chrono::milliseconds(20);
         options_.sendLimit = std::chrono::seconds(20);

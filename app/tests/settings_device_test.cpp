@@ -12,6 +12,7 @@
 #include "sim/link_faults.h"
 #include "sim/register.h"
 #include "sim/tcp_server.h"
+#include "testsupport/loopback_config.h"
 #include "testsupport/recording_handler.h"
 
 namespace ts::app {
@@ -23,12 +24,7 @@ class SettingsOnDevice : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(server_.start("127.0.0.1", 0));
-        driver::Config c;
-        c.ConnectionType = driver::kConnectionTcp;
-        c.IPAddress = "127.0.0.1";
-        c.TCPPort = server_.port();
-        c.Timeout = 3000;
-        driver_ = std::make_unique<driver::OrvekDriver>(c);
+        driver_ = std::make_unique<driver::OrvekDriver>(testsupport::loopbackConfig(server_.port(), 3000));
         ASSERT_FALSE(driver_->Connect());
     }
     void TearDown() override { server_.stop(); }

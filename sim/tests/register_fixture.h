@@ -10,17 +10,11 @@
 #include "sim/link_faults.h"
 #include "sim/register.h"
 #include "sim/tcp_server.h"
+#include "testsupport/loopback_config.h"
 
 namespace ts::sim::test {
 
-inline driver::Config tcpConfig(int port) {
-    driver::Config c;
-    c.ConnectionType = driver::kConnectionTcp;
-    c.IPAddress = "127.0.0.1";
-    c.TCPPort = port;
-    c.Timeout = 10000;
-    return c;
-}
+inline driver::Config tcpConfig(int port) { return testsupport::loopbackConfig(port, 10000); }
 
 inline driver::RegistrationRequest sampleRequest() {
     driver::RegistrationRequest r;
