@@ -22,6 +22,9 @@ struct ScanCase {
     std::vector<std::string> expectedEntries;
 };
 
+// Test listings show the case's name, not its bytes.
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
 const ScanCase kCases[] = {
     {"OpenPortConfirmedClosedReportedOtherMacIgnored",
      std::nullopt,
