@@ -60,6 +60,8 @@ const ListingCase kListingCases[] = {
 
 class ArpListingTest : public testing::TestWithParam<ListingCase> {};
 
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
+
 TEST_P(ArpListingTest, ParsesAddressAndMac) { EXPECT_EQ(parseArpListing(GetParam().listing), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Listings, ArpListingTest, testing::ValuesIn(kListingCases),

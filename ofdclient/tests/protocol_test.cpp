@@ -52,6 +52,8 @@ struct FfdCase {
 
 class FfdVersion : public ::testing::TestWithParam<FfdCase> {};
 
+void PrintTo(const FfdCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 TEST_P(FfdVersion, MapsToProtocolBytesOrIsRejected) {
     const auto& c = GetParam();
     auto bytes = FFDVersionToBytes(c.text);
@@ -196,6 +198,8 @@ struct CrcCoverageCase {
 };
 
 class CrcCoverage : public ::testing::TestWithParam<CrcCoverageCase> {};
+
+void PrintTo(const CrcCoverageCase& c, std::ostream* os) { *os << "flags " << static_cast<unsigned>(c.flags); }
 
 TEST_P(CrcCoverage, FlagsDecideWhatTheCrcCovers) {
     const auto& c = GetParam();

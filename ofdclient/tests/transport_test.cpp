@@ -140,6 +140,8 @@ struct FaultCase {
 
 class ServerFault : public OfdExchange, public ::testing::WithParamInterface<FaultCase> {};
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 TEST_P(ServerFault, IsReportedWithItsContext) {
     GetParam().inject(server);
     auto response = client->Send(Context(), documentRequest(server.address()));

@@ -153,6 +153,8 @@ std::vector<Case> cases() {
     return c;
 }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class CompareTest : public ::testing::TestWithParam<Case> {
 protected:
     testsupport::ScriptedTcpDevice device_;
