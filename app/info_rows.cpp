@@ -1,16 +1,12 @@
 #include "app/info_rows.h"
 
+#include "driver/text_encoding.h"
+
 #include <algorithm>
 #include <limits>
 
 namespace ts::app {
 namespace {
-
-size_t utf8CharCount(const std::string& text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
 
 // Reads an optionally signed hexadecimal number of at most 32 signed bits;
 // the whole text must be the number.
@@ -96,7 +92,7 @@ std::string formatInfoRows(const std::vector<InfoRow>& rows) {
     std::string text;
     for (const auto& row : rows) {
         text += row.key;
-        const size_t chars = utf8CharCount(row.key);
+        const size_t chars = driver::utf8CharCount(row.key);
         if (chars < width) text.append(width - chars, ' ');
         text += " : " + row.value + "\r\n";
     }

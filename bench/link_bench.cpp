@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/raw_client.h"
+#include "bench/bench_support.h"
 #include "driver/device_link.h"
 #include "sim/link_faults.h"
 #include "sim/pty_server.h"
-#include "sim/register.h"
-#include "sim/tcp_server.h"
 
 namespace {
 
@@ -44,16 +42,9 @@ public:
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
-    ts::sim::SimRegister reg;
-    ts::sim::LinkFaults faults;
-    ts::sim::TcpServer server(reg, faults);
-    if (server.start("127.0.0.1", 0)) return 1;
-
-    ts::driver::Config config;
-    config.ConnectionType = ts::driver::kConnectionTcp;
-    config.IPAddress = "127.0.0.1";
-    config.TCPPort = server.port();
-    ts::driver::DeviceLink link(config);
+    bench::LoopbackRegister server;
+    if (!server.start()) return 1;
+    ts::driver::DeviceLink link(server.config());
 
     std::vector<double> driverTimes, rawTimes;
     for (int i = 0; i < rounds; ++i) {
@@ -71,7 +62,7 @@ int main(int argc, char** argv) {
                 d, r, d / r);
 
     BigAnswer big;
-    ts::sim::PtyServer pty(big, faults);
+    ts::sim::PtyServer pty(big, server.faults());
     if (pty.start()) return 1;
     ts::driver::Config serial;
     serial.ConnectionType = ts::driver::kConnectionSerial;

@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/raw_client.h"
+#include "bench/bench_support.h"
 #include "driver/orvek_driver.h"
 #include "sim/link_faults.h"
-#include "sim/register.h"
-#include "sim/tcp_server.h"
 
 namespace {
 
@@ -42,15 +40,9 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 300;
-    ts::sim::SimRegister reg;
-    ts::sim::LinkFaults faults;
-    ts::sim::TcpServer server(reg, faults);
-    if (server.start("127.0.0.1", 0)) return 1;
-    ts::driver::Config config;
-    config.ConnectionType = ts::driver::kConnectionTcp;
-    config.IPAddress = "127.0.0.1";
-    config.TCPPort = server.port();
-    ts::driver::OrvekDriver driver(config);
+    bench::LoopbackRegister server;
+    if (!server.start()) return 1;
+    ts::driver::OrvekDriver driver(server.config());
 
     std::vector<double> viaDriver, raw;
     for (int i = 0; i < rounds; ++i) {

@@ -2,16 +2,9 @@
 
 #include <iostream>
 
+#include "driver/text_encoding.h"
+
 namespace ts::cli {
-namespace {
-
-size_t charCount(const std::string& text) {
-    size_t count = 0;
-    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-    return count;
-}
-
-}  // namespace
 
 std::string itemNames(const std::vector<Item>& items) {
     std::string names;
@@ -27,13 +20,13 @@ std::string familySynopsis(const std::string& head, const std::string& descripti
                            const std::vector<Item>& items) {
     constexpr size_t kColumn = 31, kWidth = 96;
     const std::string indent(6, ' ');
-    const size_t headWidth = charCount(head);
+    const size_t headWidth = driver::utf8CharCount(head);
     std::string text = head + std::string(headWidth < kColumn ? kColumn - headWidth : 2, ' ') + description;
     std::string line = indent;
     for (size_t i = 0; i < items.size(); ++i) {
         std::string entry = items[i].name + (items[i].args.empty() ? "" : " " + items[i].args);
         if (i + 1 < items.size()) entry += ",";
-        if (line.size() > indent.size() && charCount(line) + 1 + charCount(entry) > kWidth) {
+        if (line.size() > indent.size() && driver::utf8CharCount(line) + 1 + driver::utf8CharCount(entry) > kWidth) {
             text += "\n" + line;
             line = indent;
         }

@@ -118,6 +118,12 @@ Result<std::string> toUTF8(const Bytes& cp1251) {
     return toUTF8(std::string(cp1251.begin(), cp1251.end()));
 }
 
+size_t utf8CharCount(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;  // every byte but continuation bytes
+    return n;
+}
+
 std::string escapeXMLText(const std::string& text) {
     std::string out;
     out.reserve(text.size());

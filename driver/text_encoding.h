@@ -13,6 +13,10 @@ Result<Bytes> encodeCP1251(const std::string& text);
 Result<std::string> toUTF8(const Bytes& cp1251);
 Result<std::string> toUTF8(const std::string& cp1251);
 
+// Characters, not bytes, of a UTF-8 text: what a printed line or an aligned
+// column counts.
+size_t utf8CharCount(const std::string& text);
+
 // Safe inside element content and inside an attribute delimited by apostrophes.
 std::string escapeXMLText(const std::string& text);
 

@@ -3,16 +3,12 @@
 #include <fstream>
 #include <iostream>
 
+#include "driver/text_encoding.h"
+
 namespace ts::sim {
 namespace {
 
 constexpr size_t kKeptLines = 2000;
-
-size_t displayWidth(const std::string& utf8) {
-    size_t n = 0;
-    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-    return n;
-}
 
 }  // namespace
 
@@ -32,19 +28,19 @@ void PaperRoll::feed(int lines) { print(std::vector<std::string>(static_cast<siz
 void PaperRoll::cut() { print({std::string(kPaperWidth / 2 - 4, '-') + " отрез " + std::string(kPaperWidth / 2 - 3, '-')}); }
 
 std::string paperRow(const std::string& label, const std::string& value) {
-    const size_t used = displayWidth(label) + displayWidth(value);
+    const size_t used = driver::utf8CharCount(label) + driver::utf8CharCount(value);
     const size_t gap = used + 1 < kPaperWidth ? kPaperWidth - used : 1;
     return label + std::string(gap, ' ') + value;
 }
 
 std::string paperCentered(const std::string& text) {
-    const size_t w = displayWidth(text);
+    const size_t w = driver::utf8CharCount(text);
     return w >= kPaperWidth ? text : std::string((kPaperWidth - w) / 2, ' ') + text;
 }
 
 std::string paperClicheLine(const std::string& text, const std::string& form) {
     const char align = form.size() >= 6 ? form[5] : '0';
-    const size_t w = displayWidth(text);
+    const size_t w = driver::utf8CharCount(text);
     if (align == '1') return paperCentered(text);
     if (align == '2' && w < kPaperWidth) return std::string(kPaperWidth - w, ' ') + text;
     return text;

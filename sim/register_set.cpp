@@ -1,5 +1,6 @@
 // Settings commands: every settings group, the clock, the header lines, the
 // options and the technological reset.
+#include "driver/text_encoding.h"
 #include "sim/register_core.h"
 
 namespace ts::sim {
@@ -7,12 +8,6 @@ namespace ts::sim {
 namespace {
 
 constexpr size_t kMaxClicheChars = 64;
-
-size_t charCount(const std::string& utf8) {
-    size_t n = 0;
-    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-    return n;
-}
 
 // Every value is checked before any is stored, so a refused command changes
 // nothing.
@@ -64,7 +59,7 @@ std::string setHeader(Device& d, const Command& c) {
         line.text = child.text().get();
         line.form = child.attribute("FORM").value();
         if (line.form.empty()) line.form = "000000";
-        if (charCount(line.text) > kMaxClicheChars) return errorAnswer(207, name);
+        if (driver::utf8CharCount(line.text) > kMaxClicheChars) return errorAnswer(207, name);
         lines.emplace_back(static_cast<size_t>(*index), std::move(line));
     }
     auto& header = d.state.headers[static_cast<size_t>(*n - 1)];

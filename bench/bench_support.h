@@ -1,5 +1,5 @@
-// The plainest TCP client there is, as the yardstick for the driver: connect,
-// write the command, read until the answer's end marker, close.
+// What the link benchmarks share: the simulated register on loopback, and
+// the plainest TCP client there is as the yardstick for the driver.
 #pragma once
 
 #include <arpa/inet.h>
@@ -9,7 +9,34 @@
 
 #include <string>
 
+#include "driver/config.h"
+#include "sim/link_faults.h"
+#include "sim/register.h"
+#include "sim/tcp_server.h"
+
 namespace bench {
+
+// The simulated register on a free 127.0.0.1 port.
+class LoopbackRegister {
+public:
+    bool start() { return !server_.start("127.0.0.1", 0); }
+    int port() const { return server_.port(); }
+    ts::driver::Config config() const {
+        ts::driver::Config c;
+        c.ConnectionType = ts::driver::kConnectionTcp;
+        c.IPAddress = "127.0.0.1";
+        c.TCPPort = server_.port();
+        return c;
+    }
+    ts::sim::LinkFaults& faults() { return faults_; }
+
+private:
+    ts::sim::SimRegister reg_;
+    ts::sim::LinkFaults faults_;
+    ts::sim::TcpServer server_{reg_, faults_};
+};
+
+// Connect, write the command, read until the answer's end marker, close.
 
 inline bool rawExchange(int port, const std::string& command) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
