@@ -1,0 +1,51 @@
+#include "app/reg_form_checks.h"
+
+#include "app/code_lists.h"
+
+namespace ts::app {
+namespace {
+
+bool isInn(const std::string& inn) {
+    return (inn.size() == 10 || inn.size() == 12) && inn.find_first_not_of("0123456789") == std::string::npos;
+}
+
+struct RequiredField {
+    std::string RegViewModel::*field;
+    const char* message;
+};
+
+constexpr RequiredField kRequired[] = {
+    {&RegViewModel::OrgName, "Поле 'Наименование' обязательно для заполнения."},
+    {&RegViewModel::Address, "Поле 'Адрес расчетов' обязательно для заполнения."},
+    {&RegViewModel::Place, "Поле 'Место расчетов' обязательно для заполнения."},
+};
+
+}  // namespace
+
+Error checkRegistrationForm(const RegViewModel& model) {
+    if (!isInn(model.INN)) return Error("ИНН должен состоять только из цифр и иметь длину 10 или 12 символов.");
+    for (const RequiredField& r : kRequired) {
+        if (trimSpace(model.*r.field).empty()) return Error(r.message);
+    }
+    return {};
+}
+
+Result<std::vector<int64_t>> parseReasons(const std::string& reasons) {
+    if (reasons.empty()) return Error("Не выбраны причины перерегистрации");
+    std::vector<int64_t> codes;
+    for (const std::string& piece : splitCodeList(reasons)) {
+        const auto code = parseDecimal(piece);
+        if (!code) return Error("Некорректный формат причин");
+        codes.push_back(*code);
+    }
+    return codes;
+}
+
+Result<std::vector<int64_t>> checkReregistrationForm(const RegViewModel& model) {
+    auto codes = parseReasons(model.Reasons);
+    if (!codes.ok()) return codes;
+    if (Error err = checkRegistrationForm(model)) return err;
+    return codes;
+}
+
+}  // namespace ts::app

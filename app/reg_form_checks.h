@@ -1,0 +1,26 @@
+// The checks "Регистрация" and "Перерегистрация" run on the submitted form
+// before anything goes to the device. Each failure's text is what the
+// "Ошибка" box shows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/reg_view_model.h"
+#include "common/error.h"
+
+namespace ts::app {
+
+// INN of 10 or 12 ASCII digits and nothing else, then a name, an address and
+// a place that are not blank — the first that fails.
+Error checkRegistrationForm(const RegViewModel& model);
+
+// The reason codes of the Reasons field, in their order: "Не выбраны причины
+// перерегистрации" when it is empty, "Некорректный формат причин" when a
+// piece is not a decimal integer. Codes are not checked against the list.
+Result<std::vector<int64_t>> parseReasons(const std::string& reasons);
+
+// What "Перерегистрация" checks, in its order: the reasons, then the form.
+Result<std::vector<int64_t>> checkReregistrationForm(const RegViewModel& model);
+
+}  // namespace ts::app
