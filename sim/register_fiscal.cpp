@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "app/rnm.h"
 #include "driver/text_encoding.h"
 #include "sim/fiscal_documents.h"
 
@@ -63,6 +64,13 @@ std::optional<std::vector<int64_t>> parseCodes(const std::string& text, int64_t 
     }
 }
 
+// The six check digits of an RNM are a CRC of its order number, the user's
+// INN and the register's factory number: a number made for another register
+// or another user is refused.
+bool rnmFits(const std::string& rnm, const std::string& inn, const std::string& serial) {
+    return rnm.size() == 16 && allDigits(rnm) && app::calculateRNM(rnm.substr(0, 10), inn, serial) == rnm;
+}
+
 std::string nextFnSerial(const std::string& serial) {
     uint64_t n = 0;
     auto [end, ec] = std::from_chars(serial.data(), serial.data() + serial.size(), n);
@@ -97,9 +105,9 @@ std::string reg(Device& d, const Command& c) {
     const auto previous = s.registration.attributes;
     if (reregistration) {
         const bool replacesFn = std::find(reasons.begin(), reasons.end(), 1) != reasons.end();
-        const bool fnClosed = s.fn.phase == kPhaseClosed || s.fn.phase == kPhaseArchived;
         if (previous.count("T1037") == 0) return errorAnswer(10);
-        if (replacesFn && fnClosed) {
+        if (replacesFn) {
+            // Reason 1 means a new FN has been put in: the simulator fits one.
             installFreshFn(d, nextFnSerial(s.fn.serial));
         } else if (s.fn.phase != kPhaseFiscal) {
             return errorAnswer(10);
@@ -111,7 +119,7 @@ std::string reg(Device& d, const Command& c) {
         if (s.fn.phase != kPhaseReady) return errorAnswer(10);
         const std::string& inn = elements["T1018"];
         if (!allDigits(inn) || (inn.size() != 10 && inn.size() != 12)) return errorAnswer(104);
-        if (!allDigits(elements["T1037"])) return errorAnswer(103);
+        if (!rnmFits(elements["T1037"], inn, s.identity.serial)) return errorAnswer(103);
     }
     if (attrs["T1209"].empty()) attrs["T1209"] = s.fn.ffd;
 

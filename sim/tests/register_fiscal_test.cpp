@@ -70,12 +70,22 @@ TEST_F(RegisterFiscal, ReregistrationKeepsInnAndNumberAndRecordsReasons) {
     EXPECT_EQ(r.Base, "2,4");
     EXPECT_EQ(r.OrgName, "ООО Лютик");
     EXPECT_EQ(r.Inn, "1234567890");
-    EXPECT_EQ(r.RNM, "0000000001047981");
+    EXPECT_EQ(r.RNM, sampleRequest().RNM);
     EXPECT_EQ(r.MarkAttr, "");
     EXPECT_EQ(r.FdNumber, "2");
 }
 
+std::string flipLastDigit(std::string rnm) {
+    rnm.back() = rnm.back() == '9' ? '0' : static_cast<char>(rnm.back() + 1);
+    return rnm;
+}
+
 TEST_F(RegisterFiscal, FiscalOperationsAreRefusedInTheWrongState) {
+    auto registerWithRnm = [&](const std::string& rnm) {
+        auto r = sampleRequest();
+        r.RNM = rnm;
+        return dev->Register(r).error();
+    };
     // Each step runs on the state the steps before it left.
     struct Step {
         const char* what;
@@ -84,6 +94,10 @@ TEST_F(RegisterFiscal, FiscalOperationsAreRefusedInTheWrongState) {
     } steps[] = {
         {"re-registration before registration", [&] { return dev->Reregister(sampleRequest(), {4}).error(); }, 10},
         {"INN of 11 digits", [&] { auto r = sampleRequest(); r.Inn = "12345678901"; return dev->Register(r).error(); }, 104},
+        {"RNM of another register", [&] { return registerWithRnm(app::calculateRNM("1", "1234567890", "12345")); }, 103},
+        {"RNM of another user", [&] { return registerWithRnm(app::calculateRNM("1", "7700000000", Identity{}.serial)); }, 103},
+        {"RNM with a wrong check digit", [&] { return registerWithRnm(flipLastDigit(sampleRequest().RNM)); }, 103},
+        {"RNM of 15 digits", [&] { return registerWithRnm(sampleRequest().RNM.substr(1)); }, 103},
         {"registration", [&] { return dev->Register(sampleRequest()).error(); }, 0},
         {"registering a registered FN", [&] { return dev->Register(sampleRequest()).error(); }, 10},
         {"closing a closed shift", [&] { return dev->CloseShift(""); }, 21},
@@ -109,6 +123,62 @@ TEST_F(RegisterFiscal, FiscalOperationsAreRefusedInTheWrongState) {
     }
     EXPECT_EQ(dev->GetCurrentDocumentType().value(), 6);
     EXPECT_EQ(dev->GetFnStatus().value().Phase, "7");
+}
+
+TEST_F(RegisterFiscal, RnmOfAnotherOrderNumberFits) {
+    RegistrationRequest request = sampleRequest();
+    request.RNM = app::calculateRNM("0000000002", request.Inn, Identity{}.serial);
+    auto response = dev->Register(request);
+    ASSERT_TRUE(response.ok()) << response.error().message();
+    EXPECT_EQ(dev->GetRegistrationData().value().RNM, request.RNM);
+}
+
+TEST_F(RegisterFiscal, FnReplacementPutsInANewFn) {
+    ASSERT_TRUE(dev->Register(sampleRequest()).ok());
+    TS_ASSERT_OK(dev->OpenShift("Иванов"));
+    TS_ASSERT_OK(dev->CloseShift("Иванов"));
+    const FnStatus before = dev->GetFnStatus().value();
+    ASSERT_EQ(before.LastFD, 3);
+
+    auto response = dev->Reregister(sampleRequest(), {1});
+    ASSERT_TRUE(response.ok()) << response.error().message();
+    const FnStatus after = dev->GetFnStatus().value();
+    EXPECT_NE(after.Serial, before.Serial);
+    EXPECT_EQ(after.Serial.size(), before.Serial.size());
+    EXPECT_EQ(after.Phase, "3");
+    // The new FN's archive starts with the re-registration.
+    EXPECT_EQ(response.value().FdNumber, "1");
+    EXPECT_EQ(after.LastFD, 1);
+    EXPECT_EQ(dev->GetCurrentDocumentType().value(), 11);
+    const RegData r = dev->GetRegistrationData().value();
+    EXPECT_EQ(r.Base, "1");
+    EXPECT_EQ(r.RNM, sampleRequest().RNM);
+    EXPECT_EQ(r.FdNumber, "1");
+
+    // Another replacement, after the new FN's archive was closed, puts in a third.
+    ASSERT_TRUE(dev->CloseFiscalArchive().ok());
+    ASSERT_TRUE(dev->Reregister(sampleRequest(), {1, 4}).ok());
+    const FnStatus third = dev->GetFnStatus().value();
+    EXPECT_NE(third.Serial, after.Serial);
+    EXPECT_NE(third.Serial, before.Serial);
+    EXPECT_EQ(third.Phase, "3");
+}
+
+TEST_F(RegisterFiscal, ClosingDocumentCarriesItsDateAndTime) {
+    TS_ASSERT_OK(dev->SetDateTime({2024, 3, 15, 9, 5, 0}));
+    ASSERT_TRUE(dev->Register(sampleRequest()).ok());
+    TS_ASSERT_OK(dev->SetDateTime({2027, 1, 2, 23, 59, 30}));
+    auto closed = dev->CloseFiscalArchive();
+    ASSERT_TRUE(closed.ok()) << closed.error().message();
+    EXPECT_EQ(closed.value().FD, 2);
+    EXPECT_EQ(dev->GetCurrentDocumentType().value(), 6);
+
+    auto xml = dev->GetDocumentXMLFromFN(closed.value().FD);
+    ASSERT_TRUE(xml.ok()) << xml.error().message();
+    auto when = ExtractDocDateTime(xml.value());
+    ASSERT_TRUE(when.ok()) << when.error().message() << "\n" << xml.value();
+    EXPECT_EQ(when.value(), "02.01.2027 23:59");
+    EXPECT_NE(xml.value().find(closed.value().FP), std::string::npos);
 }
 
 TEST_F(RegisterFiscal, ReceiptCountsInTheShiftAndIsPrinted) {

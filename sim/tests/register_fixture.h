@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/rnm.h"
 #include "driver/orvek_driver.h"
 #include "sim/link_faults.h"
 #include "sim/register.h"
@@ -18,7 +19,7 @@ inline driver::Config tcpConfig(int port) { return testsupport::loopbackConfig(p
 
 inline driver::RegistrationRequest sampleRequest() {
     driver::RegistrationRequest r;
-    r.RNM = "0000000001047981";
+    r.RNM = app::calculateRNM("1", "1234567890", Identity{}.serial);
     r.Inn = "1234567890";
     r.FfdVer = "4";
     r.TaxSystems = "0,1";
