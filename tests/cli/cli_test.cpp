@@ -4,32 +4,48 @@
 
 #include <nlohmann/json.hpp>
 
+#include <regex>
+
+#include "app/reg_operations.h"
+#include "app/reports.h"
+#include "app/rnm.h"
 #include "cli_runner.h"
+#include "driver/orvek_driver.h"
 #include "driver/text_encoding.h"
 #include "ofdclient/client.h"
 #include "sim/link_faults.h"
 #include "sim/ofd_server.h"
 #include "sim/register.h"
 #include "sim/tcp_server.h"
+#include "testsupport/loopback_config.h"
 
 namespace ts::clitest {
 namespace {
 
 using nlohmann::json;
+using driver::RegData;
 
-const char* kRequest = R"({
-  "rnm": "0000000001047981", "inn": "1234567890", "ffd_ver": "4", "tax_systems": "1",
-  "service": true, "marking": true, "org_name": "ООО Ромашка", "address": "г. Москва",
-  "place": "Магазин", "ofd_name": "ОФД-Я", "ofd_inn": "7704358518",
-  "fns_site": "www.nalog.gov.ru", "sender_email": "kkt@example.ru"
-})";
+// A request whose RNM fits the simulator's serial number.
+std::string requestJson() {
+    json request = json::parse(R"({
+      "inn": "1234567890", "ffd_ver": "4", "tax_systems": "1",
+      "service": true, "marking": true, "org_name": "ООО Ромашка", "address": "г. Москва",
+      "place": "Магазин", "ofd_name": "ОФД-Я", "ofd_inn": "7704358518",
+      "fns_site": "www.nalog.gov.ru", "sender_email": "kkt@example.ru"
+    })");
+    request["rnm"] = app::calculateRNM("1", "1234567890", sim::Identity{}.serial);
+    return request.dump();
+}
+
+// The first two lines of a fiscal command: the document number and fiscal sign.
+std::string documentLines(const std::string& fd, const std::string& fp) { return "ФД: " + fd + "\nФП: " + fp + "\n"; }
 
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(server.start("127.0.0.1", 0));
         target = "127.0.0.1:" + std::to_string(server.port());
-        requestFile = files.write("request.json", kRequest);
+        requestFile = files.write("request.json", requestJson());
     }
     void TearDown() override { server.stop(); }
 
@@ -54,30 +70,79 @@ protected:
     std::string target;
     TempDir files;
     std::string requestFile;
+
+    // The registration as a report reads it, through a driver of its own.
+    RegData deviceRegistration() {
+        driver::OrvekDriver device(testsupport::loopbackConfig(server.port(), 10000));
+        auto data = app::GetFullRegistrationData(device);
+        EXPECT_TRUE(data.ok()) << data.error().message();
+        return data.ok() ? data.value() : RegData{};
+    }
 };
 
 TEST_F(Cli, RegisterAndReadTheRegistrationBack) {
-    const json registered = okJson({"register", requestFile});
-    ASSERT_TRUE(registered.is_object());
-    EXPECT_FALSE(registered.value("FdNumber", "").empty());
-    EXPECT_FALSE(registered.value("FpNumber", "").empty());
+    const std::string registered = ok({"register", requestFile});
+    const RegData after = deviceRegistration();
+    ASSERT_EQ(after.FdNumber, "1");
+    // The document, then the report exactly as the program's dialog shows it.
+    EXPECT_EQ(registered, documentLines("1", after.FpNumber) + "\n" + app::buildFormattedReportText(
+                              {app::kReportRegistration, "", after, ""}).value());
+    EXPECT_NE(registered.find("\nЗН ФР                          : " + sim::Identity{}.serial + "\n"), std::string::npos)
+        << registered;
+    EXPECT_EQ(okJson({"get", "cashier"}).value("Name", ""), "Администратор");
 
-    const json reg = okJson({"get", "reg"});
-    ASSERT_TRUE(reg.is_object());
-    EXPECT_EQ(reg.value("RNM", ""), "0000000001047981");
-    EXPECT_EQ(reg.value("Inn", ""), "1234567890");
-    EXPECT_EQ(reg.value("OrgName", ""), "ООО Ромашка");
-    EXPECT_EQ(reg.value("OfdInn", ""), "7704358518");
-    EXPECT_EQ(reg.value("ServiceAttr", ""), "1");
-    EXPECT_EQ(reg.value("MarkAttr", ""), "1");
+    const json read = okJson({"get", "reg"});
+    ASSERT_TRUE(read.is_object());
+    EXPECT_EQ(read.value("RNM", ""), app::calculateRNM("1", "1234567890", sim::Identity{}.serial));
+    EXPECT_EQ(read.value("Inn", ""), "1234567890");
+    EXPECT_EQ(read.value("OrgName", ""), "ООО Ромашка");
+    EXPECT_EQ(read.value("OfdInn", ""), "7704358518");
+    EXPECT_EQ(read.value("ServiceAttr", ""), "1");
+    EXPECT_EQ(read.value("MarkAttr", ""), "1");
 
-    const json reregistered = okJson({"reregister", requestFile, "1,4"});
-    ASSERT_TRUE(reregistered.is_object());
-    EXPECT_NE(reregistered.value("FdNumber", ""), registered.value("FdNumber", ""));
+    const std::string reregistered = ok({"reregister", requestFile, "3,4"});
+    const RegData changed = deviceRegistration();
+    EXPECT_EQ(changed.FdNumber, "2");
+    EXPECT_EQ(changed.Base, "3,4");
+    EXPECT_EQ(reregistered, documentLines("2", changed.FpNumber) + "\n" + app::buildFormattedReportText(
+                                {app::kReportRegistration, "", changed, ""}).value());
 
     const std::string info = ok({"info"});
-    EXPECT_NE(info.find(" : 0000000001047981\r\n"), std::string::npos) << info;
+    EXPECT_NE(info.find(" : " + read.value("RNM", "") + "\r\n"), std::string::npos) << info;
     EXPECT_NE(info.find(" : ООО Ромашка\r\n"), std::string::npos) << info;
+}
+
+TEST_F(Cli, CloseFnPrintsTheClosingReport) {
+    ok({"register", requestFile});
+    ok({"do", "open-shift", "Иванов"});
+    const CliRun refused = cli({"close-fn"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.rfind("Ошибка ККТ #20:", 0), 0u) << refused.err;
+
+    ok({"do", "close-shift", "Иванов"});
+    const std::string closed = ok({"close-fn"});
+    const sim::RegisterState state = reg.state();
+    const sim::ArchiveDocument& doc = state.archive.back();
+    ASSERT_EQ(doc.type, 6);
+    const std::string rnm = app::calculateRNM("1", "1234567890", sim::Identity{}.serial);
+    const std::string header = documentLines(std::to_string(doc.number), doc.fiscalSign) + "\n";
+    ASSERT_EQ(closed.rfind(header, 0), 0u) << closed;
+    const std::string report = closed.substr(header.size());
+    const std::string when = report.substr(0, report.find('\n'));
+    EXPECT_TRUE(std::regex_match(when, std::regex("Дата и время закрытия: \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d"))) << when;
+    EXPECT_EQ(report, formatKeyValueText(app::buildCloseFnLines(
+                          when.substr(when.find(": ") + 2), doc.fiscalSign, doc.number, rnm, state.fn.serial,
+                          sim::Identity{}.serial, "г. Москва", "Магазин")));
+}
+
+TEST_F(Cli, DocumentMadeButReportUnreadable) {
+    reg.failCommands("<GET REG", 9);
+    const CliRun run = cli({"register", requestFile});
+    reg.clearFaults();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, documentLines("1", deviceRegistration().FpNumber));
+    EXPECT_EQ(run.err.rfind("Ошибка ККТ #9:", 0), 0u) << run.err;
 }
 
 TEST_F(Cli, OpenAndCloseAShift) {
