@@ -1,4 +1,4 @@
-#include "gui/log_panel.h"
+#include "gui/log.h"
 
 #include <cstdio>
 #include <ctime>

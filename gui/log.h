@@ -1,5 +1,5 @@
-// The log panel: time-stamped lines from any thread, shown in the window's
-// log text and, collapsed, in the one-line bar.
+// The log: time-stamped lines from any thread, shown by the window's log
+// panel, or written to the diagnostic log while no window shows them.
 #pragma once
 
 #include <chrono>

@@ -1,10 +1,10 @@
-#include <QWidget>
+#include "gui/registration_tab.h"
 
-#include "gui/main_window.h"
+#include <QWidget>
 
 namespace ts::gui {
 
 // The registration page; its form comes with the registration workflows.
-QWidget* GetRegistrationTab() { return new QWidget; }
+QWidget* GetRegistrationTab(WindowContext& /*ctx*/) { return new QWidget; }
 
 }  // namespace ts::gui

@@ -1,11 +1,7 @@
 #include "gui/run_app.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QPixmap>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QTimer>
 
 #include <chrono>
@@ -14,8 +10,11 @@
 #include "app/connection_profiles.h"
 #include "app/diagnostic_log.h"
 #include "gui/fonts.h"
+#include "gui/info_tab.h"
+#include "gui/log_panel.h"
 #include "gui/main_window.h"
 #include "gui/startup_probe.h"
+#include "gui/window_context.h"
 
 namespace ts::gui {
 namespace {
@@ -23,12 +22,11 @@ namespace {
 // The window is settled for a screenshot once no connection is under way
 // and the summary has been read.
 bool settled(const MainWindow& w, const StartOptions& o) {
-    if (w.pendingTasks() > 0) return false;
+    if (w.context().pendingTasks() > 0) return false;
     if (o.connectTarget.empty()) return true;
-    if (!w.actionBtn->isEnabled()) return false;
-    if (!w.currentDriver()) return true;  // the connection failed
-    const QString info = w.infoText->toPlainText();
-    return !info.isEmpty() && info != QString::fromUtf8("Загрузка данных...");
+    if (w.connectionBar().busy()) return false;
+    if (!w.context().currentDriver()) return true;  // the connection failed
+    return w.infoTab().showsSummary();
 }
 
 void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
@@ -97,15 +95,12 @@ int RunApp(int argc, char** argv) {
     applyApplicationFont(app);
 
     MainWindow window;
-    window.tabs->setCurrentIndex(options->tab);
-    if (options->collapseLog) window.toggleLog();
+    window.showTab(options->tab);
+    if (options->collapseLog) window.logPanel().toggleLog();
     installStartupProbe(window);
     window.show();
 
-    if (!options->connectTarget.empty()) {
-        window.deviceCombo->setEditText(QString::fromStdString(options->connectTarget));
-        window.actionBtn->click();
-    }
+    if (!options->connectTarget.empty()) window.connectionBar().connectTo(options->connectTarget);
     if (!options->screenshotPath.empty()) scheduleScreenshot(window, *options);
     app.exec();
     return 0;

@@ -1,10 +1,10 @@
-#include <QWidget>
+#include "gui/service_tab.h"
 
-#include "gui/main_window.h"
+#include <QWidget>
 
 namespace ts::gui {
 
 // The service page; its settings come with the service workflows.
-QWidget* GetServiceTab() { return new QWidget; }
+QWidget* GetServiceTab(WindowContext& /*ctx*/) { return new QWidget; }
 
 }  // namespace ts::gui
