@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/connection_target.h"
+#include "gui/accessible_names.h"
 #include "gui/kkt_status_panel.h"
 #include "gui/log.h"
 #include "gui/serial_ports.h"
@@ -46,6 +47,8 @@ ConnectionBar::ConnectionBar(WindowContext& ctx, ConnectionBarDeps deps, QWidget
     deviceCombo_->setMinimumWidth(220);
     deviceCombo_->setToolTip(
         QString::fromUtf8("Введите COMx:Baud или IP:Port. Примеры: COM9:115200, 192.168.1.50:8200"));
+    deviceCombo_->setAccessibleName(QString::fromUtf8("Устройство"));
+    deviceCombo_->lineEdit()->setAccessibleName(QString::fromUtf8("Устройство"));
 
     actionBtn_ = new QPushButton(QString::fromUtf8(kConnect));
     actionBtn_->setObjectName("actionBtn");
@@ -55,6 +58,7 @@ ConnectionBar::ConnectionBar(WindowContext& ctx, ConnectionBarDeps deps, QWidget
     clearProfilesBtn_->setObjectName("clearProfilesBtn");
     clearProfilesBtn_->setMaximumWidth(30);
     clearProfilesBtn_->setToolTip(QString::fromUtf8("Очистить сохранённые профили"));
+    nameSymbolButton(clearProfilesBtn_);
     connection->addWidget(deviceCombo_);
     connection->addWidget(actionBtn_);
     connection->addWidget(clearProfilesBtn_);

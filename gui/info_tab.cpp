@@ -44,6 +44,7 @@ InfoTab::InfoTab(WindowContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ct
 
     infoText_ = new QPlainTextEdit;
     infoText_->setObjectName("infoText");
+    infoText_->setAccessibleName(QString::fromUtf8("Информация"));
     infoText_->setReadOnly(true);
     infoText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     infoText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

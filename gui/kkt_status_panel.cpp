@@ -39,6 +39,8 @@ KktStatusPanel::KktStatusPanel(QWidget* parent) : QWidget(parent) {
     powerIndicator_->setFont(indicatorFont);
     setIndicatorColour(kGreen);
     powerIndicator_->setToolTip(QString::fromUtf8("ON: Норма (Флаг=1)\nOFF: Был сбой питания (Флаг=0)"));
+    // The symbol alone says nothing to a screen reader.
+    powerIndicator_->setAccessibleName(QString::fromUtf8("Питание"));
 
     row->addWidget(modelLabel_);
     row->addWidget(serialLabel_);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/accessible_names.h"
 #include "gui/elided_label.h"
 
 namespace ts::gui {
@@ -17,6 +18,7 @@ QPushButton* toggleButton(const char* caption, const char* name, int maxWidth) {
     auto* b = new QPushButton(QString::fromUtf8(caption));
     b->setObjectName(name);
     b->setMaximumWidth(maxWidth);
+    nameSymbolButton(b);
     return b;
 }
 
@@ -41,6 +43,7 @@ LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
     groupLayout->addLayout(buttons);
     logText_ = new QPlainTextEdit;
     logText_->setObjectName("logText");
+    logText_->setAccessibleName(QString::fromUtf8("Лог"));
     logText_->setReadOnly(true);
     logText_->setLineWrapMode(QPlainTextEdit::NoWrap);
     logText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

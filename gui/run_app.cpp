@@ -1,8 +1,10 @@
 #include "gui/run_app.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QTimer>
+#include <QTranslator>
 
 #include <chrono>
 #include <iostream>
@@ -49,6 +51,14 @@ void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
 
 }  // namespace
 
+bool installQtTranslation(QCoreApplication& app, QTranslator& translator) {
+    if (!translator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        app::diagLog("[GUI] Перевод Qt не найден: стандартные кнопки останутся на английском");
+        return false;
+    }
+    return app.installTranslator(&translator);
+}
+
 std::optional<StartOptions> parseStartOptions(const std::vector<std::string>& args, std::string& error) {
     StartOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -93,6 +103,8 @@ int RunApp(int argc, char** argv) {
         app::diagLog("[GUI] Ошибка загрузки профилей при старте: " + err.message());
     }
     applyApplicationFont(app);
+    QTranslator qtTexts;
+    installQtTranslation(app, qtTexts);
 
     MainWindow window;
     window.showTab(options->tab);

@@ -1,9 +1,20 @@
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
+#include <QTranslator>
 
+#include "gui/accessible_names.h"
 #include "gui/elided_label.h"
+#include "gui/run_app.h"
 #include "window_fixture.h"
 
 namespace ts::gui {
@@ -51,6 +62,101 @@ TEST_F(WindowTest, StartsFixedAtFourHundredBySixHundredWithTheRowsHidden) {
         EXPECT_TRUE(inside.contains(r)) << w->metaObject()->className() << " at " << r.x() << "," << r.y() << " "
                                         << r.width() << "x" << r.height();
     }
+}
+
+std::string accessibleName(QWidget* w) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+    return face != nullptr ? face->text(QAccessible::Name).toStdString() : std::string();
+}
+
+bool isControl(QWidget* w) {
+    return qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+           qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+           qobject_cast<QAbstractItemView*>(w);
+}
+
+// The names the window's controls give screen readers and the programs that
+// drive the window: what the user reads, never a bare symbol.
+TEST_F(WindowTest, EveryControlHasANameThatReadsLikeTheWindow) {
+    struct Name {
+        QWidget* control;
+        const char* name;
+    } names[] = {
+        // On Linux the combo itself reads its text; its edit carries the name.
+        {deviceCombo()->lineEdit(), "Устройство"},
+        {actionBtn(), "Искать"},
+        {clearProfilesBtn(), "Очистить сохранённые профили"},
+        {powerIndicator(), "Питание"},
+        {refreshBtn(), "Обновить данные"},
+        {infoText(), "Информация"},
+        {printXBtn(), "X-Отчет"},
+        {printCopyBtn(), "Копия док."},
+        {printZBtn(), "Z-Отчет"},
+        {feedCutBtn(), "Прогон/Отрезка"},
+        {collapseLogBtn(), "Свернуть"},
+        {logText(), "Лог"},
+        {expandLogBtn(), "Лог"},
+    };
+    size_t named = 0;
+    for (const auto& n : names) {
+        EXPECT_EQ(accessibleName(n.control), n.name) << n.control->objectName().toStdString();
+        named += isControl(n.control);
+    }
+
+    // Every control of every page, the coming ones included. The tab bar's
+    // own scroll arrows are Qt's.
+    size_t controls = 0;
+    for (QWidget* w : window_->findChildren<QWidget*>()) {
+        if (!isControl(w) || w->window() != window_.get() || qobject_cast<QTabBar*>(w->parentWidget())) continue;
+        ++controls;
+        const QString name = QString::fromStdString(accessibleName(w));
+        EXPECT_TRUE(!name.isEmpty() && name.at(0).isLetterOrNumber())
+            << w->metaObject()->className() << " " << w->objectName().toStdString() << ": '" << name.toStdString()
+            << "'";
+    }
+    EXPECT_GT(controls, named);  // the combo too
+
+    // A button's name follows its caption.
+    type("COM3");
+    EXPECT_EQ(accessibleName(actionBtn()), "Подключить");
+}
+
+TEST(AccessibleNames, CaptionWordsAndLabelledControls) {
+    struct Case {
+        const char* caption;
+        const char* words;
+    } cases[] = {
+        {"🔽 Свернуть", "Свернуть"}, {"ИНН:", "ИНН"}, {"Регистрационный номер ККТ (РНМ):", "Регистрационный номер ККТ (РНМ)"},
+        {"X-Отчет", "X-Отчет"},     {"↻", ""},       {"\U0001F5D1\uFE0F", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(captionWords(QString::fromUtf8(c.caption)).toStdString(), c.words) << c.caption;
+    }
+
+    QWidget page;
+    auto* label = new QLabel(QString::fromUtf8("E-mail отправителя:"), &page);
+    auto* edit = new QLineEdit(&page);
+    nameAfterLabel(label, edit);
+    EXPECT_EQ(label->buddy(), edit);
+    EXPECT_EQ(accessibleName(edit), "E-mail отправителя");
+
+    auto* refresh = new QPushButton(QString::fromUtf8("↻"), &page);
+    refresh->setToolTip(QString::fromUtf8("Обновить информацию о ФН"));
+    nameSymbolButton(refresh);
+    EXPECT_EQ(accessibleName(refresh), "Обновить информацию о ФН");
+}
+
+TEST(QtTranslation, StandardButtonsAndTextMenusReadRussian) {
+    QTranslator translator;
+    ASSERT_TRUE(installQtTranslation(*QCoreApplication::instance(), translator));
+    QMessageBox box(QMessageBox::Question, "t", "x", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&').toStdString(), "Да");
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&').toStdString(), "Нет");
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_NE(menu->actions()[0]->text().toStdString(), "&Undo");
+    QCoreApplication::removeTranslator(&translator);
 }
 
 }  // namespace
