@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/connection_target.h"
 #include "gui/accessible_names.h"
 #include "gui/kkt_status_panel.h"
@@ -44,22 +46,32 @@ ConnectionBar::ConnectionBar(WindowContext& ctx, ConnectionBarDeps deps, QWidget
     deviceCombo_->setObjectName("deviceCombo");
     deviceCombo_->setEditable(true);
     deviceCombo_->setInsertPolicy(QComboBox::NoInsert);
+    // The width comes from the layout, never from a long profile line, so
+    // the action button keeps room for its captions.
+    deviceCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    deviceCombo_->setMinimumContentsLength(10);
     deviceCombo_->setMinimumWidth(220);
     deviceCombo_->setToolTip(
         QString::fromUtf8("Введите COMx:Baud или IP:Port. Примеры: COM9:115200, 192.168.1.50:8200"));
     deviceCombo_->setAccessibleName(QString::fromUtf8("Устройство"));
     deviceCombo_->lineEdit()->setAccessibleName(QString::fromUtf8("Устройство"));
 
-    actionBtn_ = new QPushButton(QString::fromUtf8(kConnect));
+    actionBtn_ = new QPushButton;
     actionBtn_->setObjectName("actionBtn");
-    actionBtn_->setMinimumWidth(80);
+    int widest = 80;
+    for (const char* caption : {kConnect, kDisconnect, kSearch, kScanning}) {
+        actionBtn_->setText(QString::fromUtf8(caption));
+        widest = std::max(widest, actionBtn_->sizeHint().width());
+    }
+    actionBtn_->setMinimumWidth(widest);
+    actionBtn_->setText(QString::fromUtf8(kConnect));
 
     clearProfilesBtn_ = new QPushButton(QString::fromUtf8("\U0001F5D1\uFE0F"));
     clearProfilesBtn_->setObjectName("clearProfilesBtn");
     clearProfilesBtn_->setMaximumWidth(30);
     clearProfilesBtn_->setToolTip(QString::fromUtf8("Очистить сохранённые профили"));
     nameSymbolButton(clearProfilesBtn_);
-    connection->addWidget(deviceCombo_);
+    connection->addWidget(deviceCombo_, 1);
     connection->addWidget(actionBtn_);
     connection->addWidget(clearProfilesBtn_);
     rows->addLayout(connection);
@@ -69,6 +81,7 @@ ConnectionBar::ConnectionBar(WindowContext& ctx, ConnectionBarDeps deps, QWidget
 
     setItems(getInitialDeviceList());
     deviceCombo_->setCurrentIndex(0);
+    showFromStart();
 
     connect(deviceCombo_, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { onDeviceSelectionChanged(); });
@@ -123,6 +136,7 @@ void ConnectionBar::refreshDeviceList() {
 }
 
 void ConnectionBar::onDeviceSelectionChanged() {
+    showFromStart();
     if (!ctx_.currentDriver()) updateUIState();
 }
 
@@ -259,6 +273,7 @@ void ConnectionBar::startNetworkScan() {
             setItems(withFoundTargets(getInitialDeviceList(), entries));
             deviceCombo_->setCurrentIndex(deviceCombo_->findText(QString::fromStdString(entries.front())));
             deviceCombo_->setEditText(QString::fromStdString(entries.front()));
+            showFromStart();
         });
     };
     callbacks.button = [this](app::ScanButtonState state) {

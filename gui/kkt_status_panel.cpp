@@ -48,6 +48,11 @@ KktStatusPanel::KktStatusPanel(QWidget* parent) : QWidget(parent) {
     row->addWidget(new QLabel("|"));
     row->addWidget(powerIndicator_);
 
+    // The row keeps its height while hidden, so the pages below do not
+    // move when a device connects.
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
     hide();
 }
 

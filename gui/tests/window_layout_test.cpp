@@ -159,5 +159,48 @@ TEST(QtTranslation, StandardButtonsAndTextMenusReadRussian) {
     QCoreApplication::removeTranslator(&translator);
 }
 
+// A saved profile's long line neither widens the combo nor squeezes the
+// action button, and reads from its start.
+TEST_F(WindowTest, ConnectionBarKeepsItsTextInView) {
+    app::ConnectionProfile p;
+    p.SerialNumber = "0493001234";
+    p.ConnectionType = driver::kConnectionTcp;
+    p.IPAddress = "192.168.100.200";
+    p.TCPPort = 8200;
+    p.FirmwareVer = "3.2.17";
+    ASSERT_FALSE(app::UpsertProfile(p));
+    WindowDeps deps;
+    deps.dialogs = dialogs_;
+    deps.connection.serialPorts = [] { return std::vector<std::string>{}; };
+    MainWindow w(deps);
+    w.show();
+    QApplication::processEvents();
+
+    QComboBox* combo = named<QComboBox>(w, "deviceCombo");
+    QPushButton* button = named<QPushButton>(w, "actionBtn");
+    ASSERT_EQ(combo->currentText().toStdString(), p.DisplayString());
+    EXPECT_EQ(combo->width(), deviceCombo()->width());  // the window without profiles
+    for (const char* caption : {"Подключить", "Отключить", "Искать", "Сканирование..."}) {
+        QPushButton probe(QString::fromUtf8(caption));
+        probe.setFont(button->font());
+        EXPECT_GE(button->width(), probe.sizeHint().width()) << caption;
+    }
+    EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0);
+
+    // Chosen again after another entry, it still reads from its start.
+    combo->setCurrentIndex(combo->count() - 1);
+    combo->setCurrentIndex(0);
+    EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0);
+}
+
+TEST_F(WindowTest, PagesStayPutWhenTheStatusRowAppears) {
+    QApplication::processEvents();
+    const QRect before = tabs()->geometry();
+    connectTo(target());
+    QApplication::processEvents();
+    EXPECT_FALSE(kktStatusPanel()->isHidden());
+    EXPECT_EQ(tabs()->geometry(), before);
+}
+
 }  // namespace
 }  // namespace ts::gui
