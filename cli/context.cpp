@@ -1,8 +1,6 @@
 #include <iostream>
 
-#include "app/connection_profiles.h"
-#include "app/connection_target.h"
-#include "app/profile_config.h"
+#include "app/connection_sequence.h"
 #include "cli/command.h"
 
 namespace ts::cli {
@@ -12,13 +10,9 @@ Result<driver::Config> resolveTarget(const std::string& target) {
         return Error("не задано устройство: укажите -t ЦЕЛЬ или переменную TALLYSCOPE_TARGET");
     }
     // A saved profile's line or "SN<serial>", as in the connection bar.
-    if (target.size() >= 2 && target.compare(0, 2, "SN") == 0) {
-        if (auto profile = app::FindProfile(app::extractSNFromProfileString(target))) {
-            return app::configFromProfile(*profile);
-        }
-        std::cerr << "[WARN] Профиль не найден, пробуем парсить строку..." << std::endl;
-    }
-    return app::configFromTarget(target);
+    app::ResolvedTarget resolved = app::resolveTarget(target);
+    if (resolved.profileNotFound) std::cerr << app::kProfileNotFoundWarning << std::endl;
+    return resolved.config;
 }
 
 Result<std::shared_ptr<driver::OrvekDriver>> Context::connect() {
@@ -29,9 +23,7 @@ Result<std::shared_ptr<driver::OrvekDriver>> Context::connect() {
         std::ostream* errStream = &err;
         config.value().logger = [errStream](const std::string& line) { *errStream << line << std::endl; };
     }
-    auto driver = std::make_shared<driver::OrvekDriver>(config.value());
-    if (Error e = driver->Connect()) return e;
-    return driver;
+    return app::connectDevice(config.value());
 }
 
 int Context::usage(const std::string& problem) {

@@ -1,236 +1,288 @@
-// The connection bar: target list, connect, disconnect, clearing profiles and
-// the network search.
+#include "gui/connection_bar.h"
+
 #include <QComboBox>
-#include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
-#include <chrono>
+#include <algorithm>
 
-#include "app/connection_profiles.h"
 #include "app/connection_target.h"
-#include "app/profile_config.h"
-#include "app/kkt_monitor.h"
-#include "driver/orvek_driver.h"
-#include "gui/log_panel.h"
-#include "gui/main_window.h"
+#include "gui/accessible_names.h"
+#include "gui/kkt_status_panel.h"
+#include "gui/log.h"
 #include "gui/serial_ports.h"
 #include "gui/target_list.h"
 #include "gui/ui_poster.h"
+#include "gui/window_context.h"
 
 namespace ts::gui {
 namespace {
 
+const char* const kConnect = "Подключить";
+const char* const kDisconnect = "Отключить";
+const char* const kSearch = "Искать";
+const char* const kScanning = "Сканирование...";
+
 std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
 
-bool namesProfile(const std::string& text) { return text.size() >= 2 && text.compare(0, 2, "SN") == 0; }
-
-// The combo's signals keep the action button's caption in step.
-void setItems(QComboBox* combo, const std::vector<std::string>& items) {
-    combo->clear();
-    for (const auto& item : items) combo->addItem(QString::fromStdString(item));
-}
+bool isSearchText(const std::string& text) { return text.empty() || text == kSearchEntry; }
 
 }  // namespace
 
-std::vector<std::string> MainWindow::getInitialDeviceList() const {
+ConnectionBar::ConnectionBar(WindowContext& ctx, ConnectionBarDeps deps, QWidget* parent)
+    : QGroupBox(parent), ctx_(ctx), deps_(std::move(deps)) {
+    // The status row (about 270 pixels) cannot sit beside the 340 pixels of
+    // the connection row in a 400-pixel window: it takes a line of its own.
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(5, 5, 5, 5);
+    rows->setSpacing(5);
+
+    auto* connection = new QHBoxLayout;
+    connection->setSpacing(5);
+    connection->setContentsMargins(0, 0, 0, 0);
+    deviceCombo_ = new QComboBox;
+    deviceCombo_->setObjectName("deviceCombo");
+    deviceCombo_->setEditable(true);
+    deviceCombo_->setInsertPolicy(QComboBox::NoInsert);
+    // The width comes from the layout, never from a long profile line, so
+    // the action button keeps room for its captions.
+    deviceCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    deviceCombo_->setMinimumContentsLength(10);
+    deviceCombo_->setMinimumWidth(220);
+    deviceCombo_->setToolTip(
+        QString::fromUtf8("Введите COMx:Baud или IP:Port. Примеры: COM9:115200, 192.168.1.50:8200"));
+    deviceCombo_->setAccessibleName(QString::fromUtf8("Устройство"));
+    deviceCombo_->lineEdit()->setAccessibleName(QString::fromUtf8("Устройство"));
+
+    actionBtn_ = new QPushButton;
+    actionBtn_->setObjectName("actionBtn");
+    int widest = 80;
+    for (const char* caption : {kConnect, kDisconnect, kSearch, kScanning}) {
+        actionBtn_->setText(QString::fromUtf8(caption));
+        widest = std::max(widest, actionBtn_->sizeHint().width());
+    }
+    actionBtn_->setMinimumWidth(widest);
+    actionBtn_->setText(QString::fromUtf8(kConnect));
+
+    clearProfilesBtn_ = new QPushButton(QString::fromUtf8("\U0001F5D1\uFE0F"));
+    clearProfilesBtn_->setObjectName("clearProfilesBtn");
+    clearProfilesBtn_->setMaximumWidth(30);
+    clearProfilesBtn_->setToolTip(QString::fromUtf8("Очистить сохранённые профили"));
+    nameSymbolButton(clearProfilesBtn_);
+    connection->addWidget(deviceCombo_, 1);
+    connection->addWidget(actionBtn_);
+    connection->addWidget(clearProfilesBtn_);
+    rows->addLayout(connection);
+
+    statusPanel_ = new KktStatusPanel;
+    rows->addWidget(statusPanel_);
+
+    setItems(getInitialDeviceList());
+    deviceCombo_->setCurrentIndex(0);
+    showFromStart();
+
+    connect(deviceCombo_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] { onDeviceSelectionChanged(); });
+    connect(deviceCombo_, &QComboBox::editTextChanged, this, [this] { onDeviceTextChanged(); });
+    connect(actionBtn_, &QPushButton::clicked, this, [this] { onActionBtnClicked(); });
+    connect(clearProfilesBtn_, &QPushButton::clicked, this, [this] { onClearProfiles(); });
+    ctx_.onOfdCountChanged(this, [this](int64_t count) { statusPanel_->setOfdCount(count); });
+    updateUIState();
+}
+
+void ConnectionBar::connectTo(const std::string& target) {
+    deviceCombo_->setEditText(QString::fromStdString(target));
+    actionBtn_->click();
+}
+
+std::vector<std::string> ConnectionBar::getInitialDeviceList() const {
     std::vector<std::string> ports = deps_.serialPorts ? deps_.serialPorts() : listSerialPorts();
     return buildTargetList(app::GetProfiles(), std::move(ports));
 }
 
-void MainWindow::updateUIState() {
-    if (currentDriver()) {
-        actionBtn->setText(QString::fromUtf8("Отключить"));
-        deviceCombo->setEnabled(false);
-    } else {
-        deviceCombo->setEnabled(true);
-        const std::string text = trimmed(deviceCombo->currentText());
-        const bool search = text.empty() || text == kSearchEntry;
-        actionBtn->setText(QString::fromUtf8(search ? "Искать" : "Подключить"));
+void ConnectionBar::updateUIState() {
+    const bool connected = ctx_.currentDriver() != nullptr;
+    if (searching_ || scanBoxOpen_) {
+        actionBtn_->setText(QString::fromUtf8(kScanning));
+    } else if (connected) {
+        actionBtn_->setText(QString::fromUtf8(kDisconnect));
+    } else if (!connecting_) {
+        const bool search = isSearchText(trimmed(deviceCombo_->currentText()));
+        actionBtn_->setText(QString::fromUtf8(search ? kSearch : kConnect));
     }
-    actionBtn->setEnabled(true);
+    // The combo stays usable during a search; the button waits for whatever
+    // runs, so no second connect or search can start meanwhile.
+    deviceCombo_->setEnabled(!connected && !connecting_);
+    actionBtn_->setEnabled(!busy());
 }
 
-void MainWindow::refreshDeviceList() {
-    setItems(deviceCombo, getInitialDeviceList());
-    if (deviceCombo->currentIndex() < 0 && deviceCombo->count() > 0) deviceCombo->setCurrentIndex(0);
-    // Show a long profile line from its start ("SN…").
-    deviceCombo->lineEdit()->setCursorPosition(0);
+void ConnectionBar::setItems(const std::vector<std::string>& items) {
+    // The combo's signals keep the action button's caption in step.
+    deviceCombo_->clear();
+    for (const auto& item : items) deviceCombo_->addItem(QString::fromStdString(item));
 }
 
-void MainWindow::setControlsEnabled(bool enabled) {
-    deviceCombo->setEnabled(enabled);
-    actionBtn->setEnabled(enabled);
+void ConnectionBar::showFromStart() {
+    // A long profile line is read from its start ("SN…").
+    deviceCombo_->lineEdit()->setCursorPosition(0);
 }
 
-void MainWindow::onDeviceSelectionChanged() {
-    if (!currentDriver()) updateUIState();
+void ConnectionBar::refreshDeviceList() {
+    setItems(getInitialDeviceList());
+    if (deviceCombo_->currentIndex() < 0 && deviceCombo_->count() > 0) deviceCombo_->setCurrentIndex(0);
+    showFromStart();
 }
 
-void MainWindow::onDeviceTextChanged() { updateUIState(); }
-
-driver::Config MainWindow::configForTarget(const std::string& text) {
-    driver::Config config;
-    bool fromProfile = false;
-    if (namesProfile(text)) {
-        if (app::ProfileRef profile = app::FindProfile(app::extractSNFromProfileString(text))) {
-            logMsg("Подключение по профилю: %s...", profile->SerialNumber);
-            config = app::configFromProfile(*profile);
-            fromProfile = true;
-        } else {
-            logMsg("[WARN] Профиль не найден, пробуем парсить строку...");
-        }
-    }
-    if (!fromProfile) config = app::configFromTarget(text);
-    config.Timeout = 3000;
-    // Device lines are shown as they are, never read as a format.
-    config.logger = [](const std::string& line) { logUnchanged(line); };
-    return config;
+void ConnectionBar::onDeviceSelectionChanged() {
+    showFromStart();
+    if (!ctx_.currentDriver()) updateUIState();
 }
 
-void MainWindow::onActionBtnClicked() {
-    if (currentDriver()) {
+void ConnectionBar::onDeviceTextChanged() { updateUIState(); }
+
+void ConnectionBar::onActionBtnClicked() {
+    if (busy()) return;
+    if (ctx_.currentDriver()) {
         disconnectDevice();
         return;
     }
-    const std::string text = trimmed(deviceCombo->currentText());
-    if (actionBtn->text() == QString::fromUtf8("Искать")) {
+    const std::string text = trimmed(deviceCombo_->currentText());
+    if (isSearchText(text)) {
         startNetworkScan();
         return;
     }
-    driver::Config config = configForTarget(text);
-    logMsg("Соединение с %s...", app::getConnString(config));
-    setControlsEnabled(false);
-    startTask([this, config] { connectTask(config); });
+    startConnect(text);
 }
 
-void MainWindow::connectTask(driver::Config config) {
-    auto device = std::make_shared<driver::OrvekDriver>(config);
-    if (Error err = device->Connect()) {
-        post([this, err] {
+void ConnectionBar::startConnect(const std::string& text) {
+    const app::ResolvedTarget resolved = app::resolveTarget(text);
+    if (resolved.profile) logMsg("Подключение по профилю: %s...", resolved.profile->SerialNumber);
+    if (resolved.profileNotFound) logUnchanged(app::kProfileNotFoundWarning);
+    driver::Config config = resolved.config;
+    config.Timeout = driver::kDefaultTimeoutMs;
+    // Device lines are shown as they are, never read as a format.
+    config.logger = [](const std::string& line) { logUnchanged(line); };
+    logMsg("Соединение с %s...", app::getConnString(config));
+    connecting_ = true;
+    updateUIState();
+    ctx_.runTask([this, config] { connectTask(config); });
+}
+
+void ConnectionBar::connectTask(const driver::Config& config) {
+    auto connected = deps_.connectDevice ? deps_.connectDevice(config) : app::connectDevice(config);
+    if (!connected.ok()) {
+        ctx_.post([this, err = connected.error()] {
             logMsg("ОШИБКА: %v", err);
-            deps_.dialogs->showError("Ошибка", "Не удалось подключиться: " + err.message());
-            setControlsEnabled(true);
+            ctx_.dialogs().showError("Ошибка", "Не удалось подключиться: " + err.message());
+            connecting_ = false;
             updateUIState();
         });
         return;
     }
-    std::shared_ptr<driver::Driver> connected = device;
-    post([this, connected, config] {
-        setCurrentDriver(connected);
+    std::shared_ptr<driver::Driver> device = connected.value();
+    ctx_.post([this, device, config] {
+        connecting_ = false;
+        ctx_.setCurrentDriver(device);
         updateUIState();
-        // The rest of the connect task, now that currentDriver is set.
-        startTask([this, connected, config] {
-            onConnectSuccess(connected, config);
-            refreshInfo();
+        // The rest of the connect task, now that the driver is current.
+        ctx_.runTask([this, device, config] {
+            onConnectSuccess(device, config);
+            if (onDeviceReady_) onDeviceReady_();
         });
     });
 }
 
-void MainWindow::onConnectSuccess(const std::shared_ptr<driver::Driver>& device, const driver::Config& config) {
-    logMsg("[SYSTEM] Подключение установлено. Чтение информации...");
-    const std::string model = device->GetModel().valueOr("");
-    const driver::VersionInfo version = device->GetVersion().valueOr({});
-    const auto shift = device->GetShiftStatus();
-    const int64_t unsent = shift.ok() ? shift.value().Ofd.Count : 0;
-    logMsg("[INFO] %s, SN: %s, FW: %s", model, version.Serial, version.Version);
-
-    app::ConnectionProfile profile;
-    profile.SerialNumber = version.Serial;
-    profile.ConnectionType = config.ConnectionType;
-    profile.ComName = config.ComName;
-    profile.BaudRate = config.BaudRate;
-    profile.IPAddress = config.IPAddress;
-    profile.TCPPort = config.TCPPort;
-    profile.FirmwareVer = version.Version;
-    profile.ModelName = model;
-    profile.LastUsed = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
-    startTask([this, profile] {
-        (void)app::UpsertProfile(profile);  // the store logs its own failure
-        post([this] { refreshDeviceList(); });
-    });
-
-    if (Error err = device->SetPowerFlag(1)) logMsg("[WARN] Не удалось установить флаг питания: %v", err);
+void ConnectionBar::onConnectSuccess(const std::shared_ptr<driver::Driver>& device, const driver::Config& config) {
+    app::AfterConnectSteps steps;
+    steps.log = [](const std::string& line) { logUnchanged(line); };
+    steps.saveProfile = [this](const app::ConnectionProfile& profile) {
+        ctx_.runTask([this, profile] {
+            (void)app::UpsertProfile(profile);
+            ctx_.post([this] { refreshDeviceList(); });
+        });
+    };
+    const app::DeviceIdentity identity = app::afterConnect(*device, config, steps);
 
     // On the window thread, where a disconnect also runs: a device
     // disconnected meanwhile gets no monitor and no status row.
-    post([this, device, model, serial = version.Serial, unsent] {
-        if (currentDriver() != device) return;
-        app::StartMonitor(device, model, serial, unsent);
-        app::SetUpdateCallback([poster = poster_, window = this](app::KktPanelStatus status) {
-            poster->post([window, normal = status.PowerFlag] { window->showPowerFlag(normal); });
+    ctx_.post([this, device, identity] {
+        if (ctx_.currentDriver() != device) return;
+        app::startMonitoring(device, identity, [poster = ctx_.poster(), panel = statusPanel_](app::KktPanelStatus s) {
+            poster->post([panel, normal = s.PowerFlag] { panel->showPowerFlag(normal); });
         });
-        modelLabel->setText(QString::fromStdString(model));
-        serialLabel->setText(QString::fromStdString("SN: " + serial));
-        ofdCountLabel->setText(QString::fromStdString(formatLog("ОФД: %d", unsent)));
-        QPalette p = powerIndicator->palette();
-        p.setColor(QPalette::WindowText, QColor(0, 200, 0));
-        powerIndicator->setPalette(p);
-        powerIndicator->update();
-        kktStatusPanel->show();
+        statusPanel_->showDevice(identity);
     });
 }
 
-void MainWindow::releaseDevice() {
-    std::shared_ptr<driver::Driver> device = currentDriver();
+void ConnectionBar::releaseDevice() {
+    std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
     if (!device) return;
-    // No poll may reach the device once it is disconnected.
-    app::StopMonitor();
-    (void)device->Disconnect();
-    setCurrentDriver(nullptr);
+    app::stopMonitoringAndDisconnect(*device);
+    ctx_.setCurrentDriver(nullptr);
 }
 
-void MainWindow::disconnectDevice() {
+void ConnectionBar::disconnectDevice() {
     releaseDevice();
-    kktStatusPanel->hide();
+    statusPanel_->hide();
     updateUIState();
     logMsg("Отключено.");
 }
 
-void MainWindow::onClearProfiles() {
-    if (!deps_.dialogs->askYesNo("Подтверждение", "Очистить все профили?", DialogIcon::Question)) return;
-    actionBtn->setEnabled(false);
-    startTask([this] {
+void ConnectionBar::onClearProfiles() {
+    if (!ctx_.dialogs().askYesNo("Подтверждение", "Очистить все профили?", DialogIcon::Question)) return;
+    clearing_ = true;
+    updateUIState();
+    ctx_.runTask([this] {
         const Error err = app::ClearProfiles();
-        post([this, err] {
+        ctx_.post([this, err] {
             if (err) {
-                deps_.dialogs->showError("Ошибка", err.message());
+                ctx_.dialogs().showError("Ошибка", err.message());
             } else {
                 logMsg("Профили очищены.");
                 refreshDeviceList();
             }
+            clearing_ = false;
             updateUIState();
         });
     });
 }
 
-void MainWindow::startNetworkScan() {
+void ConnectionBar::startNetworkScan() {
+    // At once, not when the search's first post arrives: a second click in
+    // between would start a second search.
+    searching_ = true;
+    updateUIState();
+
     app::ScanCallbacks callbacks;
     callbacks.log = [](const std::string& line) { logUnchanged(line); };
     callbacks.message = [this](const std::string& title, const std::string& text, app::MessageKind kind) {
-        post([this, title, text, kind] {
-            deps_.dialogs->showMessage(
+        ctx_.post([this, title, text, kind] {
+            // The box's own event loop runs the posts behind it, the
+            // button's among them: the button waits until the box closes.
+            scanBoxOpen_ = true;
+            ctx_.dialogs().showMessage(
                 title, text, kind == app::MessageKind::Warning ? DialogIcon::Warning : DialogIcon::Information);
+            scanBoxOpen_ = false;
+            updateUIState();
         });
     };
     callbacks.addTargets = [this](const std::vector<std::string>& entries) {
-        post([this, entries] {
-            setItems(deviceCombo, withFoundTargets(getInitialDeviceList(), entries));
-            deviceCombo->setCurrentIndex(deviceCombo->findText(QString::fromStdString(entries.front())));
-            deviceCombo->setEditText(QString::fromStdString(entries.front()));
+        ctx_.post([this, entries] {
+            setItems(withFoundTargets(getInitialDeviceList(), entries));
+            deviceCombo_->setCurrentIndex(deviceCombo_->findText(QString::fromStdString(entries.front())));
+            deviceCombo_->setEditText(QString::fromStdString(entries.front()));
+            showFromStart();
         });
     };
     callbacks.button = [this](app::ScanButtonState state) {
-        post([this, state] {
-            if (state == app::ScanButtonState::Scanning) {
-                actionBtn->setEnabled(false);
-                actionBtn->setText(QString::fromUtf8("Сканирование..."));
-            } else {
-                updateUIState();
-            }
+        ctx_.post([this, state] {
+            searching_ = state == app::ScanButtonState::Scanning;
+            updateUIState();
         });
     };
-    startTask([callbacks, settings = deps_.scanSettings] { (void)app::runNetworkScan(callbacks, settings); });
+    ctx_.runTask([callbacks, settings = deps_.scanSettings] { (void)app::runNetworkScan(callbacks, settings); });
 }
 
 }  // namespace ts::gui

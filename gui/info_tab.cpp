@@ -1,16 +1,23 @@
-// The information tab: the device summary, the power indicator and the four
-// quick printer operations.
-#include <QLabel>
+#include "gui/info_tab.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <thread>
 
 #include "app/info_rows.h"
-#include "gui/log_panel.h"
-#include "gui/main_window.h"
+#include "gui/fonts.h"
+#include "gui/log.h"
+#include "gui/window_context.h"
 
 namespace ts::gui {
 namespace {
+
+constexpr int kInfoTextMaxHeight = 400;
+const char* const kLoading = "Загрузка данных...";
 
 // The summary's lines end in CR LF; the text view wants plain line feeds.
 QString displayText(const std::string& text) {
@@ -19,53 +26,96 @@ QString displayText(const std::string& text) {
     return shown;
 }
 
+QPushButton* button(const char* caption, const char* name) {
+    auto* b = new QPushButton(QString::fromUtf8(caption));
+    b->setObjectName(name);
+    return b;
+}
+
 }  // namespace
 
-void MainWindow::refreshInfo() {
-    std::shared_ptr<driver::Driver> device = currentDriver();
+InfoTab::InfoTab(WindowContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(5);
+
+    QPushButton* refreshBtn = button("Обновить данные", "refreshBtn");
+    layout->addWidget(refreshBtn);
+
+    infoText_ = new QPlainTextEdit;
+    infoText_->setObjectName("infoText");
+    infoText_->setAccessibleName(QString::fromUtf8("Информация"));
+    infoText_->setReadOnly(true);
+    infoText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    infoText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    infoText_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    infoText_->setFont(infoTextFont());
+    infoText_->setMaximumHeight(kInfoTextMaxHeight);
+    layout->addWidget(infoText_, 1);
+
+    struct Operation {
+        const char* caption;
+        const char* name;
+        void (InfoTab::*handler)();
+    } const operations[] = {
+        {"X-Отчет", "printXBtn", &InfoTab::onPrintX},
+        {"Копия док.", "printCopyBtn", &InfoTab::onPrintCopy},
+        {"Z-Отчет", "printZBtn", &InfoTab::onPrintZ},
+        {"Прогон/Отрезка", "feedCutBtn", &InfoTab::onFeedAndCut},
+    };
+    auto* centred = new QHBoxLayout;
+    auto* grid = new QGridLayout;
+    grid->setSpacing(10);
+    for (int i = 0; i < 4; ++i) {
+        QPushButton* b = button(operations[i].caption, operations[i].name);
+        b->setMinimumWidth(120);
+        // Four columns of 120 do not fit in 400 pixels: two rows of two.
+        grid->addWidget(b, i / 2, i % 2);
+        connect(b, &QPushButton::clicked, this, [this, handler = operations[i].handler] { (this->*handler)(); });
+    }
+    centred->addStretch();
+    centred->addLayout(grid);
+    centred->addStretch();
+    layout->addLayout(centred);
+
+    connect(refreshBtn, &QPushButton::clicked, this, [this] { refreshInfo(); });
+}
+
+bool InfoTab::showsSummary() const {
+    const QString text = infoText_->toPlainText();
+    return !text.isEmpty() && text != QString::fromUtf8(kLoading);
+}
+
+void InfoTab::refreshInfo() {
+    std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
     if (!device) return;
-    post([this] { infoText->setPlainText(QString::fromUtf8("Загрузка данных...")); });
-    startTask([this, device] {
+    ctx_.post([this] { infoText_->setPlainText(QString::fromUtf8(kLoading)); });
+    ctx_.runTask([this, device] {
         const app::InfoText info = app::readInfoText(*device);
-        post([this, info] {
-            infoText->setPlainText(displayText(info.text));
-            if (info.unsentDocs) ofdCountLabel->setText(QString::fromStdString(app::ofdCountLabelText(*info.unsentDocs)));
-        });
+        ctx_.post([this, text = info.text] { infoText_->setPlainText(displayText(text)); });
+        if (info.unsentDocs) ctx_.setOfdCount(*info.unsentDocs);
     });
 }
 
-void MainWindow::updateKktInfoPanel(const app::KktPanelStatus& status) {
-    post([this, normal = status.PowerFlag] { showPowerFlag(normal); });
-}
-
-void MainWindow::showPowerFlag(bool normal) {
-    powerIndicator->setText(QString::fromUtf8(normal ? "⦿" : "○"));
-    QPalette p = powerIndicator->palette();
-    p.setColor(QPalette::WindowText, normal ? QColor(0, 200, 0) : QColor(255, 0, 0));
-    powerIndicator->setPalette(p);
-    powerIndicator->update();
-    powerIndicator->setToolTip(QString::fromUtf8(normal ? "Питание в норме" : "ВНИМАНИЕ: Произошла перезагрузка ККТ!"));
-}
-
-void MainWindow::runOnDevice(std::function<void(driver::Driver&)> steps) {
-    std::shared_ptr<driver::Driver> device = currentDriver();
+void InfoTab::runOnDevice(std::function<void(driver::Driver&)> steps) {
+    std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
     if (!device) return;
-    startTask([device, steps = std::move(steps)] { steps(*device); });
+    ctx_.runTask([device, steps = std::move(steps)] { steps(*device); });
 }
 
-void MainWindow::onPrintX() {
+void InfoTab::onPrintX() {
     runOnDevice([](driver::Driver& d) {
         if (Error err = d.PrintXReport()) logMsg("Error X: %v", err);
     });
 }
 
-void MainWindow::onPrintCopy() {
+void InfoTab::onPrintCopy() {
     runOnDevice([](driver::Driver& d) { (void)d.PrintLastDocument(); });
 }
 
-void MainWindow::onPrintZ() {
-    if (!currentDriver()) return;
-    if (!deps_.dialogs->askYesNo("Подтверждение", "Закрыть смену?", DialogIcon::None)) return;
+void InfoTab::onPrintZ() {
+    if (!ctx_.currentDriver()) return;
+    if (!ctx_.dialogs().askYesNo("Подтверждение", "Закрыть смену?", DialogIcon::None)) return;
     runOnDevice([this](driver::Driver& d) {
         (void)d.CloseShift("Admin");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -74,7 +124,7 @@ void MainWindow::onPrintZ() {
     });
 }
 
-void MainWindow::onFeedAndCut() {
+void InfoTab::onFeedAndCut() {
     runOnDevice([](driver::Driver& d) {
         (void)d.Feed(5);
         (void)d.Cut();

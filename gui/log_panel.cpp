@@ -1,58 +1,91 @@
 #include "gui/log_panel.h"
 
-#include <cstdio>
-#include <ctime>
-#include <mutex>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
-#include "app/diagnostic_log.h"
-#include "gui/ui_poster.h"
+#include "gui/accessible_names.h"
+#include "gui/elided_label.h"
 
 namespace ts::gui {
 namespace {
 
-std::mutex targetMu;
-std::shared_ptr<UiPoster> targetPoster;
-LogShow targetShow;
+constexpr int kLogGroupHeight = 150;
+
+QPushButton* toggleButton(const char* caption, const char* name, int maxWidth) {
+    auto* b = new QPushButton(QString::fromUtf8(caption));
+    b->setObjectName(name);
+    b->setMaximumWidth(maxWidth);
+    nameSymbolButton(b);
+    return b;
+}
 
 }  // namespace
 
-std::string logTimeStamp(std::chrono::system_clock::time_point when) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(ms < 0 ? ms + 1000 : ms));
-    return buf;
+LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    logGroup_ = new QGroupBox(QString::fromUtf8("Лог"));
+    logGroup_->setObjectName("logGroup");
+    logGroup_->setMinimumHeight(kLogGroupHeight);
+    logGroup_->setMaximumHeight(kLogGroupHeight);
+    auto* groupLayout = new QVBoxLayout(logGroup_);
+    groupLayout->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    QPushButton* collapseLogBtn = toggleButton("🔽 Свернуть", "collapseLogBtn", 80);
+    buttons->addWidget(collapseLogBtn);
+    buttons->addStretch();
+    groupLayout->addLayout(buttons);
+    logText_ = new QPlainTextEdit;
+    logText_->setObjectName("logText");
+    logText_->setAccessibleName(QString::fromUtf8("Лог"));
+    logText_->setReadOnly(true);
+    logText_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    logText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    groupLayout->addWidget(logText_);
+    layout->addWidget(logGroup_);
+
+    logBar_ = new QWidget;
+    logBar_->setObjectName("logBar");
+    auto* bar = new QHBoxLayout(logBar_);
+    bar->setContentsMargins(5, 2, 5, 2);
+    QPushButton* expandLogBtn = toggleButton("🔼 Лог", "expandLogBtn", 60);
+    lastLogLabel_ = new ElidedLabel("...");
+    lastLogLabel_->setObjectName("lastLogLabel");
+    lastLogLabel_->setMaximumWidth(550);
+    bar->addWidget(expandLogBtn);
+    bar->addWidget(lastLogLabel_, 1);
+    layout->addWidget(logBar_);
+
+    connect(collapseLogBtn, &QPushButton::clicked, this, [this] { toggleLog(); });
+    connect(expandLogBtn, &QPushButton::clicked, this, [this] { toggleLog(); });
+    updateUIState();
 }
 
-void logUnchanged(const std::string& message) {
-    const std::string stamp = logTimeStamp(std::chrono::system_clock::now());
-    // Posting under the lock keeps each thread's lines in the order logged.
-    std::lock_guard lock(targetMu);
-    if (!targetPoster) {
-        app::diagLog("[" + stamp + "] " + message);
-        return;
-    }
-    targetPoster->post([show = targetShow, stamp, message] { show(stamp, message); });
+void LogPanel::showLine(const std::string& stamp, const std::string& message) {
+    const QString line = QString::fromStdString("[" + stamp + "] " + message);
+    logText_->appendPlainText(line);
+    lastLogLabel_->setFullText(line);
 }
 
-void setLogTarget(std::shared_ptr<UiPoster> poster, LogShow show) {
-    std::lock_guard lock(targetMu);
-    targetPoster = std::move(poster);
-    targetShow = std::move(show);
+void LogPanel::toggleLog() {
+    logExpanded_ = !logExpanded_;
+    // One layout pass for both changes.
+    QWidget* top = window();
+    top->setUpdatesEnabled(false);
+    updateUIState();
+    top->setUpdatesEnabled(true);
 }
 
-void clearLogTarget(const UiPoster* poster) {
-    std::lock_guard lock(targetMu);
-    if (targetPoster.get() != poster) return;
-    targetPoster.reset();
-    targetShow = nullptr;
+void LogPanel::updateUIState() {
+    logGroup_->setVisible(logExpanded_);
+    logBar_->setVisible(!logExpanded_);
 }
 
 }  // namespace ts::gui

@@ -1,35 +1,38 @@
-// The log panel: time-stamped lines from any thread, shown in the window's
-// log text and, collapsed, in the one-line bar.
+// The log area at the bottom of the window: the group "Лог" with every line,
+// or, collapsed, a one-line bar with the latest.
 #pragma once
 
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <string>
-#include <string_view>
+#include <QWidget>
 
-#include "gui/log_format.h"
+#include <string>
+
+class QGroupBox;
+class QPlainTextEdit;
 
 namespace ts::gui {
 
-class UiPoster;
+class ElidedLabel;
 
-// Logs `message` as it stands (a device line with "100%" stays intact).
-void logUnchanged(const std::string& message);
+class LogPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit LogPanel(QWidget* parent = nullptr);
 
-// Logs the message built from `format` and the values (%s, %d, %v, %%).
-template <class... Values>
-void logMsg(std::string_view format, const Values&... values) {
-    logUnchanged(formatLog(format, values...));
-}
+    // Window thread: one time-stamped line, appended and shown in the bar.
+    void showLine(const std::string& stamp, const std::string& message);
+    // The click of both toggle buttons: expanded ⇄ collapsed.
+    void toggleLog();
+    bool expanded() const { return logExpanded_; }
 
-// "09:05:07.042": local time, 24-hour clock, milliseconds.
-std::string logTimeStamp(std::chrono::system_clock::time_point when);
+private:
+    // The one place that shows the expanded or the collapsed form.
+    void updateUIState();
 
-// The window that shows the lines: `show` (time stamp, message) runs on the
-// window thread through `poster`. Without one, lines go to the diagnostic log.
-using LogShow = std::function<void(const std::string& stamp, const std::string& message)>;
-void setLogTarget(std::shared_ptr<UiPoster> poster, LogShow show);
-void clearLogTarget(const UiPoster* poster);
+    QGroupBox* logGroup_;
+    QPlainTextEdit* logText_;
+    QWidget* logBar_;
+    ElidedLabel* lastLogLabel_;
+    bool logExpanded_ = true;
+};
 
 }  // namespace ts::gui

@@ -1,12 +1,10 @@
 #include "gui/run_app.h"
 
 #include <QApplication>
-#include <QComboBox>
+#include <QLibraryInfo>
 #include <QPixmap>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QTimer>
+#include <QTranslator>
 
 #include <chrono>
 #include <iostream>
@@ -14,8 +12,11 @@
 #include "app/connection_profiles.h"
 #include "app/diagnostic_log.h"
 #include "gui/fonts.h"
+#include "gui/info_tab.h"
+#include "gui/log_panel.h"
 #include "gui/main_window.h"
 #include "gui/startup_probe.h"
+#include "gui/window_context.h"
 
 namespace ts::gui {
 namespace {
@@ -23,12 +24,11 @@ namespace {
 // The window is settled for a screenshot once no connection is under way
 // and the summary has been read.
 bool settled(const MainWindow& w, const StartOptions& o) {
-    if (w.pendingTasks() > 0) return false;
+    if (w.context().pendingTasks() > 0) return false;
     if (o.connectTarget.empty()) return true;
-    if (!w.actionBtn->isEnabled()) return false;
-    if (!w.currentDriver()) return true;  // the connection failed
-    const QString info = w.infoText->toPlainText();
-    return !info.isEmpty() && info != QString::fromUtf8("Загрузка данных...");
+    if (w.connectionBar().busy()) return false;
+    if (!w.context().currentDriver()) return true;  // the connection failed
+    return w.infoTab().showsSummary();
 }
 
 void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
@@ -50,6 +50,14 @@ void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
 }
 
 }  // namespace
+
+bool installQtTranslation(QCoreApplication& app, QTranslator& translator) {
+    if (!translator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        app::diagLog("[GUI] Перевод Qt не найден: стандартные кнопки останутся на английском");
+        return false;
+    }
+    return app.installTranslator(&translator);
+}
 
 std::optional<StartOptions> parseStartOptions(const std::vector<std::string>& args, std::string& error) {
     StartOptions o;
@@ -95,17 +103,16 @@ int RunApp(int argc, char** argv) {
         app::diagLog("[GUI] Ошибка загрузки профилей при старте: " + err.message());
     }
     applyApplicationFont(app);
+    QTranslator qtTexts;
+    installQtTranslation(app, qtTexts);
 
     MainWindow window;
-    window.tabs->setCurrentIndex(options->tab);
-    if (options->collapseLog) window.toggleLog();
+    window.showTab(options->tab);
+    if (options->collapseLog) window.logPanel().toggleLog();
     installStartupProbe(window);
     window.show();
 
-    if (!options->connectTarget.empty()) {
-        window.deviceCombo->setEditText(QString::fromStdString(options->connectTarget));
-        window.actionBtn->click();
-    }
+    if (!options->connectTarget.empty()) window.connectionBar().connectTo(options->connectTarget);
     if (!options->screenshotPath.empty()) scheduleScreenshot(window, *options);
     app.exec();
     return 0;

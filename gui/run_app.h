@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+class QCoreApplication;
+class QTranslator;
+
 namespace ts::gui {
 
 // Optional start-up actions, handy for demonstrations and screenshots.
@@ -17,6 +20,11 @@ struct StartOptions {
 
 // Parses the arguments after the program name; an error text on a bad one.
 std::optional<StartOptions> parseStartOptions(const std::vector<std::string>& args, std::string& error);
+
+// Loads Qt's own Russian texts (standard buttons "Да"/"Нет", the text
+// fields' menus) into `translator` and installs it; false when they are not
+// installed, which the diagnostic log notes.
+bool installQtTranslation(QCoreApplication& app, QTranslator& translator);
 
 // Runs the program; returns the process's exit code.
 int RunApp(int argc, char** argv);

@@ -17,6 +17,8 @@ PACKAGES=(
   # Qt 6 Widgets and what its CMake config needs
   qt6-base-dev qt6-base-dev-tools libgl-dev libglx-dev libopengl-dev libvulkan-dev
   qt6-qpa-plugins libxkbcommon-dev
+  # Qt's own Russian texts: standard buttons ("Да"/"Нет"), text field menus
+  qt6-translations-l10n
   # fonts: Cyrillic text, monospace, symbols and emoji used in the captions
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-noto-core fonts-noto-color-emoji fonts-symbola
   # running the window without a display, screenshots

@@ -38,12 +38,12 @@ bool powerFlagOnDevice(int port) {
 TEST_F(WindowTest, ConnectByTypedTargetThenDisconnect) {
     connectTo(target());
     EXPECT_EQ(caption(), "Отключить");
-    EXPECT_FALSE(window_->deviceCombo->isEnabled());
-    EXPECT_TRUE(window_->actionBtn->isEnabled());
-    EXPECT_EQ(window_->modelLabel->text().toStdString(), "Orvek-01Ф");
-    EXPECT_EQ(window_->serialLabel->text().toStdString(), "SN: 0493001234");
-    EXPECT_EQ(window_->ofdCountLabel->text().toStdString(), "ОФД: 0");
-    EXPECT_EQ(window_->powerIndicator->text().toStdString(), "⦿");
+    EXPECT_FALSE(deviceCombo()->isEnabled());
+    EXPECT_TRUE(actionBtn()->isEnabled());
+    EXPECT_EQ(modelLabel()->text().toStdString(), "Orvek-01Ф");
+    EXPECT_EQ(serialLabel()->text().toStdString(), "SN: 0493001234");
+    EXPECT_EQ(ofdCountLabel()->text().toStdString(), "ОФД: 0");
+    EXPECT_EQ(powerIndicator()->text().toStdString(), "⦿");
     EXPECT_TRUE(logHas("Соединение с " + target() + "..."));
     EXPECT_TRUE(logHas("[SYSTEM] Подключение установлено. Чтение информации..."));
     EXPECT_TRUE(logHas("[INFO] Orvek-01Ф, SN: 0493001234, FW: 3.2.17"));
@@ -52,14 +52,14 @@ TEST_F(WindowTest, ConnectByTypedTargetThenDisconnect) {
 
     // The profile is saved and listed first.
     const std::string line = "SN0493001234 - " + target() + " - v3.2.17";
-    ASSERT_TRUE(waitFor([&] { return window_->deviceCombo->count() > 0 &&
-                                     window_->deviceCombo->itemText(0).toStdString() == line; }));
+    ASSERT_TRUE(waitFor([&] { return deviceCombo()->count() > 0 &&
+                                     deviceCombo()->itemText(0).toStdString() == line; }));
     ASSERT_TRUE(app::FindProfile("0493001234"));
 
-    window_->actionBtn->click();
-    EXPECT_FALSE(window_->currentDriver());
-    EXPECT_TRUE(window_->kktStatusPanel->isHidden());
-    EXPECT_TRUE(window_->deviceCombo->isEnabled());
+    actionBtn()->click();
+    EXPECT_FALSE(window_->context().currentDriver());
+    EXPECT_TRUE(kktStatusPanel()->isHidden());
+    EXPECT_TRUE(deviceCombo()->isEnabled());
     EXPECT_EQ(caption(), "Подключить");
     ASSERT_TRUE(waitFor([&] { return logHas("Отключено."); }));
 }
@@ -72,11 +72,11 @@ TEST_F(WindowTest, ConnectByProfileLineUsesTheStoredTarget) {
     p.TCPPort = server_.port();
     p.FirmwareVer = "3.2.17";
     ASSERT_FALSE(app::UpsertProfile(p));
-    window_->refreshDeviceList();
-    ASSERT_EQ(window_->deviceCombo->currentText().toStdString(), p.DisplayString());
+    window_->connectionBar().refreshDeviceList();
+    ASSERT_EQ(deviceCombo()->currentText().toStdString(), p.DisplayString());
     ASSERT_EQ(caption(), "Подключить");
 
-    window_->actionBtn->click();
+    actionBtn()->click();
     ASSERT_TRUE(waitFor([&] { return idleConnected(); })) << logged();
     EXPECT_TRUE(logHas("Подключение по профилю: 0493001234..."));
     EXPECT_TRUE(logHas("Соединение с " + target() + "..."));
@@ -104,8 +104,8 @@ TEST_F(FailedConnection, ReEnablesTheControlsAndShowsTheError) {
         SCOPED_TRACE(c.text);
         const size_t shownBefore = dialogs_->shown().size();
         type(c.text);
-        window_->actionBtn->click();
-        EXPECT_FALSE(window_->deviceCombo->isEnabled());
+        actionBtn()->click();
+        EXPECT_FALSE(deviceCombo()->isEnabled());
         ASSERT_TRUE(waitFor([&] { return dialogs_->shown().size() > shownBefore; }));
         const auto box = dialogs_->shown().back();
         EXPECT_EQ(box.title, "Ошибка");
@@ -113,11 +113,11 @@ TEST_F(FailedConnection, ReEnablesTheControlsAndShowsTheError) {
         EXPECT_EQ(box.icon, DialogIcon::Error);
         ASSERT_TRUE(waitFor([&] { return logHas("ОШИБКА: "); }));
         EXPECT_TRUE(logHas(c.logLine));
-        EXPECT_FALSE(window_->currentDriver());
-        EXPECT_TRUE(window_->deviceCombo->isEnabled());
-        EXPECT_TRUE(window_->actionBtn->isEnabled());
+        EXPECT_FALSE(window_->context().currentDriver());
+        EXPECT_TRUE(deviceCombo()->isEnabled());
+        EXPECT_TRUE(actionBtn()->isEnabled());
         EXPECT_EQ(caption(), "Подключить");
-        EXPECT_TRUE(window_->kktStatusPanel->isHidden());
+        EXPECT_TRUE(kktStatusPanel()->isHidden());
     }
 }
 
@@ -136,11 +136,11 @@ TEST_F(WindowTest, CaptionFollowsTheTypedText) {
     for (const auto& c : cases) {
         type(c.text);
         EXPECT_EQ(caption(), c.caption) << "'" << c.text << "'";
-        EXPECT_TRUE(window_->actionBtn->isEnabled());
-        EXPECT_TRUE(window_->deviceCombo->isEnabled());
+        EXPECT_TRUE(actionBtn()->isEnabled());
+        EXPECT_TRUE(deviceCombo()->isEnabled());
     }
     // Choosing the search entry from the list does the same.
-    window_->deviceCombo->setCurrentIndex(window_->deviceCombo->count() - 1);
+    deviceCombo()->setCurrentIndex(deviceCombo()->count() - 1);
     EXPECT_EQ(caption(), "Искать");
 }
 
@@ -178,12 +178,15 @@ TEST_F(WindowTest, DeviceListHasProfilesNewestFirstAndDropsTheirPorts) {
     ASSERT_FALSE(app::UpsertProfile(*profile("NEW", 6, "10.0.0.9", 1)));
     WindowDeps deps;
     deps.dialogs = dialogs_;
-    deps.serialPorts = [] { return std::vector<std::string>{"/dev/ttyUSB1", "/dev/ttyUSB0", "/dev/ttyS0"}; };
+    deps.connection.serialPorts = [] {
+        return std::vector<std::string>{"/dev/ttyUSB1", "/dev/ttyUSB0", "/dev/ttyS0"};
+    };
     MainWindow w(deps);
-    EXPECT_EQ(comboItems(w.deviceCombo), (std::vector<std::string>{"SNNEW - 10.0.0.9:8200 - —",
+    QComboBox* combo = named<QComboBox>(w, "deviceCombo");
+    EXPECT_EQ(comboItems(combo), (std::vector<std::string>{"SNNEW - 10.0.0.9:8200 - —",
                                                                    "SNOLD - /dev/ttyUSB0 - —", "/dev/ttyS0",
                                                                    "/dev/ttyUSB1", kSearchEntry}));
-    EXPECT_EQ(w.deviceCombo->currentIndex(), 0);
+    EXPECT_EQ(combo->currentIndex(), 0);
 }
 
 TEST(SerialPorts, OnlyTtyEntriesBackedByADevice) {
@@ -209,7 +212,7 @@ TEST_F(WindowTest, DisconnectStopsTheMonitorBeforeTheDriverGoes) {
     ASSERT_TRUE(waitFor([&] { return count("<GET POWER='?'/>") >= polls + 2; }));
     ASSERT_TRUE(diag.contains("[MONITOR] Мониторинг ККТ запущен (Тихий режим)"));
 
-    window_->actionBtn->click();
+    actionBtn()->click();
     EXPECT_TRUE(diag.contains("[MONITOR] Мониторинг ККТ остановлен"));
     const size_t afterDisconnect = count("<GET POWER='?'/>");
     const auto deadline = std::chrono::steady_clock::now() + 400ms;  // several ticks
@@ -219,11 +222,11 @@ TEST_F(WindowTest, DisconnectStopsTheMonitorBeforeTheDriverGoes) {
 
 TEST_F(WindowTest, ClearingProfilesAsksFirst) {
     connectTo(target());
-    window_->actionBtn->click();  // disconnect
-    ASSERT_TRUE(waitFor([&] { return window_->deviceCombo->count() == 2; }));
+    actionBtn()->click();  // disconnect
+    ASSERT_TRUE(waitFor([&] { return deviceCombo()->count() == 2; }));
 
     dialogs_->answer(false);
-    window_->clearProfilesBtn->click();
+    clearProfilesBtn()->click();
     ASSERT_EQ(dialogs_->shown().size(), 1u);
     EXPECT_EQ(dialogs_->shown()[0].title, "Подтверждение");
     EXPECT_EQ(dialogs_->shown()[0].text, "Очистить все профили?");
@@ -231,12 +234,12 @@ TEST_F(WindowTest, ClearingProfilesAsksFirst) {
     EXPECT_EQ(app::GetProfiles().size(), 1u);
 
     dialogs_->answer(true);
-    window_->clearProfilesBtn->click();
+    clearProfilesBtn()->click();
     ASSERT_TRUE(waitFor([&] { return logHas("Профили очищены."); }));
     EXPECT_TRUE(app::GetProfiles().empty());
-    ASSERT_TRUE(waitFor([&] { return window_->deviceCombo->count() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return deviceCombo()->count() == 1; }));
     EXPECT_EQ(caption(), "Искать");
-    EXPECT_TRUE(window_->actionBtn->isEnabled());
+    EXPECT_TRUE(actionBtn()->isEnabled());
 }
 
 // The search's system steps are replaced: an ARP table that names the
@@ -244,10 +247,10 @@ TEST_F(WindowTest, ClearingProfilesAsksFirst) {
 class NetworkSearch : public WindowTest {
 protected:
     void customise(WindowDeps& deps) override {
-        deps.scanSettings.arpSettle = 0ms;
-        deps.scanSettings.devicePort = static_cast<uint16_t>(server_.port());
-        deps.scanSettings.triggerDiscovery = [] { return Error(); };
-        deps.scanSettings.readTable = [this]() -> Result<app::ArpTable> { return table_; };
+        deps.connection.scanSettings.arpSettle = 0ms;
+        deps.connection.scanSettings.devicePort = static_cast<uint16_t>(server_.port());
+        deps.connection.scanSettings.triggerDiscovery = [] { return Error(); };
+        deps.connection.scanSettings.readTable = [this]() -> Result<app::ArpTable> { return table_; };
     }
     app::ArpTable table_;
 };
@@ -256,25 +259,120 @@ TEST_F(NetworkSearch, FoundDeviceIsListedBeforeTheSearchEntryAndChosen) {
     table_ = {{"127.0.0.1", "00-22-00-aa-bb-cc"}, {"127.0.0.2", "00-22-01-00-00-01"}};
     type("");
     ASSERT_EQ(caption(), "Искать");
-    window_->actionBtn->click();
-    ASSERT_TRUE(waitFor([&] { return caption() == "Подключить" && window_->pendingTasks() == 0; })) << logged();
+    actionBtn()->click();
+    ASSERT_TRUE(waitFor([&] { return caption() == "Подключить" && window_->context().pendingTasks() == 0; })) << logged();
     const std::string entry = "127.0.0.1:" + std::to_string(server_.port());
-    EXPECT_EQ(comboItems(window_->deviceCombo), (std::vector<std::string>{entry, kSearchEntry}));
-    EXPECT_EQ(window_->deviceCombo->currentText().toStdString(), entry);
-    EXPECT_TRUE(window_->actionBtn->isEnabled());
-    EXPECT_FALSE(window_->currentDriver());  // the user connects with a further click
+    EXPECT_EQ(comboItems(deviceCombo()), (std::vector<std::string>{entry, kSearchEntry}));
+    EXPECT_EQ(deviceCombo()->currentText().toStdString(), entry);
+    EXPECT_TRUE(actionBtn()->isEnabled());
+    EXPECT_FALSE(window_->context().currentDriver());  // the user connects with a further click
     EXPECT_TRUE(logHas("ПОДТВЕРЖДЕНО: 127.0.0.1"));
 }
 
 TEST_F(NetworkSearch, NothingFoundTellsTheUserAndRestoresTheButton) {
     type(kSearchEntry);
-    window_->actionBtn->click();
-    ASSERT_TRUE(waitFor([&] { return !dialogs_->shown().empty() && window_->pendingTasks() == 0; }));
-    ASSERT_TRUE(waitFor([&] { return window_->actionBtn->isEnabled(); }));
+    actionBtn()->click();
+    ASSERT_TRUE(waitFor([&] { return !dialogs_->shown().empty() && window_->context().pendingTasks() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return actionBtn()->isEnabled(); }));
     EXPECT_EQ(dialogs_->shown()[0].title, "Результат");
     EXPECT_EQ(dialogs_->shown()[0].text, "Устройства не найдены.\nПопробуйте пропинговать устройство вручную.");
     EXPECT_EQ(dialogs_->shown()[0].icon, DialogIcon::Information);
     EXPECT_EQ(caption(), "Искать");
+}
+
+// A search held at its ARP reading until the test lets it go.
+class HeldSearch : public NetworkSearch {
+protected:
+    void customise(WindowDeps& deps) override {
+        NetworkSearch::customise(deps);
+        deps.connection.scanSettings.readTable = [this]() -> Result<app::ArpTable> {
+            gate_.pass();
+            return app::ArpTable{};
+        };
+    }
+    void TearDown() override {
+        gate_.open();
+        NetworkSearch::TearDown();
+    }
+    size_t searches() const {
+        const std::string start = "--- Запуск поиска по ARP (MAC 00-22-00...) ---";
+        size_t n = 0;
+        for (const auto& line : textLines(logText())) n += line.find(start) != std::string::npos;
+        return n;
+    }
+    Gate gate_;
+};
+
+TEST_F(HeldSearch, ButtonWaitsForTheSearchAndItsResultBox) {
+    type("");
+    actionBtn()->click();
+    EXPECT_FALSE(actionBtn()->isEnabled());  // at once, before the search's own posts
+    ASSERT_TRUE(waitFor([&] { return gate_.reached(); }));
+    EXPECT_EQ(caption(), "Сканирование...");
+
+    // Typing a target while the search runs neither frees the button nor
+    // starts anything.
+    type("127.0.0.1:" + std::to_string(server_.port()));
+    EXPECT_FALSE(actionBtn()->isEnabled());
+    EXPECT_EQ(caption(), "Сканирование...");
+    EXPECT_TRUE(deviceCombo()->isEnabled());
+    actionBtn()->click();
+    EXPECT_EQ(window_->context().currentDriver(), nullptr);
+
+    // The result box: the search ends while it is open.
+    bool enabledUnderTheBox = true;
+    std::string captionUnderTheBox;
+    dialogs_->whileShown([&] {
+        waitFor([&] { return window_->context().pendingTasks() == 0; });
+        QApplication::processEvents();
+        enabledUnderTheBox = actionBtn()->isEnabled();
+        captionUnderTheBox = caption();
+    });
+    gate_.open();
+    ASSERT_TRUE(waitFor([&] { return !dialogs_->shown().empty() && actionBtn()->isEnabled(); }));
+    EXPECT_EQ(dialogs_->shown()[0].title, "Результат");
+    EXPECT_FALSE(enabledUnderTheBox);
+    EXPECT_EQ(captionUnderTheBox, "Сканирование...");
+    EXPECT_EQ(caption(), "Подключить");  // from the text typed meanwhile
+    EXPECT_EQ(searches(), 1u);
+}
+
+// A connect held before the driver connects.
+class HeldConnect : public WindowTest {
+protected:
+    void customise(WindowDeps& deps) override {
+        deps.connection.connectDevice = [this](const driver::Config& config) {
+            gate_.pass();
+            return app::connectDevice(config);
+        };
+    }
+    void TearDown() override {
+        gate_.open();
+        WindowTest::TearDown();
+    }
+    Gate gate_;
+};
+
+TEST_F(HeldConnect, ClearingProfilesMeanwhileLeavesTheButtonDisabled) {
+    type(target());
+    actionBtn()->click();
+    ASSERT_TRUE(waitFor([&] { return gate_.reached(); }));
+    EXPECT_FALSE(actionBtn()->isEnabled());
+    EXPECT_FALSE(deviceCombo()->isEnabled());
+
+    clearProfilesBtn()->click();
+    ASSERT_TRUE(waitFor([&] { return logHas("Профили очищены."); }));
+    EXPECT_FALSE(actionBtn()->isEnabled());
+    EXPECT_FALSE(deviceCombo()->isEnabled());
+    actionBtn()->click();  // refused: a second connect would drop the first driver
+
+    gate_.open();
+    ASSERT_TRUE(waitFor([&] { return idleConnected(); })) << logged();
+    EXPECT_EQ(caption(), "Отключить");
+    EXPECT_TRUE(actionBtn()->isEnabled());
+    size_t identified = 0;
+    for (const auto& line : textLines(logText())) identified += line.find("[SYSTEM] Подключение установлено") != std::string::npos;
+    EXPECT_EQ(identified, 1u);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ protected:
         return *side_;
     }
     void refresh() {
-        window_->infoText->clear();
-        window_->refreshBtn->click();
+        infoText()->clear();
+        refreshBtn()->click();
         ASSERT_TRUE(waitFor([&] { return idleConnected(); }));
     }
     std::unique_ptr<driver::OrvekDriver> side_;
@@ -39,7 +39,7 @@ protected:
 
 TEST_F(InfoTab, SummaryFollowsShiftAndUnsentDocuments) {
     connectTo(target());
-    auto lines = textLines(window_->infoText);
+    auto lines = textLines(infoText());
     ASSERT_EQ(lines.size(), 13u) << logged();
     EXPECT_EQ(lines[0], row("Модель ККТ", 35, "Orvek-01Ф"));
     EXPECT_EQ(lines[1], row("Заводской номер", 35, "0493001234"));
@@ -52,12 +52,12 @@ TEST_F(InfoTab, SummaryFollowsShiftAndUnsentDocuments) {
     register_.addUnsentDocuments(2);
     ASSERT_EQ(register_.state().unsent.size(), 3u);
     refresh();
-    lines = textLines(window_->infoText);
+    lines = textLines(infoText());
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_NE(lines[11].find("(Открыта)"), std::string::npos) << lines[11];
     const std::string unsent = row("Неотправленных ФД", 35, "3 (Первый: №");
     EXPECT_EQ(lines[12].rfind(unsent, 0), 0u) << lines[12];
-    EXPECT_EQ(window_->ofdCountLabel->text().toStdString(), "ОФД: 3");
+    EXPECT_EQ(ofdCountLabel()->text().toStdString(), "ОФД: 3");
 }
 
 TEST_F(InfoTab, FailedQueriesGiveTheErrorForms) {
@@ -65,13 +65,13 @@ TEST_F(InfoTab, FailedQueriesGiveTheErrorForms) {
 
     register_.failCommands("<GET INFO='0'", 1);
     refresh();
-    const auto lines = textLines(window_->infoText);
+    const auto lines = textLines(infoText());
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[11], row("Смена", 33, "Ошибка получения статуса"));
 
     register_.failCommands("<GET REG", 1);
     refresh();
-    const std::string text = window_->infoText->toPlainText().toStdString();
+    const std::string text = infoText()->toPlainText().toStdString();
     EXPECT_EQ(text.rfind("ОШИБКА ПОЛУЧЕНИЯ ДАННЫХ:\n", 0), 0u) << text;
     EXPECT_GT(text.size(), std::string("ОШИБКА ПОЛУЧЕНИЯ ДАННЫХ:\n").size());
 }
@@ -82,22 +82,22 @@ TEST_F(InfoTab, ZReportAsksAndNoSendsNothing) {
     refresh();
 
     dialogs_->answer(false);
-    window_->printZBtn->click();
+    printZBtn()->click();
     ASSERT_EQ(dialogs_->shown().size(), 1u);
     EXPECT_EQ(dialogs_->shown()[0].title, "Подтверждение");
     EXPECT_EQ(dialogs_->shown()[0].text, "Закрыть смену?");
     EXPECT_EQ(dialogs_->shown()[0].icon, DialogIcon::None);
     EXPECT_TRUE(dialogs_->shown()[0].question);
-    waitFor([&] { return window_->pendingTasks() == 0; });
+    waitFor([&] { return window_->context().pendingTasks() == 0; });
     EXPECT_EQ(count("<Do SHIFT='CLOSE'/>"), 0u);
     EXPECT_TRUE(register_.state().shift.open);
 
     dialogs_->answer(true);
     const size_t printsBefore = count("<PRINT/>");
-    window_->printZBtn->click();
+    printZBtn()->click();
     ASSERT_TRUE(waitFor([&] {
         return count("<PRINT/>") > printsBefore && idleConnected() &&
-               window_->infoText->toPlainText().contains(QString::fromUtf8("(Закрыта)"));
+               infoText()->toPlainText().contains(QString::fromUtf8("(Закрыта)"));
     }));
     EXPECT_EQ(count("<Do SHIFT='CLOSE'/>"), 1u);
     EXPECT_FALSE(register_.state().shift.open);
@@ -105,7 +105,7 @@ TEST_F(InfoTab, ZReportAsksAndNoSendsNothing) {
 
 TEST_F(InfoTab, QuickOperationsSendTheirCommands) {
     connectTo(target());
-    window_->feedCutBtn->click();
+    feedCutBtn()->click();
     ASSERT_TRUE(waitFor([&] { return count("<CUT/>") == 1; }));
     const auto c = commands();
     const auto feed = std::find(c.begin(), c.end(), "<FEED N='5'/>");
@@ -113,32 +113,32 @@ TEST_F(InfoTab, QuickOperationsSendTheirCommands) {
     EXPECT_LT(feed - c.begin(), std::find(c.begin(), c.end(), "<CUT/>") - c.begin());
 
     register_.failCommands("<MAKE REPORT", 1);
-    window_->printXBtn->click();
+    printXBtn()->click();
     ASSERT_TRUE(waitFor([&] { return logHas("Error X: "); }));
 }
 
 TEST_F(InfoTab, PowerIndicatorTurnsRedAfterARestartAndGreenWhenTheFlagIsBack) {
     connectTo(target());
-    const auto colour = [&] { return window_->powerIndicator->palette().color(QPalette::WindowText); };
+    const auto colour = [&] { return powerIndicator()->palette().color(QPalette::WindowText); };
     EXPECT_EQ(colour(), QColor(0, 200, 0));
 
     register_.powerLoss();
-    ASSERT_TRUE(waitFor([&] { return window_->powerIndicator->text() == QString::fromUtf8("○"); }));
+    ASSERT_TRUE(waitFor([&] { return powerIndicator()->text() == QString::fromUtf8("○"); }));
     EXPECT_EQ(colour(), QColor(255, 0, 0));
-    EXPECT_EQ(window_->powerIndicator->toolTip().toStdString(), "ВНИМАНИЕ: Произошла перезагрузка ККТ!");
+    EXPECT_EQ(powerIndicator()->toolTip().toStdString(), "ВНИМАНИЕ: Произошла перезагрузка ККТ!");
 
-    ASSERT_FALSE(window_->currentDriver()->SetPowerFlag(1));
-    ASSERT_TRUE(waitFor([&] { return window_->powerIndicator->text() == QString::fromUtf8("⦿"); }));
+    ASSERT_FALSE(window_->context().currentDriver()->SetPowerFlag(1));
+    ASSERT_TRUE(waitFor([&] { return powerIndicator()->text() == QString::fromUtf8("⦿"); }));
     EXPECT_EQ(colour(), QColor(0, 200, 0));
-    EXPECT_EQ(window_->powerIndicator->toolTip().toStdString(), "Питание в норме");
+    EXPECT_EQ(powerIndicator()->toolTip().toStdString(), "Питание в норме");
 }
 
 TEST_F(InfoTab, NothingHappensWithoutADevice) {
-    window_->refreshBtn->click();
-    window_->printXBtn->click();
-    window_->printZBtn->click();
-    window_->feedCutBtn->click();
-    EXPECT_TRUE(window_->infoText->toPlainText().isEmpty());
+    refreshBtn()->click();
+    printXBtn()->click();
+    printZBtn()->click();
+    feedCutBtn()->click();
+    EXPECT_TRUE(infoText()->toPlainText().isEmpty());
     EXPECT_TRUE(dialogs_->shown().empty());
     EXPECT_TRUE(commands().empty());
 }

@@ -8,6 +8,7 @@
 
 #include "app/diagnostic_log.h"
 #include "gui/elided_label.h"
+#include "gui/log.h"
 #include "gui/log_panel.h"
 #include "window_fixture.h"
 
@@ -32,14 +33,14 @@ TEST_F(WindowTest, LineIsTimeStampedInTheTextAndTheBar) {
     logMsg("Соединение с %s...", "COM3:115200");
     logUnchanged("<< RX: <OK PROGRESS='100%'/>");
     ASSERT_TRUE(waitFor([&] { return logHas("100%"); }));
-    const auto lines = textLines(window_->logText);
+    const auto lines = textLines(logText());
     ASSERT_GE(lines.size(), 2u);
     const QRegularExpression stamped(R"(^\[\d\d:\d\d:\d\d\.\d\d\d\] )");
     const std::string& first = lines[lines.size() - 2];
     EXPECT_TRUE(stamped.match(QString::fromStdString(first)).hasMatch()) << first;
     EXPECT_EQ(first.substr(15), "Соединение с COM3:115200...");
     EXPECT_EQ(lines.back().substr(15), "<< RX: <OK PROGRESS='100%'/>");
-    EXPECT_EQ(window_->lastLogLabel->fullText().toStdString(), lines.back());
+    EXPECT_EQ(lastLogLabel()->fullText().toStdString(), lines.back());
 }
 
 TEST(LogTimeStamp, HoursMinutesSecondsMilliseconds) {
@@ -64,11 +65,11 @@ TEST_F(WindowTest, EachThreadsLinesKeepTheirOrder) {
         });
     }
     for (auto& th : threads) th.join();
-    ASSERT_TRUE(waitFor([&] { return textLines(window_->logText).size() >= size_t(kThreads * kLines); }));
+    ASSERT_TRUE(waitFor([&] { return textLines(logText()).size() >= size_t(kThreads * kLines); }));
 
     std::map<int, int> next;
     const QRegularExpression pattern(QString::fromUtf8(R"(поток (\d+) строка (\d+)$)"));
-    for (const auto& line : textLines(window_->logText)) {
+    for (const auto& line : textLines(logText())) {
         const auto m = pattern.match(QString::fromStdString(line));
         if (!m.hasMatch()) continue;
         const int t = m.captured(1).toInt(), n = m.captured(2).toInt();
@@ -79,22 +80,22 @@ TEST_F(WindowTest, EachThreadsLinesKeepTheirOrder) {
 }
 
 TEST_F(WindowTest, TogglingTwiceRestoresThePanelAndKeepsTheLines) {
-    ASSERT_TRUE(window_->logExpanded);
-    EXPECT_FALSE(window_->logGroup->isHidden());
-    EXPECT_TRUE(window_->logBar->isHidden());
+    ASSERT_TRUE(window_->logPanel().expanded());
+    EXPECT_FALSE(logGroup()->isHidden());
+    EXPECT_TRUE(logBar()->isHidden());
 
-    window_->collapseLogBtn->click();
-    EXPECT_FALSE(window_->logExpanded);
-    EXPECT_TRUE(window_->logGroup->isHidden());
-    EXPECT_FALSE(window_->logBar->isHidden());
+    collapseLogBtn()->click();
+    EXPECT_FALSE(window_->logPanel().expanded());
+    EXPECT_TRUE(logGroup()->isHidden());
+    EXPECT_FALSE(logBar()->isHidden());
 
     logMsg("пока свернуто");
-    ASSERT_TRUE(waitFor([&] { return window_->lastLogLabel->fullText().endsWith(QString::fromUtf8("пока свернуто")); }));
+    ASSERT_TRUE(waitFor([&] { return lastLogLabel()->fullText().endsWith(QString::fromUtf8("пока свернуто")); }));
 
-    window_->expandLogBtn->click();
-    EXPECT_TRUE(window_->logExpanded);
-    EXPECT_FALSE(window_->logGroup->isHidden());
-    EXPECT_TRUE(window_->logBar->isHidden());
+    expandLogBtn()->click();
+    EXPECT_TRUE(window_->logPanel().expanded());
+    EXPECT_FALSE(logGroup()->isHidden());
+    EXPECT_TRUE(logBar()->isHidden());
     EXPECT_TRUE(logHas("пока свернуто"));
 }
 

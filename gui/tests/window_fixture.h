@@ -4,14 +4,18 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,7 +24,11 @@
 
 #include "app/connection_profiles.h"
 #include "gui/dialogs.h"
+#include "gui/elided_label.h"
+#include "gui/info_tab.h"
+#include "gui/log_panel.h"
 #include "gui/main_window.h"
+#include "gui/window_context.h"
 #include "sim/link_faults.h"
 #include "sim/register.h"
 #include "sim/tcp_server.h"
@@ -37,8 +45,19 @@ public:
     };
 
     void showMessage(const std::string& title, const std::string& text, DialogIcon icon) override {
+        std::function<void()> whileShown;
+        {
+            std::lock_guard lock(mu_);
+            shown_.push_back({title, text, icon, false});
+            whileShown = whileShown_;
+        }
+        if (whileShown) whileShown();
+    }
+    // Runs while a message box is "open": a real box runs the window's
+    // events meanwhile, which `fn` can do to show what happens behind it.
+    void whileShown(std::function<void()> fn) {
         std::lock_guard lock(mu_);
-        shown_.push_back({title, text, icon, false});
+        whileShown_ = std::move(fn);
     }
     bool askYesNo(const std::string& title, const std::string& text, DialogIcon icon) override {
         std::lock_guard lock(mu_);
@@ -58,6 +77,35 @@ private:
     mutable std::mutex mu_;
     std::vector<Shown> shown_;
     bool answerYes_ = true;
+    std::function<void()> whileShown_;
+};
+
+// Holds a background step until the test lets it go (always by the end).
+class Gate {
+public:
+    ~Gate() { open(); }
+    // The held side: waits until open().
+    void pass() {
+        std::unique_lock lock(mu_);
+        reached_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [this] { return open_; });
+    }
+    bool reached() const {
+        std::lock_guard lock(mu_);
+        return reached_;
+    }
+    void open() {
+        std::lock_guard lock(mu_);
+        open_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    mutable std::mutex mu_;
+    std::condition_variable cv_;
+    bool reached_ = false;
+    bool open_ = false;
 };
 
 // Polls `condition` with the window's events processed in between.
@@ -86,6 +134,14 @@ inline std::vector<std::string> comboItems(const QComboBox* combo) {
     return items;
 }
 
+// The window's control of that object name (the names the pages give them).
+template <class T>
+T* named(const QWidget& root, const char* name) {
+    T* found = root.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -93,7 +149,7 @@ protected:
         ASSERT_FALSE(server_.start("127.0.0.1", 0));
         WindowDeps deps;
         deps.dialogs = dialogs_;
-        deps.serialPorts = [] { return std::vector<std::string>{}; };
+        deps.connection.serialPorts = [] { return std::vector<std::string>{}; };
         customise(deps);
         window_ = std::make_unique<MainWindow>(deps);
         window_->show();
@@ -104,27 +160,49 @@ protected:
     }
     virtual void customise(WindowDeps&) {}
 
+    // The controls, by the names the pages give them.
+    QComboBox* deviceCombo() const { return named<QComboBox>(*window_, "deviceCombo"); }
+    QPushButton* actionBtn() const { return named<QPushButton>(*window_, "actionBtn"); }
+    QPushButton* clearProfilesBtn() const { return named<QPushButton>(*window_, "clearProfilesBtn"); }
+    QWidget* kktStatusPanel() const { return named<QWidget>(*window_, "kktStatusPanel"); }
+    QLabel* modelLabel() const { return named<QLabel>(*window_, "modelLabel"); }
+    QLabel* serialLabel() const { return named<QLabel>(*window_, "serialLabel"); }
+    QLabel* ofdCountLabel() const { return named<QLabel>(*window_, "ofdCountLabel"); }
+    QLabel* powerIndicator() const { return named<QLabel>(*window_, "powerIndicator"); }
+    QTabWidget* tabs() const { return named<QTabWidget>(*window_, "tabs"); }
+    QPushButton* refreshBtn() const { return named<QPushButton>(*window_, "refreshBtn"); }
+    QPlainTextEdit* infoText() const { return named<QPlainTextEdit>(*window_, "infoText"); }
+    QPushButton* printXBtn() const { return named<QPushButton>(*window_, "printXBtn"); }
+    QPushButton* printCopyBtn() const { return named<QPushButton>(*window_, "printCopyBtn"); }
+    QPushButton* printZBtn() const { return named<QPushButton>(*window_, "printZBtn"); }
+    QPushButton* feedCutBtn() const { return named<QPushButton>(*window_, "feedCutBtn"); }
+    QGroupBox* logGroup() const { return named<QGroupBox>(*window_, "logGroup"); }
+    QPushButton* collapseLogBtn() const { return named<QPushButton>(*window_, "collapseLogBtn"); }
+    QPlainTextEdit* logText() const { return named<QPlainTextEdit>(*window_, "logText"); }
+    QWidget* logBar() const { return named<QWidget>(*window_, "logBar"); }
+    QPushButton* expandLogBtn() const { return named<QPushButton>(*window_, "expandLogBtn"); }
+    ElidedLabel* lastLogLabel() const { return named<ElidedLabel>(*window_, "lastLogLabel"); }
+
     std::string target() const { return "127.0.0.1:" + std::to_string(server_.port()); }
 
-    void type(const std::string& text) { window_->deviceCombo->setEditText(QString::fromStdString(text)); }
+    void type(const std::string& text) { deviceCombo()->setEditText(QString::fromStdString(text)); }
 
-    std::string caption() const { return window_->actionBtn->text().toStdString(); }
+    std::string caption() const { return actionBtn()->text().toStdString(); }
 
     // Settled: no task running and the summary shown.
     bool idleConnected() const {
-        const QString info = window_->infoText->toPlainText();
-        return window_->currentDriver() && !window_->kktStatusPanel->isHidden() && window_->pendingTasks() == 0 &&
-               !info.isEmpty() && info != QString::fromUtf8("Загрузка данных...");
+        return window_->context().currentDriver() && !kktStatusPanel()->isHidden() &&
+               window_->context().pendingTasks() == 0 && window_->infoTab().showsSummary();
     }
 
     void connectTo(const std::string& text) {
         type(text);
         ASSERT_EQ(caption(), "Подключить");
-        window_->actionBtn->click();
+        actionBtn()->click();
         ASSERT_TRUE(waitFor([&] { return idleConnected(); })) << logged();
     }
 
-    std::string logged() const { return window_->logText->toPlainText().toStdString(); }
+    std::string logged() const { return logText()->toPlainText().toStdString(); }
     bool logHas(const std::string& fragment) const { return logged().find(fragment) != std::string::npos; }
 
     std::vector<std::string> commands() const { return recorder_.commands(); }

@@ -1,0 +1,83 @@
+#include "app/connection_sequence.h"
+
+#include "app/connection_target.h"
+#include "app/profile_config.h"
+
+namespace ts::app {
+
+ResolvedTarget resolveTarget(const std::string& text) {
+    ResolvedTarget resolved;
+    if (text.size() >= 2 && text.compare(0, 2, "SN") == 0) {
+        resolved.profile = FindProfile(extractSNFromProfileString(text));
+        if (resolved.profile) {
+            resolved.config = configFromProfile(*resolved.profile);
+            return resolved;
+        }
+        resolved.profileNotFound = true;
+    }
+    resolved.config = configFromTarget(text);
+    return resolved;
+}
+
+Result<std::shared_ptr<driver::OrvekDriver>> connectDevice(const driver::Config& config) {
+    auto device = std::make_shared<driver::OrvekDriver>(config);
+    if (Error err = device->Connect()) return err;
+    return device;
+}
+
+DeviceIdentity identifyDevice(driver::Driver& device) {
+    DeviceIdentity identity;
+    identity.model = device.GetModel().valueOr("");
+    const driver::VersionInfo version = device.GetVersion().valueOr({});
+    identity.serial = version.Serial;
+    identity.firmware = version.Version;
+    const auto shift = device.GetShiftStatus();
+    if (shift.ok()) identity.unsent = shift.value().Ofd.Count;
+    return identity;
+}
+
+ConnectionProfile profileFor(const driver::Config& config, const DeviceIdentity& identity, ProfileTime lastUsed) {
+    ConnectionProfile profile;
+    profile.SerialNumber = identity.serial;
+    profile.ConnectionType = config.ConnectionType;
+    profile.ComName = config.ComName;
+    profile.BaudRate = config.BaudRate;
+    profile.IPAddress = config.IPAddress;
+    profile.TCPPort = config.TCPPort;
+    profile.FirmwareVer = identity.firmware;
+    profile.ModelName = identity.model;
+    profile.LastUsed = lastUsed;
+    return profile;
+}
+
+DeviceIdentity afterConnect(driver::Driver& device, const driver::Config& config, const AfterConnectSteps& steps) {
+    const auto log = [&steps](const std::string& line) {
+        if (steps.log) steps.log(line);
+    };
+    log("[SYSTEM] Подключение установлено. Чтение информации...");
+    const DeviceIdentity identity = identifyDevice(device);
+    log("[INFO] " + identity.model + ", SN: " + identity.serial + ", FW: " + identity.firmware);
+
+    const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+    const ConnectionProfile profile = profileFor(config, identity, now);
+    if (steps.saveProfile) {
+        steps.saveProfile(profile);
+    } else {
+        (void)UpsertProfile(profile);
+    }
+
+    if (Error err = device.SetPowerFlag(1)) log("[WARN] Не удалось установить флаг питания: " + err.message());
+    return identity;
+}
+
+void startMonitoring(std::shared_ptr<driver::Driver> device, const DeviceIdentity& identity, MonitorCallback onChange) {
+    StartMonitor(std::move(device), identity.model, identity.serial, identity.unsent);
+    SetUpdateCallback(std::move(onChange));
+}
+
+void stopMonitoringAndDisconnect(driver::Driver& device) {
+    StopMonitor();
+    (void)device.Disconnect();
+}
+
+}  // namespace ts::app

@@ -1,0 +1,72 @@
+// Connecting to a device, shared by the desktop program and tallyscope-cli:
+// what the user typed becomes a Config and a connected driver. The desktop
+// program then identifies the device, remembers its profile, marks the power
+// state normal and watches it; the threads those steps run on are its own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/connection_profiles.h"
+#include "app/kkt_monitor.h"
+#include "common/error.h"
+#include "driver/config.h"
+#include "driver/driver.h"
+#include "driver/orvek_driver.h"
+
+namespace ts::app {
+
+inline const std::string kProfileNotFoundWarning = "[WARN] Профиль не найден, пробуем парсить строку...";
+
+struct ResolvedTarget {
+    driver::Config config;         // Timeout 3000, no logger
+    ProfileRef profile;            // the saved profile the text names, if any
+    bool profileNotFound = false;  // a profile line naming none: parsed as a target instead
+};
+
+// A saved profile's line ("SN0123456789 - COM3 - —") or "SN0123456789" gives
+// that profile's connection; any other text, or a line naming no saved
+// profile, is parsed as a target ("COM9:115200", "192.168.1.50:8200").
+ResolvedTarget resolveTarget(const std::string& text);
+
+// An OrvekDriver for `config`, connected.
+Result<std::shared_ptr<driver::OrvekDriver>> connectDevice(const driver::Config& config);
+
+// What the program learns about a device right after connecting.
+struct DeviceIdentity {
+    std::string model;
+    std::string serial;
+    std::string firmware;
+    int64_t unsent = 0;  // documents the OFD has not confirmed
+};
+
+// The model, version and shift queries; a failed one leaves its fields empty
+// (0 unsent) without a word.
+DeviceIdentity identifyDevice(driver::Driver& device);
+
+// The profile saved for a connection made with `config`.
+ConnectionProfile profileFor(const driver::Config& config, const DeviceIdentity& identity, ProfileTime lastUsed);
+
+struct AfterConnectSteps {
+    // The workflow's log lines; empty: none.
+    std::function<void(const std::string& line)> log;
+    // Keeps the new profile; empty: UpsertProfile here. Its failure is the
+    // store's to log.
+    std::function<void(const ConnectionProfile& profile)> saveProfile;
+};
+
+// The steps after a successful connect: identify the device, save its
+// profile, set its power flag to 1 (a failure is logged, the steps go on).
+DeviceIdentity afterConnect(driver::Driver& device, const driver::Config& config, const AfterConnectSteps& steps);
+
+// Starts the power monitor for the device; `onChange` hears every change of
+// its power flag, on a background thread.
+void startMonitoring(std::shared_ptr<driver::Driver> device, const DeviceIdentity& identity, MonitorCallback onChange);
+
+// Stops the monitor first, so that no poll reaches the device once it is
+// disconnected; the disconnect's result is of no use to anyone.
+void stopMonitoringAndDisconnect(driver::Driver& device);
+
+}  // namespace ts::app

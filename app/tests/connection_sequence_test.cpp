@@ -1,0 +1,143 @@
+#include "app/connection_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <asio.hpp>
+#include <cstdlib>
+
+#include "app/connection_target.h"
+#include "sim/link_faults.h"
+#include "sim/register.h"
+#include "sim/tcp_server.h"
+#include "temp_folder.h"
+#include "testsupport/loopback_config.h"
+#include "testsupport/recording_handler.h"
+
+namespace ts::app {
+namespace {
+
+// The process-wide profile store, in a folder of its own.
+class SavedProfiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("TALLYSCOPE_PROFILES_DIR", folder_.path().c_str(), 1);
+        ASSERT_FALSE(ClearProfiles());
+    }
+    void TearDown() override {
+        EXPECT_FALSE(ClearProfiles());
+        ::unsetenv("TALLYSCOPE_PROFILES_DIR");
+    }
+    TempFolder folder_;
+};
+
+TEST_F(SavedProfiles, TargetsAndProfileLinesResolveLikeTheConnectionBar) {
+    ConnectionProfile serial;
+    serial.SerialNumber = "0123456789";
+    serial.ComName = "COM3";
+    serial.BaudRate = 9600;
+    ASSERT_FALSE(UpsertProfile(serial));
+    ConnectionProfile network;
+    network.SerialNumber = "0493001234";
+    network.ConnectionType = driver::kConnectionTcp;
+    network.IPAddress = "10.0.0.5";
+    network.TCPPort = 5555;
+    ASSERT_FALSE(UpsertProfile(network));
+
+    struct Case {
+        std::string text;
+        std::string serial;  // of the profile used; empty: none
+        bool notFound;
+        std::string where;   // getConnString of the config
+    } cases[] = {
+        {serial.DisplayString(), "0123456789", false, "COM3:9600"},
+        {"SN0493001234", "0493001234", false, "10.0.0.5:5555"},
+        {"SN0493001234 - 127.0.0.1:1 - v1", "0493001234", false, "10.0.0.5:5555"},  // the stored target wins
+        {"SN999 - COM7 - —", "", true, "SN999 - COM7 - —:8200"},
+        {"S", "", false, "S:8200"},
+        {"COM5:9600", "", false, "COM5:9600"},
+        {"192.168.1.50", "", false, "192.168.1.50:8200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ResolvedTarget r = resolveTarget(c.text);
+        EXPECT_EQ(r.profile ? r.profile->SerialNumber : "", c.serial);
+        EXPECT_EQ(r.profileNotFound, c.notFound);
+        EXPECT_EQ(getConnString(r.config), c.where);
+        EXPECT_EQ(r.config.Timeout, 3000);
+        EXPECT_FALSE(r.config.logger);
+    }
+}
+
+class AfterConnect : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(server_.start("127.0.0.1", 0));
+        auto connected = connectDevice(testsupport::loopbackConfig(server_.port()));
+        ASSERT_TRUE(connected.ok()) << connected.error().message();
+        device_ = connected.value();
+        steps_.log = log_.logger();
+        steps_.saveProfile = [this](const ConnectionProfile& p) { saved_.push_back(p); };
+    }
+    void TearDown() override { server_.stop(); }
+
+    bool powerFlagOnDevice() { return device_->GetPowerFlag().valueOr(false); }
+
+    sim::SimRegister register_;
+    testsupport::RecordingHandler recorder_{[this](const std::string& c) { return register_.handle(c); }};
+    sim::LinkFaults faults_;
+    sim::TcpServer server_{recorder_, faults_};
+    std::shared_ptr<driver::OrvekDriver> device_;
+    testsupport::LogCapture log_;
+    AfterConnectSteps steps_;
+    std::vector<ConnectionProfile> saved_;
+};
+
+TEST_F(AfterConnect, IdentifiesSavesTheProfileAndMarksThePowerNormal) {
+    register_.addUnsentDocuments(2);
+    ASSERT_FALSE(device_->SetPowerFlag(0));
+    const driver::Config config = testsupport::loopbackConfig(server_.port());
+
+    const DeviceIdentity id = afterConnect(*device_, config, steps_);
+    EXPECT_EQ(id.model, "Orvek-01Ф");
+    EXPECT_EQ(id.serial, "0493001234");
+    EXPECT_EQ(id.firmware, "3.2.17");
+    EXPECT_EQ(id.unsent, 2);
+    EXPECT_EQ(log_.lines(), (std::vector<std::string>{"[SYSTEM] Подключение установлено. Чтение информации...",
+                                                      "[INFO] Orvek-01Ф, SN: 0493001234, FW: 3.2.17"}));
+    ASSERT_EQ(saved_.size(), 1u);
+    const ConnectionProfile& p = saved_[0];
+    EXPECT_EQ(p.DisplayString(), "SN0493001234 - " + getConnString(config) + " - v3.2.17");
+    EXPECT_EQ(p.ModelName, "Orvek-01Ф");
+    EXPECT_GT(p.LastUsed.time_since_epoch().count(), 0);
+    EXPECT_TRUE(powerFlagOnDevice());
+}
+
+TEST_F(AfterConnect, FailedQueriesLeaveBlanksAndTheStepsGoOn) {
+    register_.addUnsentDocuments(2);
+    register_.failCommands("<GET DEV", 1);
+    register_.failCommands("<GET INFO", 1);
+    register_.failCommands("<SET POWER", 1);
+
+    const DeviceIdentity id = afterConnect(*device_, testsupport::loopbackConfig(server_.port()), steps_);
+    EXPECT_EQ(id.model, "");
+    EXPECT_EQ(id.serial, "0493001234");
+    EXPECT_EQ(id.unsent, 0);
+    const auto lines = log_.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "[INFO] , SN: 0493001234, FW: 3.2.17");
+    EXPECT_EQ(lines[2].rfind("[WARN] Не удалось установить флаг питания: ", 0), 0u) << lines[2];
+    EXPECT_EQ(saved_.size(), 1u);
+}
+
+TEST(ConnectDevice, RefusedConnectionIsTheLinksError) {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
+    const int port = acceptor.local_endpoint().port();
+    acceptor.close();  // nothing listens there now
+    auto connected = connectDevice(testsupport::loopbackConfig(port));
+    ASSERT_FALSE(connected.ok());
+    EXPECT_EQ(connected.error().message().rfind("ошибка подключения TCP: ", 0), 0u) << connected.error().message();
+}
+
+}  // namespace
+}  // namespace ts::app

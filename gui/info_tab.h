@@ -1,0 +1,40 @@
+// The "Информация" page: the device summary and the four quick printer
+// operations. Its buttons stay enabled; each handler checks for a device.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "driver/driver.h"
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace ts::gui {
+
+class WindowContext;
+
+class InfoTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit InfoTab(WindowContext& ctx, QWidget* parent = nullptr);
+
+    // Reads the summary of the current device into the text; any thread.
+    void refreshInfo();
+    // The text holds a summary or its error, not "Загрузка данных..." nor nothing.
+    bool showsSummary() const;
+
+private:
+    void onPrintX();
+    void onPrintCopy();
+    void onPrintZ();
+    void onFeedAndCut();
+    // Runs a quick operation's device steps on a task with the current driver.
+    void runOnDevice(std::function<void(driver::Driver&)> steps);
+
+    WindowContext& ctx_;
+    QPlainTextEdit* infoText_;
+};
+
+}  // namespace ts::gui

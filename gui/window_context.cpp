@@ -1,0 +1,59 @@
+#include "gui/window_context.h"
+
+#include "gui/ui_poster.h"
+
+namespace ts::gui {
+
+WindowContext::WindowContext(QWidget* window, std::shared_ptr<Dialogs> dialogs)
+    : dialogs_(std::move(dialogs)), poster_(std::make_shared<UiPoster>(this)) {
+    if (!dialogs_) dialogs_ = std::make_shared<MessageBoxDialogs>(window);
+    // Device calls wait on the driver's lock, not on the pool: room for a
+    // search, a refresh and a quick operation at once.
+    tasks_.setMaxThreadCount(8);
+}
+
+WindowContext::~WindowContext() { shutDown(); }
+
+std::shared_ptr<driver::Driver> WindowContext::currentDriver() const {
+    std::lock_guard lock(driverMu_);
+    return currentDriver_;
+}
+
+void WindowContext::setCurrentDriver(std::shared_ptr<driver::Driver> driver) {
+    bool changed = false;
+    {
+        std::lock_guard lock(driverMu_);
+        changed = currentDriver_ != driver;
+        currentDriver_ = std::move(driver);
+    }
+    if (changed) emit connectionChanged(currentDriver() != nullptr);
+}
+
+void WindowContext::runTask(std::function<void()> task) {
+    ++pendingTasks_;
+    tasks_.start([this, task = std::move(task)] {
+        task();
+        --pendingTasks_;
+    });
+}
+
+void WindowContext::post(std::function<void()> fn) { poster_->post(std::move(fn)); }
+
+void WindowContext::onConnectionChanged(QObject* receiver, std::function<void(bool)> fn) {
+    connect(this, &WindowContext::connectionChanged, receiver, [fn = std::move(fn)](bool connected) { fn(connected); });
+}
+
+void WindowContext::setOfdCount(int64_t count) {
+    post([this, count] { emit ofdCountChanged(count); });
+}
+
+void WindowContext::onOfdCountChanged(QObject* receiver, std::function<void(int64_t)> fn) {
+    connect(this, &WindowContext::ofdCountChanged, receiver, [fn = std::move(fn)](qint64 count) { fn(count); });
+}
+
+void WindowContext::shutDown() {
+    poster_->detach();
+    tasks_.waitForDone();
+}
+
+}  // namespace ts::gui
