@@ -23,6 +23,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-noto-core fonts-noto-color-emoji fonts-symbola
   # running the window without a display, screenshots
   xvfb xauth x11-apps imagemagick
+  # the desktop tests: a session bus and the accessibility bus, driven from Python
+  dbus-daemon at-spi2-core python3-pyatspi
   # tests: network namespaces, serial helpers
   iproute2 socat procps
 )
