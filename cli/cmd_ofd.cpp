@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/commands_ofd.h"
 #include "ofdclient/client.h"
+#include "ofdclient/types.h"
 
 namespace ts::cli {
 namespace {

@@ -169,7 +169,7 @@ TEST_F(Cli, DeviceFailuresExitOneWithTheErrorOnStandardError) {
 TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
     const std::string badRequest = files.write("bad.json", R"({"OrgName": "x"})");
     const std::string bigSettings = files.write("big.json", std::string((1 << 20) + 1, ' '));
-    const std::string misspeltSettings = files.write("misspelt.json", R"({"Lan": {"Adr": "10.0.0.2"}})");
+    const std::string misspeltSettings = files.write("misspelt.json", R"({"Lan": {}, "Lans": {}})");
     const std::string fn = "9999078900005488";
     struct Case {
         std::vector<std::string> args;
@@ -201,7 +201,7 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
         {{"rnm", "1", "2"}, "rnm ожидает три аргумента"},
         {{"register", "/dev/zero"}, "файл /dev/zero больше 1 МиБ"},
         {{"settings", "diff", bigSettings}, "файл " + bigSettings + " больше 1 МиБ"},
-        {{"settings", "apply", misspeltSettings}, "unknown field \"Lan.Adr\""},
+        {{"settings", "apply", misspeltSettings}, "unknown field \"Lans\""},
         {{"ofd", "ping", "127.0.0.1:99999", fn}, "АДРЕС:ПОРТ: ожидается адрес и порт от 1 до 65535"},
         {{"ofd", "ping", "127.0.0.1", fn}, "АДРЕС:ПОРТ: ожидается"},
         {{"ofd", "ping", ":7777", fn}, "АДРЕС:ПОРТ: ожидается"},
