@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -15,10 +16,60 @@ namespace {
 
 constexpr size_t kMaxLine = 64 * 1024;
 
-const std::regex& arpLinePattern() {
-    static const std::regex pattern(
-        R"((\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3})\s+([0-9a-fA-F]{2}[:-][0-9a-fA-F]{2}[:-][0-9a-fA-F]{2}[:-][0-9a-fA-F]{2}[:-][0-9a-fA-F]{2}[:-][0-9a-fA-F]{2}))");
-    return pattern;
+// The ARP line pattern
+//   (\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3})\s+([0-9a-fA-F]{2}[:-]...[0-9a-fA-F]{2})
+// matched by hand, leftmost match first as a regex search would find it.
+// std::regex recurses once per character and overflows the stack on a long
+// run of blanks; this takes constant stack and linear time.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+constexpr size_t kMacLength = 17;  // six hex pairs and five separators
+
+// The end of an IPv4 address (four groups of one to three digits) starting
+// at `pos`, or npos. A group of more than three digits cannot be followed by
+// the "." or the blank the pattern needs, so a group's digits are taken whole
+// (and counted only up to four, keeping the search linear).
+size_t addressEnd(std::string_view s, size_t pos) {
+    for (int group = 0; group < 4; ++group) {
+        if (group > 0) {
+            if (pos >= s.size() || s[pos] != '.') return std::string_view::npos;
+            ++pos;
+        }
+        const size_t start = pos;
+        while (pos < s.size() && pos - start <= 3 && isDigit(s[pos])) ++pos;
+        if (pos == start || pos - start > 3) return std::string_view::npos;
+    }
+    return pos;
+}
+
+bool macAt(std::string_view s, size_t pos) {
+    if (s.size() - pos < kMacLength) return false;
+    for (size_t i = 0; i < kMacLength; ++i) {
+        const char c = s[pos + i];
+        if (i % 3 == 2 ? (c != ':' && c != '-') : !isHex(c)) return false;
+    }
+    return true;
+}
+
+struct ArpMatch {
+    std::string address, mac;
+};
+
+std::optional<ArpMatch> searchArpLine(std::string_view line) {
+    for (size_t start = 0; start < line.size(); ++start) {
+        // Every digit may begin a match: "1234.5.6.7" matches from its "2".
+        if (!isDigit(line[start])) continue;
+        const size_t end = addressEnd(line, start);
+        if (end == std::string_view::npos || end >= line.size() || !isBlank(line[end])) continue;
+        size_t mac = end;
+        while (mac < line.size() && isBlank(line[mac])) ++mac;
+        if (macAt(line, mac)) {
+            return ArpMatch{std::string(line.substr(start, end - start)), std::string(line.substr(mac, kMacLength))};
+        }
+    }
+    return std::nullopt;
 }
 
 std::string trim(const std::string& text) {
@@ -39,9 +90,7 @@ ArpTable parseArpListing(const std::string& listing) {
     std::string line;
     while (std::getline(lines, line)) {
         if (line.size() > kMaxLine) break;
-        std::smatch match;
-        const std::string trimmed = trim(line);
-        if (std::regex_search(trimmed, match, arpLinePattern())) table[match[1].str()] = match[2].str();
+        if (auto match = searchArpLine(trim(line))) table[match->address] = match->mac;
     }
     return table;
 }

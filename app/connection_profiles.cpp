@@ -1,16 +1,19 @@
 #include "app/connection_profiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -84,6 +87,34 @@ Error readInt(const json& obj, const char* key, const std::string& at, int64_t& 
     return {};
 }
 
+// The numbers a connection is made from, with the range the connection
+// takes. A value outside it is not narrowed (4294967302 would read as TCP):
+// its profile is left out.
+struct NumberRange {
+    const char* key;
+    int64_t ConnectionProfile::*field;
+    int64_t lowest, highest;
+};
+constexpr NumberRange kNumberRanges[] = {
+    {"connection_type", &ConnectionProfile::ConnectionType, INT32_MIN, INT32_MAX},
+    {"baud_rate", &ConnectionProfile::BaudRate, 0, INT32_MAX},
+    {"tcp_port", &ConnectionProfile::TCPPort, 0, 65535},
+};
+
+Error checkRanges(const ConnectionProfile& p, const std::string& at) {
+    for (const NumberRange& r : kNumberRanges) {
+        const int64_t v = p.*r.field;
+        if (v < r.lowest || v > r.highest) {
+            return Error("field \"" + at + "." + r.key + "\": " + std::to_string(v) + " is not in " +
+                         std::to_string(r.lowest) + ".." + std::to_string(r.highest));
+        }
+    }
+    return {};
+}
+
+// A file that is not JSON of the profiles' form fails as a whole; a profile
+// whose numbers are out of range is left out and one whose time cannot be
+// held loses only its time. Each of those is logged, so the others stay.
 Result<std::vector<ProfileRef>> decodeProfiles(const std::string& content) {
     json doc;
     try {
@@ -117,10 +148,20 @@ Result<std::vector<ProfileRef>> decodeProfiles(const std::string& content) {
                         readText(item, "last_used", at, lastUsed)}) {
             if (e) return e;
         }
+        if (Error e = checkRanges(p, at)) {
+            diagLog("[PROFILES] Профиль SN " + p.SerialNumber + " пропущен: " + e.message());
+            continue;
+        }
         if (item.contains("last_used") && !item["last_used"].is_null()) {
             Result<ProfileTime> t = parseRfc3339(lastUsed);
-            if (!t.ok()) return Error::wrap("field \"" + at + ".last_used\"", t.error());
-            p.LastUsed = t.value();
+            if (t.ok()) {
+                p.LastUsed = t.value();
+            } else if (t.error().is(kTimeNotRepresentable)) {
+                diagLog("[PROFILES] Время последнего подключения профиля SN " + p.SerialNumber +
+                        " не задано: " + t.error().message());
+            } else {
+                return Error::wrap("field \"" + at + ".last_used\"", t.error());
+            }
         }
         profiles.push_back(std::make_shared<const ConnectionProfile>(std::move(p)));
     }
@@ -132,28 +173,35 @@ void sortNewestFirst(std::vector<ProfileRef>& profiles) {
                      [](const ProfileRef& a, const ProfileRef& b) { return a->LastUsed > b->LastUsed; });
 }
 
-// Read errors keep errno: a missing file is not a failure of the load.
+// A missing file is not a failure of the load; any other problem is.
 struct FileRead {
     std::string content;
-    int errorNumber = 0;
+    bool missing = false;
+    Error error;
 };
 
+// Only a regular file is read: opening a FIFO of that name would wait for a
+// writer for ever, and a device could feed the reader without end.
 FileRead readWholeFile(const std::string& path) {
     FileRead r;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        r.errorNumber = errno;
+        r.missing = errno == ENOENT;
+        r.error = osError("read", path, errno);
         return r;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        r.error = osError("stat", path, errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        r.error = Error("read " + path + ": not a regular file");
+    }
     char buf[8192];
-    for (;;) {
+    while (!r.error) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            r.errorNumber = errno;
-            break;
-        }
-        if (n == 0) break;
+        if (n < 0) r.error = osError("read", path, errno);
+        if (n <= 0) break;
         r.content.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -196,6 +244,77 @@ Error replaceFile(const std::string& path, const std::string& content) {
     return {};
 }
 
+// An advisory lock on "<file>.lock", held by every program saving the store
+// across its read-merge-write, so that two of them never write over each
+// other's new profiles. A holder that keeps it for seconds is stuck, and the
+// save fails rather than wait for ever.
+class StoreLock {
+public:
+    static constexpr auto kPatience = std::chrono::seconds(5);
+
+    explicit StoreLock(const std::string& storePath) : path_(storePath + ".lock") {
+        std::error_code ec;
+        const fs::path parent = fs::path(storePath).parent_path();
+        if (!parent.empty()) fs::create_directories(parent, ec);
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            error_ = osError("open", path_, errno);
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            if (err == EINTR) continue;
+            if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+                error_ = osError("lock", path_, err);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ~StoreLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+    const Error& error() const { return error_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    Error error_;
+};
+
+// Temporaries of a save that was killed part-way. Called with the store's
+// lock held: every save makes its temporary under that lock, so any left now
+// belongs to no running save.
+void removeStaleTemporaries(const std::string& storePath) {
+    const fs::path store(storePath);
+    const std::string prefix = store.filename().string() + ".tmp-";
+    constexpr size_t kSuffix = 6;  // mkstemp's XXXXXX
+    std::error_code ec;
+    for (fs::directory_iterator it(store.parent_path().empty() ? "." : store.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + kSuffix && name.compare(0, prefix.size(), prefix) == 0) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
+void upsertInto(std::vector<ProfileRef>& profiles, const ProfileRef& record) {
+    const auto same = std::find_if(profiles.begin(), profiles.end(), [&](const ProfileRef& p) {
+        return p->SerialNumber == record->SerialNumber;
+    });
+    if (same != profiles.end()) {
+        *same = record;
+    } else {
+        profiles.push_back(record);
+    }
+}
+
 }  // namespace
 
 std::string ConnectionProfile::DisplayString() const {
@@ -211,15 +330,14 @@ ProfilesStorage::ProfilesStorage(const std::string& folder)
 Error ProfilesStorage::LoadProfiles() {
     std::unique_lock lock(mu_);
     const FileRead file = readWholeFile(filePath_);
-    if (file.errorNumber == ENOENT) {
+    if (file.missing) {
         diagLog("[PROFILES] Файл профилей не найден (" + filePath_ + "), создаем пустой список");
         profiles_.clear();
         return {};
     }
-    if (file.errorNumber != 0) {
-        const Error err = osError("read", filePath_, file.errorNumber);
-        diagLog("[PROFILES] Ошибка чтения файла профилей (" + filePath_ + "): " + err.message());
-        return Error::wrap("ошибка чтения файла профилей", err);
+    if (file.error) {
+        diagLog("[PROFILES] Ошибка чтения файла профилей (" + filePath_ + "): " + file.error.message());
+        return Error::wrap("ошибка чтения файла профилей", file.error);
     }
     Result<std::vector<ProfileRef>> parsed = decodeProfiles(file.content);
     if (!parsed.ok()) {
@@ -248,14 +366,8 @@ Error ProfilesStorage::UpsertProfile(const ConnectionProfile& profile) {
     std::unique_lock lock(mu_);
     diagLog("[PROFILES] Добавляем/обновляем профиль SN: " + profile.SerialNumber);
     auto record = std::make_shared<const ConnectionProfile>(profile);
-    const auto same = std::find_if(profiles_.begin(), profiles_.end(), [&](const ProfileRef& p) {
-        return p->SerialNumber == profile.SerialNumber;
-    });
-    if (same != profiles_.end()) {
-        *same = std::move(record);
-    } else {
-        profiles_.push_back(std::move(record));
-    }
+    upsertInto(profiles_, record);
+    upsertInto(unsaved_, record);
     return saveAndLimitLocked();
 }
 
@@ -270,22 +382,44 @@ ProfileRef ProfilesStorage::FindProfile(const std::string& serialNumber) const {
 Error ProfilesStorage::ClearProfiles() {
     std::unique_lock lock(mu_);
     profiles_.clear();
+    unsaved_.clear();
+    const StoreLock fileLock(filePath_);
+    if (fileLock.error()) return writeFailed(fileLock.error());
     return saveProfilesLocked();
 }
 
+Error ProfilesStorage::writeFailed(const Error& err) const {
+    diagLog("[PROFILES] Ошибка записи файла профилей (" + filePath_ + "): " + err.message());
+    return Error::wrap("ошибка записи файла профилей", err);
+}
+
+// Called with the store's file lock held.
 Error ProfilesStorage::saveProfilesLocked() {
     const std::string count = std::to_string(profiles_.size());
     diagLog("[PROFILES] Начинаем сохранение " + count + " профилей в файл " + filePath_);
+    removeStaleTemporaries(filePath_);
     // Encoding cannot fail: invalid UTF-8 in a text is replaced, not refused.
-    if (Error err = replaceFile(filePath_, encodeProfiles(profiles_))) {
-        diagLog("[PROFILES] Ошибка записи файла профилей (" + filePath_ + "): " + err.message());
-        return Error::wrap("ошибка записи файла профилей", err);
-    }
+    if (Error err = replaceFile(filePath_, encodeProfiles(profiles_))) return writeFailed(err);
     diagLog("[PROFILES] Успешно сохранено " + count + " профилей");
+    unsaved_.clear();
     return {};
 }
 
+// Another program (the command-line tool, a second window) may have saved
+// since this store read the file: under the file lock the list is read
+// again and this store's unsaved profiles are laid over it, so neither
+// side's new profiles are lost. A file that cannot be read leaves the list
+// as this store has it; a missing or damaged one counts as empty.
 Error ProfilesStorage::saveAndLimitLocked() {
+    const StoreLock fileLock(filePath_);
+    if (fileLock.error()) return writeFailed(fileLock.error());
+    const FileRead file = readWholeFile(filePath_);
+    if (!file.error || file.missing) {
+        std::vector<ProfileRef> merged;
+        if (!file.error) merged = decodeProfiles(file.content).valueOr({});
+        for (const ProfileRef& p : unsaved_) upsertInto(merged, p);
+        profiles_ = std::move(merged);
+    }
     if (profiles_.size() > kMaxProfiles) {
         sortNewestFirst(profiles_);
         profiles_.resize(kMaxProfiles);

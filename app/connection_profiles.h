@@ -49,11 +49,16 @@ public:
     const std::string& filePath() const { return filePath_; }
 
 private:
+    // Both take the lock file beside profiles.json (or are called under it),
+    // which every program saving this store holds while it reads, merges and
+    // writes; the caller holds mu_ for writing.
     Error saveProfilesLocked();
     Error saveAndLimitLocked();
+    Error writeFailed(const Error& err) const;
 
     mutable std::shared_mutex mu_;
     std::vector<ProfileRef> profiles_;  // file order; records never change
+    std::vector<ProfileRef> unsaved_;   // upserted since the last successful save
     const std::string filePath_;
 };
 

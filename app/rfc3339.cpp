@@ -65,11 +65,13 @@ Result<ProfileTime> parseRfc3339(const std::string& text) {
 
     size_t pos = 19;
     int64_t nanos = 0;
+    bool finerThanNanos = false;
     if (text[pos] == '.') {
         const size_t start = ++pos;
         while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
         const size_t count = pos - start;
-        if (count == 0 || count > 9) return notRfc3339(text);
+        if (count == 0) return notRfc3339(text);
+        finerThanNanos = count > 9;
         for (size_t i = 0; i < 9; ++i) nanos = nanos * 10 + (i < count ? text[start + i] - '0' : 0);
     }
     int64_t offsetSeconds = 0;
@@ -85,10 +87,14 @@ Result<ProfileTime> parseRfc3339(const std::string& text) {
         return notRfc3339(text);
     }
 
+    if (finerThanNanos) return Error("time finer than a nanosecond: \"" + text + "\"", kTimeNotRepresentable);
+
     const auto wall = sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
     const int64_t utcSeconds = wall.time_since_epoch().count() - offsetSeconds;
     constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1'000'000'000 - 1;
-    if (utcSeconds > kLimit || utcSeconds < -kLimit) return Error("time out of range: \"" + text + "\"");
+    if (utcSeconds > kLimit || utcSeconds < -kLimit) {
+        return Error("time out of range: \"" + text + "\"", kTimeNotRepresentable);
+    }
     return ProfileTime(nanoseconds(utcSeconds * 1'000'000'000 + nanos));
 }
 

@@ -16,9 +16,14 @@ using ProfileTime = std::chrono::sys_time<std::chrono::nanoseconds>;
 // written 0001-01-01T00:00:00Z.
 std::string formatRfc3339Local(ProfileTime time);
 
+// The error kind of a well-formed time that a ProfileTime cannot hold: a
+// moment outside the years 1678 to 2262, or finer than a nanosecond.
+inline constexpr int kTimeNotRepresentable = 3101;
+
 // Accepts "Z" or a ±HH:MM offset and up to nine fractional digits.
 // 0001-01-01T00:00:00Z reads back as the zero ProfileTime; other moments
-// outside the years 1678 to 2262 are refused.
+// outside the years 1678 to 2262, and more than nine fractional digits, are
+// refused with kTimeNotRepresentable.
 Result<ProfileTime> parseRfc3339(const std::string& text);
 
 }  // namespace ts::app

@@ -52,13 +52,25 @@ Result<nlohmann::json> parseJson(const std::string& what, const std::string& tex
     }
 }
 
-Result<nlohmann::json> readJsonFile(const std::string& path) {
+Result<std::string> readInputFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return Error("не удалось открыть файл " + path);
-    std::stringstream content;
-    content << file.rdbuf();
+    std::string content;
+    char chunk[8192];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        content.append(chunk, static_cast<size_t>(file.gcount()));
+        if (content.size() > kMaxInputFileBytes) {
+            return Error("файл " + path + " больше " + std::to_string(kMaxInputFileBytes >> 20) + " МиБ");
+        }
+    }
     if (file.bad()) return Error("не удалось прочитать файл " + path);
-    return parseJson(path, content.str());
+    return content;
+}
+
+Result<nlohmann::json> readJsonFile(const std::string& path) {
+    auto content = readInputFile(path);
+    if (!content.ok()) return content.error();
+    return parseJson(path, content.value());
 }
 
 std::string jsonText(const nlohmann::json& value) {

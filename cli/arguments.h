@@ -23,6 +23,12 @@ Result<int64_t> parseIntegerIn(const std::string& what, const std::string& text,
 Result<std::vector<int64_t>> parseIntegerList(const std::string& what, const std::string& text);
 
 Result<nlohmann::json> parseJson(const std::string& what, const std::string& text);
+
+// Input files (a registration request, a settings file) are a few KiB; a
+// larger one is a wrong argument (/dev/zero would never end), refused once
+// this much has been read.
+inline constexpr size_t kMaxInputFileBytes = 1024 * 1024;
+Result<std::string> readInputFile(const std::string& path);
 Result<nlohmann::json> readJsonFile(const std::string& path);
 
 // JSON as the tool prints it: 2-space indent, UTF-8 as it stands.

@@ -1,12 +1,15 @@
 // ofd send [--all]: push unsent documents to the OFD through the register;
 // ofd ping ADDRESS FN: check that an OFD server answers.
+#include <algorithm>
 #include <iostream>
 
 #include "app/diagnostic_log.h"
+#include "app/host_port.h"
 #include "app/ofd_transfer.h"
 #include "cli/command.h"
 #include "cli/commands_ofd.h"
 #include "ofdclient/client.h"
+#include "ofdclient/types.h"
 
 namespace ts::cli {
 namespace {
@@ -39,6 +42,20 @@ int runSend(Context& ctx, bool all) {
     return ctx.fail(Error("документы остаются неотправленными: ККТ не принимает квитанции"));
 }
 
+// Checked before anything is sent, so that a typo is a usage error.
+Error checkPingArguments(const std::string& address, const std::string& fn) {
+    const app::HostPort hp = app::splitHostPort(address);
+    if (hp.host.empty() || hp.port < 1 || hp.port > 65535) {
+        return Error("АДРЕС:ПОРТ: ожидается адрес и порт от 1 до 65535, получено \"" + address + "\"");
+    }
+    const bool digits = std::all_of(fn.begin(), fn.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (fn.size() != ofd::FnNumberSize || !digits) {
+        return Error("ФН: ожидается номер ФН из " + std::to_string(ofd::FnNumberSize) + " цифр, получено \"" +
+                     fn + "\"");
+    }
+    return {};
+}
+
 int runPing(Context& ctx, const std::string& address, const std::string& fn) {
     ofd::Config config;
     config.Timeout = std::chrono::milliseconds(ctx.options.timeoutMs);
@@ -62,6 +79,7 @@ int runOfd(Context& ctx, const std::vector<std::string>& args) {
     }
     if (!args.empty() && args[0] == "ping") {
         if (args.size() != 3) return ctx.usage("ofd ping ожидает АДРЕС:ПОРТ и номер ФН");
+        if (Error e = checkPingArguments(args[1], args[2])) return ctx.usage(e.message());
         return runPing(ctx, args[1], args[2]);
     }
     return ctx.usage("ofd ожидает send [--all] или ping АДРЕС:ПОРТ ФН");

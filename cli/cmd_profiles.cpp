@@ -9,7 +9,11 @@ namespace ts::cli {
 int runProfiles(Context& ctx, const std::vector<std::string>& args) {
     if (args.size() != 1) return ctx.usage("profiles ожидает list или clear");
     if (args[0] == "list") {
-        for (const auto& profile : app::GetProfiles()) ctx.out << profile->DisplayString() << "\n";
+        // A store of its own, read once: a file that cannot be read (or
+        // parsed) is an error here, not an empty list.
+        app::ProfilesStorage store(app::chooseProfilesFolder(app::gatherProfilesFolderInputs()));
+        if (Error e = store.LoadProfiles()) return ctx.fail(e);
+        for (const auto& profile : store.GetProfiles()) ctx.out << profile->DisplayString() << "\n";
         return kExitOk;
     }
     if (args[0] == "clear") {

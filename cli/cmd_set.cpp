@@ -64,7 +64,9 @@ Result<DeviceStep> prepareHeader(const Args& args) {
     auto input = parseJson("строки", args[1]);
     if (!input.ok()) return input.error();
     if (!input.value().is_array()) return Error("строки: ожидается список JSON [{\"Text\":…,\"Format\":…}]");
-    if (input.value().size() > 10) return Error("строки: в заголовке не более 10 строк");
+    if (input.value().size() > driver::kMaxHeaderLines) {
+        return Error("строки: в заголовке не более " + std::to_string(driver::kMaxHeaderLines) + " строк");
+    }
     std::vector<driver::ClicheLineData> lines;
     for (size_t i = 0; i < input.value().size(); ++i) {
         auto line = recordArgument<driver::ClicheLineData>("строка " + std::to_string(i), input.value()[i]);

@@ -14,6 +14,10 @@ namespace ts::cli {
 
 enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 
+// The error kind of a target that cannot be used: nothing was sent, so it
+// is wrong usage, not a failure of the link.
+inline constexpr int kTargetRefused = 4001;
+
 struct Options {
     std::string target;      // -t/--target, else $TALLYSCOPE_TARGET
     int64_t timeoutMs = 3000;  // --timeout
@@ -31,7 +35,8 @@ public:
 
     // Prints "ошибка: ..." and the usage hint; returns kExitUsage.
     int usage(const std::string& problem);
-    // Prints the error's text; returns kExitFailure.
+    // Prints the error's text; returns kExitFailure (a refused target:
+    // usage, kExitUsage).
     int fail(const Error& error);
 
     Options options;

@@ -17,7 +17,7 @@ Result<driver::Config> resolveTarget(const std::string& target) {
 
 Result<std::shared_ptr<driver::OrvekDriver>> Context::connect() {
     auto config = resolveTarget(options.target);
-    if (!config.ok()) return config.error();
+    if (!config.ok()) return Error(config.error().message(), kTargetRefused);
     config.value().Timeout = options.timeoutMs;
     if (options.verbose) {
         std::ostream* errStream = &err;
@@ -33,6 +33,7 @@ int Context::usage(const std::string& problem) {
 }
 
 int Context::fail(const Error& error) {
+    if (error.is(kTargetRefused)) return usage(error.message());
     err << error.message() << "\n";
     return kExitFailure;
 }

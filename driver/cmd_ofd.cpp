@@ -8,6 +8,7 @@
 #include "driver/command_support.h"
 #include "driver/date_time_text.h"
 #include "driver/orvek_driver.h"
+#include "driver/text_encoding.h"
 
 namespace ts::driver {
 namespace {
@@ -19,8 +20,8 @@ Result<uint64_t> parseHexOffset(const std::string& text) {
     uint64_t value = 0;
     const char* last = text.data() + text.size();
     auto [end, ec] = std::from_chars(text.data(), last, value, 16);
-    if (ec == std::errc::result_out_of_range) return Error("hex number out of range: \"" + text + "\"");
-    if (ec != std::errc() || end != last) return Error("invalid hex number: \"" + text + "\"");
+    if (ec == std::errc::result_out_of_range) return Error("hex number out of range: \"" + echoText(text) + "\"");
+    if (ec != std::errc() || end != last) return Error("invalid hex number: \"" + echoText(text) + "\"");
     return value;
 }
 
@@ -174,7 +175,7 @@ Result<std::string> ExtractDocDateTime(const std::string& xmlText) {
                    padded(v->Hour, 2) + ":" + padded(v->Minute, 2);
         }
     }
-    return Error("не удалось распарсить дату-время: " + *captured);
+    return Error("не удалось распарсить дату-время: " + echoText(*captured));
 }
 
 }  // namespace ts::driver

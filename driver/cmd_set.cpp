@@ -48,9 +48,8 @@ Error OrvekDriver::SetMoneyDrawerSettings(const DrawerSettings& s) {
 }
 
 Error OrvekDriver::SetHeader(int64_t header, const std::vector<ClicheLineData>& lines) {
-    constexpr size_t kMaxLines = 10;
     std::string command = commandText("<SET HEADER='%d'>", {dec(header)});
-    for (size_t i = 0; i < lines.size() && i < kMaxLines; ++i) {
+    for (size_t i = 0; i < lines.size() && i < kMaxHeaderLines; ++i) {
         command += headerLineElement(static_cast<int64_t>(i), lines[i].Text, lines[i].Format);
     }
     command += "</SET>";

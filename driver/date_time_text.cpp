@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "driver/text_encoding.h"
+
 namespace ts::driver {
 namespace {
 
@@ -68,7 +70,7 @@ std::optional<DateTime> parseDateTimeForm(std::string_view text, std::string_vie
 
 Result<DateTime> parseDeviceDateTime(const std::string& text) {
     if (auto v = parseDateTimeForm(text, "Y-M-DTh:m:s")) return *v;
-    return Error("parsing time \"" + text + "\": not a valid date and time in the form YYYY-MM-DDTHH:MM:SS");
+    return Error("parsing time \"" + echoText(text) + "\": not a valid date and time in the form YYYY-MM-DDTHH:MM:SS");
 }
 
 std::string formatDeviceDate(const DateTime& value) {

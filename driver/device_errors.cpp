@@ -244,16 +244,16 @@ Error parseError(const Bytes& answer) {
     Error decoded = xml::decodeText(text, [&resp](const pugi::xml_node& root, std::string_view inner) {
         return xml::applyMapping<ErrorResp>(root, inner, resp);
     });
-    if (decoded) return Error("ошибка ККТ (нераспознанная): " + text);
+    if (decoded) return Error("ошибка ККТ (нераспознанная): " + echoText(text));
 
     const char* known = deviceErrorMessage(resp.No);
-    std::string message = "Ошибка ККТ #" + resp.No + ": " + (known ? known : "неизвестная ошибка");
-    if (!resp.PAR.empty()) message += " (параметр: " + resp.PAR + ")";
+    std::string message = "Ошибка ККТ #" + echoText(resp.No) + ": " + (known ? known : "неизвестная ошибка");
+    if (!resp.PAR.empty()) message += " (параметр: " + echoText(resp.PAR) + ")";
     if (!resp.FSE.empty()) {
         const char* fse = deviceErrorMessage(resp.FSE);
-        message += fse ? ", ошибка ФН #" + resp.FSE + ": " + fse : ", ошибка ФН: " + resp.FSE;
+        message += fse ? ", ошибка ФН #" + resp.FSE + ": " + fse : ", ошибка ФН: " + echoText(resp.FSE);
     }
-    if (!resp.TAG.empty()) message += " [TAG: " + resp.TAG + "]";
+    if (!resp.TAG.empty()) message += " [TAG: " + echoText(resp.TAG) + "]";
     return Error(message);
 }
 

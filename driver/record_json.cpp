@@ -243,11 +243,13 @@ const JsonFields<TaxRates>& jsonFields() {
 
 template <>
 const JsonFields<DeviceOptions>& jsonFields() {
-    static const JsonFields<DeviceOptions> f{
-        TS_FIELD(DeviceOptions, b0), TS_FIELD(DeviceOptions, b1), TS_FIELD(DeviceOptions, b2),
-        TS_FIELD(DeviceOptions, b3), TS_FIELD(DeviceOptions, b4), TS_FIELD(DeviceOptions, b5),
-        TS_FIELD(DeviceOptions, b6), TS_FIELD(DeviceOptions, b7), TS_FIELD(DeviceOptions, b8),
-        TS_FIELD(DeviceOptions, b9),
+    // The record's field names are B0 to B9; the members are lower-case only
+    // because <termios.h> defines B0 as a macro.
+    using O = DeviceOptions;
+    static const JsonFields<O> f{
+        field("B0", &O::b0), field("B1", &O::b1), field("B2", &O::b2), field("B3", &O::b3),
+        field("B4", &O::b4), field("B5", &O::b5), field("B6", &O::b6), field("B7", &O::b7),
+        field("B8", &O::b8), field("B9", &O::b9),
     };
     return f;
 }

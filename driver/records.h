@@ -127,6 +127,9 @@ struct OismSettings {
     bool operator==(const OismSettings&) const = default;
 };
 
+// A header holds at most this many lines (numbered 0 to 9).
+inline constexpr size_t kMaxHeaderLines = 10;
+
 // One printed header or footer line.
 struct ClicheLineData {
     std::string Text;

@@ -175,7 +175,7 @@ Result<Bytes> tcpExchange(const std::string& host, int32_t port, const Bytes& co
         if (ec == asio::error::eof) {
             // The peer closed after answering: what arrived is the answer.
             if (!answer.empty()) return answer;
-            return Error("EOF");
+            return Error("read tcp " + c.address + ": EOF: connection closed before any byte of the answer");
         }
         if (ec) return Error("read tcp " + c.address + ": " + ec.message());
         if (n == 0) continue;

@@ -124,6 +124,17 @@ size_t utf8CharCount(const std::string& text) {
     return n;
 }
 
+std::string echoText(std::string_view text) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        // Cut before a character's first byte, never inside one.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++chars > kEchoChars) {
+            return std::string(text.substr(0, i)) + "… (всего " + std::to_string(text.size()) + " байт)";
+        }
+    }
+    return std::string(text);
+}
+
 std::string escapeXMLText(const std::string& text) {
     std::string out;
     out.reserve(text.size());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/error.h"
 #include "driver/records.h"
@@ -16,6 +17,12 @@ Result<std::string> toUTF8(const std::string& cp1251);
 // Characters, not bytes, of a UTF-8 text: what a printed line or an aligned
 // column counts.
 size_t utf8CharCount(const std::string& text);
+
+// A device text quoted in an error message: whole when it is short, else its
+// first kEchoChars characters, "…" and its full size in bytes, so that a
+// huge answer never becomes a huge message.
+inline constexpr size_t kEchoChars = 200;
+std::string echoText(std::string_view text);
 
 // Safe inside element content and inside an attribute delimited by apostrophes.
 std::string escapeXMLText(const std::string& text);

@@ -26,11 +26,11 @@ Error readInteger(std::string_view text, const char* name, I& out) {
     I value{};
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec == std::errc::result_out_of_range) {
-        return Error("ошибка разбора XML: значение \"" + std::string(text) + "\" поля " + name +
+        return Error("ошибка разбора XML: значение \"" + echoText(text) + "\" поля " + name +
                      " вне допустимого диапазона");
     }
     if (ec != std::errc() || ptr != s.data() + s.size() || s.empty()) {
-        return Error("ошибка разбора XML: значение \"" + std::string(text) + "\" поля " + name +
+        return Error("ошибка разбора XML: значение \"" + echoText(text) + "\" поля " + name +
                      " не является целым числом");
     }
     out = value;
@@ -80,7 +80,7 @@ Error readValue(std::string_view text, const char* name, int64_t& out) { return 
 Error readValue(std::string_view text, const char* name, int32_t& out) { return readInteger(text, name, out); }
 Error readValue(std::string_view text, const char* name, uint32_t& out) {
     if (!trimSpace(text).empty() && trimSpace(text).front() == '-') {
-        return Error("ошибка разбора XML: значение \"" + std::string(text) + "\" поля " + name +
+        return Error("ошибка разбора XML: значение \"" + echoText(text) + "\" поля " + name +
                      " не является беззнаковым целым числом");
     }
     return readInteger(text, name, out);

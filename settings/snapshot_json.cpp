@@ -9,11 +9,20 @@ namespace {
 
 using nlohmann::json;
 
-Error fieldError(const std::string& path, const char* expected) {
+Error fieldError(const std::string& path, const std::string& expected) {
     return Error("field \"" + path + "\": expected " + expected);
 }
 
 Error missingField(const std::string& path) { return Error("missing field \"" + path + "\""); }
+
+// A key the file's form does not have is a typo (or a setting this program
+// does not know): refused, so that no intended change is silently lost.
+Error checkKnownKeys(const json& object, const json& model, const std::string& at) {
+    for (const auto& [key, unused] : object.items()) {
+        if (!model.contains(key)) return Error("unknown field \"" + (at.empty() ? key : at + "." + key) + "\"");
+    }
+    return {};
+}
 
 // Same kind of JSON value as the exported form: text or integer.
 Error checkKind(const json& value, const json& model, const std::string& path) {
@@ -28,6 +37,7 @@ Error readGroup(const json& top, const char* key, Record& out) {
     if (it == top.end()) return missingField(key);
     if (!it->is_object()) return fieldError(key, "an object");
     const json model = Record{};
+    if (Error err = checkKnownKeys(*it, model, key)) return err;
     for (const auto& [name, example] : model.items()) {
         const std::string path = std::string(key) + "." + name;
         const auto field = it->find(name);
@@ -50,11 +60,15 @@ Error readCliches(const json& top, ClicheMap& out) {
             return fieldError(path, "a header number 1 to 4 as the key");
         }
         if (!lines.is_array()) return fieldError(path, "an array");
+        if (lines.size() > driver::kMaxHeaderLines) {
+            return fieldError(path, "at most " + std::to_string(driver::kMaxHeaderLines) + " lines");
+        }
         std::vector<driver::ClicheLineData> header;
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string linePath = path + "[" + std::to_string(i) + "]";
             const json& line = lines[i];
             if (!line.is_object()) return fieldError(linePath, "an object");
+            if (Error err = checkKnownKeys(line, json(driver::ClicheLineData{}), linePath)) return err;
             driver::ClicheLineData data;
             for (auto [name, member] : {std::pair{"Text", &driver::ClicheLineData::Text},
                                         std::pair{"Format", &driver::ClicheLineData::Format}}) {
@@ -86,6 +100,7 @@ std::string snapshotJsonText(const SettingsSnapshot& snapshot) {
 
 Result<SettingsSnapshot> snapshotFromJson(const json& j) {
     if (!j.is_object()) return Error("expected a JSON object");
+    if (Error err = checkKnownKeys(j, snapshotToJson(SettingsSnapshot{}), "")) return err;
     SettingsSnapshot s;
     if (Error e = readGroup(j, "Ofd", s.Ofd)) return e;
     if (Error e = readGroup(j, "Oism", s.Oism)) return e;

@@ -19,7 +19,8 @@ std::string snapshotJsonText(const SettingsSnapshot& snapshot);
 // Every group and every field of a group must be present with the right kind
 // (a file missing a field would otherwise write a zero to the device); the
 // error names the field ("field \"Lan.Port\": expected an integer"). Headers
-// may be left out.
+// may be left out; a header holds at most ten lines. A key the form does not
+// have is refused by name ("unknown field \"Lan.Adr\"").
 Result<SettingsSnapshot> snapshotFromJson(const nlohmann::json& j);
 Result<SettingsSnapshot> parseSnapshotJson(const std::string& text);
 

@@ -56,6 +56,26 @@ const ListingCase kListingCases[] = {
      {{"10.0.0.1", "00-22-00-00-00-01"}}},
     {"NoTrailingNewline", "10.0.0.3 00-22-00-00-00-03", {{"10.0.0.3", "00-22-00-00-00-03"}}},
     {"Empty", "", {}},
+    // The pattern is searched, not anchored, as a regular expression search would.
+    {"AddressInsideLongerNumber", "1234.5.6.7 00-22-00-00-00-01\n", {{"234.5.6.7", "00-22-00-00-00-01"}}},
+    {"LastGroupTooLong", "1.2.3.4567 00-22-00-00-00-01\n", {}},
+    {"TextAroundAndMixedSeparators", "host 10.0.0.1\t00:22-00:AA-bb:cc dynamic\n",
+     {{"10.0.0.1", "00:22-00:AA-bb:cc"}}},
+    {"FirstAddressWithoutMacSkipped", "10.0.0.1 zz 10.0.0.2 00-22-00-00-00-02\n",
+     {{"10.0.0.2", "00-22-00-00-00-02"}}},
+    {"LongerMacCutToSixPairs", "10.0.0.1 00-22-00-00-00-0123\n", {{"10.0.0.1", "00-22-00-00-00-01"}}},
+    {"NoBlankBeforeMac", "10.0.0.1-00-22-00-00-00-01\n", {}},
+    // Long runs inside a line under the 64 KiB guard: no deep recursion, no
+    // quadratic scan.
+    {"LongRunOfBlanks", "10.0.0.1" + std::string(28000, ' ') + "00-22-00-00-00-01\n",
+     {{"10.0.0.1", "00-22-00-00-00-01"}}},
+    {"LongRunOfBlanksWithoutMac", "10.0.0.1" + std::string(60000, '\t') + "x\n", {}},
+    {"LongRunOfDigits", std::string(60000, '1') + " 00-22-00-00-00-01\n", {}},
+    {"LongRunOfAddresses", [] {
+         std::string line;
+         while (line.size() < 60000) line += "1.2.3.4 ";
+         return line + "\n";
+     }(), {}},
 };
 
 class ArpListingTest : public testing::TestWithParam<ListingCase> {};

@@ -1,12 +1,15 @@
 // The profile store against real files in a temporary folder.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -258,9 +261,134 @@ TEST_F(ProfilesStoreTest, FailedWriteLeavesTheOldFileIntact) {
     EXPECT_TRUE(log_.contains("[PROFILES] Ошибка записи файла профилей (" + path() + "): "));
     EXPECT_EQ(readFile(path()), before);
     EXPECT_NE(store.FindProfile("second"), nullptr);
-    size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder_.path())) ++entries;
-    EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
+    for (const auto& e : std::filesystem::directory_iterator(folder_.path())) {
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "left behind: " << e.path();
+    }
+}
+
+// One bad profile costs only itself: a time the clock cannot hold is unset,
+// a number out of its range leaves that profile out; the others load.
+TEST_F(ProfilesStoreTest, OneUnreadableProfileLeavesTheOthers) {
+    const struct {
+        const char* name;
+        std::string fields;  // the bad profile's keys besides its serial number
+        bool kept;           // false: left out
+        std::string logged;
+    } cases[] = {
+        {"year 9999", R"("last_used": "9999-12-31T23:59:59Z")", true, "time out of range"},
+        {"year 1500", R"("last_used": "1500-01-01T00:00:00+03:00")", true, "time out of range"},
+        {"ten fraction digits", R"("last_used": "2024-03-05T11:07:31.1234567891Z")", true,
+         "time finer than a nanosecond"},
+        {"type beyond 32 bits", R"("connection_type": 4294967302, "ip_address": "10.0.0.9", "tcp_port": 8200)",
+         false, "profiles[1].connection_type\": 4294967302 is not in -2147483648..2147483647"},
+        {"negative type beyond 32 bits", R"("connection_type": -4294967296)", false, "connection_type"},
+        {"port beyond 65535", R"("connection_type": 6, "tcp_port": 73736)", false, "tcp_port\": 73736"},
+        {"negative port", R"("connection_type": 6, "tcp_port": -1)", false, "tcp_port\": -1"},
+        {"baud beyond 32 bits", R"("baud_rate": 4294967296)", false, "baud_rate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.clear();
+        writeFile(path(), R"({"profiles": [
+            {"serial_number": "good", "connection_type": 6, "ip_address": "10.0.0.5", "tcp_port": 8200,
+             "last_used": "2024-03-05T14:07:31+03:00"},
+            {"serial_number": "bad", )" + c.fields + R"(},
+            {"serial_number": "after", "connection_type": 0, "com_name": "COM3"}]})");
+        ProfilesStorage store(folder_.path());
+        const Error err = store.LoadProfiles();
+        EXPECT_FALSE(err) << err.message();
+        ASSERT_NE(store.FindProfile("good"), nullptr);
+        EXPECT_EQ(store.FindProfile("good")->LastUsed, moscowTime());
+        EXPECT_NE(store.FindProfile("after"), nullptr);
+        const ProfileRef bad = store.FindProfile("bad");
+        EXPECT_EQ(bad != nullptr, c.kept);
+        if (bad) {
+            EXPECT_EQ(bad->LastUsed, ProfileTime{});
+        }
+        bool logged = false;
+        for (const auto& line : log_.lines()) {
+            logged |= line.rfind("[PROFILES] ", 0) == 0 && line.find("SN bad") != std::string::npos &&
+                      line.find(c.logged) != std::string::npos;
+        }
+        EXPECT_TRUE(logged) << "no log line with: " << c.logged;
+    }
+}
+
+// Two programs saving at once (the window and the command-line tool, or two
+// windows): each store here has its own view and its own lock handle, as
+// separate processes would. Every profile of every writer must survive.
+TEST_F(ProfilesStoreTest, SeparateStoresSavingAtOnceLoseNoProfile) {
+    constexpr int kWriters = 4, kEach = 5;  // 20: exactly the limit
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            ProfilesStorage store(folder_.path());
+            (void)store.LoadProfiles();
+            for (int i = 0; i < kEach; ++i) {
+                EXPECT_FALSE(store.UpsertProfile(tcpProfile("W" + std::to_string(w) + "-" + std::to_string(i),
+                                                            moscowTime(0, w * kEach + i))));
+            }
+        });
+    }
+    for (auto& t : writers) t.join();
+    ProfilesStorage reader(folder_.path());
+    ASSERT_FALSE(reader.LoadProfiles());
+    EXPECT_EQ(reader.GetProfiles().size(), size_t(kWriters * kEach));
+    for (int w = 0; w < kWriters; ++w) {
+        for (int i = 0; i < kEach; ++i) {
+            const std::string serial = "W" + std::to_string(w) + "-" + std::to_string(i);
+            EXPECT_NE(reader.FindProfile(serial), nullptr) << serial;
+        }
+    }
+}
+
+// A store that read the file before another program saved keeps that
+// program's profiles when it saves, and a clear removes them all.
+TEST_F(ProfilesStoreTest, SaveMergesWhatAnotherStoreSavedAndClearRemovesIt) {
+    ProfilesStorage window(folder_.path());
+    ASSERT_FALSE(window.LoadProfiles());
+    ProfilesStorage other(folder_.path());
+    ASSERT_FALSE(other.UpsertProfile(comProfile("other", moscowTime(0, 1))));
+    ASSERT_FALSE(window.UpsertProfile(tcpProfile("mine", moscowTime(0, 2))));
+    EXPECT_EQ(serials(window.GetProfiles()), (std::vector<std::string>{"mine", "other"}));
+
+    ASSERT_FALSE(other.ClearProfiles());
+    ASSERT_FALSE(window.UpsertProfile(tcpProfile("again", moscowTime(0, 3))));
+    EXPECT_EQ(serials(window.GetProfiles()), std::vector<std::string>{"again"});
+}
+
+// A save killed part-way leaves its temporary file; the next save of the
+// store removes such files, and only those of this store.
+TEST_F(ProfilesStoreTest, SaveRemovesStaleTemporariesOfThisStore) {
+    const std::vector<std::string> stale{"profiles.json.tmp-Ab3xYz", "profiles.json.tmp-000000"};
+    const std::vector<std::string> foreign{"other.json.tmp-Ab3xYz", "profiles.json.bak", "profiles.json.tmp-notours"};
+    for (const auto& name : stale) writeFile(folder_.file(name), "{");
+    for (const auto& name : foreign) writeFile(folder_.file(name), "x");
+    ProfilesStorage store(folder_.path());
+    ASSERT_FALSE(store.UpsertProfile(tcpProfile("1", moscowTime())));
+    for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(folder_.file(name))) << name;
+    for (const auto& name : foreign) EXPECT_TRUE(std::filesystem::exists(folder_.file(name))) << name;
+}
+
+// A FIFO named profiles.json is not opened for reading (that would wait for
+// a writer for ever): the load fails at once with a read error.
+TEST_F(ProfilesStoreTest, FifoIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(path().c_str(), 0644), 0);
+    ProfilesStorage store(folder_.path());
+    auto load = std::async(std::launch::async, [&] { return store.LoadProfiles(); });
+    if (load.wait_for(seconds(5)) != std::future_status::ready) {
+        const int unblock = ::open(path().c_str(), O_WRONLY);  // let the stuck reader end
+        ::close(unblock);
+        FAIL() << "loading waited on the FIFO";
+    }
+    const Error err = load.get();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.message(), "ошибка чтения файла профилей: read " + path() + ": not a regular file");
+
+    // Saving replaces the FIFO by a regular file.
+    ASSERT_FALSE(store.UpsertProfile(tcpProfile("1", moscowTime())));
+    ASSERT_FALSE(store.LoadProfiles());
+    EXPECT_NE(store.FindProfile("1"), nullptr);
 }
 
 TEST_F(ProfilesStoreTest, ReadersAndWritersAtOnce) {

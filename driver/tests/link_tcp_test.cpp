@@ -105,7 +105,7 @@ TEST(TcpLink, AnswerEndings) {
         {"end of stream after data gives the data",
          [](tcp::socket& s) { RawTcpPeer::readCommand(s); sendRaw(s, "<ANS DEV='x'"); }, true, "<ANS DEV='x'"},
         {"end of stream before any byte is an error",
-         [](tcp::socket& s) { RawTcpPeer::readCommand(s); }, false, "EOF"},
+         [](tcp::socket& s) { RawTcpPeer::readCommand(s); }, false, "read tcp 127.0.0.1:"},
         {"no end marker and no close fails at the deadline",
          [](tcp::socket& s) { RawTcpPeer::readCommand(s); sendRaw(s, "<ANS DEV='x'"); holdOpen(s); }, false,
          "read tcp 127.0.0.1:"},

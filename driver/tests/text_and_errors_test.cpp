@@ -41,6 +41,29 @@ TEST(ParseError, BuildsTheMessageFromTheTable) {
     }
 }
 
+// A device's text in an error message is cut to its first 200 characters
+// (whole UTF-8 characters) and its size, whatever the device sent.
+TEST(ParseError, LongDeviceTextsAreShortenedInTheMessage) {
+    EXPECT_EQ(echoText(std::string(kEchoChars, 'a')), std::string(kEchoChars, 'a'));
+    EXPECT_EQ(echoText(std::string(kEchoChars + 1, 'a')), std::string(kEchoChars, 'a') + "… (всего 201 байт)");
+    std::string cyrillic;
+    for (int i = 0; i < 300; ++i) cyrillic += "Ж";
+    std::string first200;
+    for (size_t i = 0; i < kEchoChars; ++i) first200 += "Ж";
+    EXPECT_EQ(echoText(cyrillic), first200 + "… (всего 600 байт)");
+
+    const std::string huge = "<ANS ERROR " + std::string(3 << 20, 'x');
+    const ts::Error unreadable = parseError(bytesOf(huge));
+    EXPECT_EQ(unreadable.message(), "ошибка ККТ (нераспознанная): " + huge.substr(0, kEchoChars) + "… (всего " +
+                                        std::to_string(huge.size()) + " байт)");
+
+    const ts::Error withPar = parseError(cp1251("<ERROR No='97' PAR='" + cyrillic + "' TAG='" +
+                                                std::string(1000, '7') + "'/>"));
+    EXPECT_EQ(withPar.message(), "Ошибка ККТ #97: В команде отсутствуют обязательные параметры (параметр: " + first200 +
+                                     "… (всего 600 байт)) [TAG: " + std::string(kEchoChars, '7') +
+                                     "… (всего 1000 байт)]");
+}
+
 TEST(ParseError, TableHasEveryCodeAndNoOthers) {
     int known = 0;
     for (int code = 0; code <= 700; ++code) {
@@ -151,6 +174,9 @@ TEST(DecodeXML, IntegerRules) {
         }
     }
     Sample s;
+    const auto longValue = decodeXML(bytesOf("<A COUNT='" + std::string(5000, '9') + "x'/>"), s);
+    ASSERT_TRUE(longValue);
+    EXPECT_LT(longValue.message().size(), 400u) << longValue.message();
     EXPECT_TRUE(decodeXML(bytesOf("<A MODE='-1'/>"), s));
     EXPECT_TRUE(decodeXML(bytesOf("<A NAME='x'"), s));
 }

@@ -18,6 +18,7 @@ SettingsSnapshot sample() {
     s.Options = {0, 1, 2, 1, 0, 1, 0, 1, 0, 18};
     s.Cliches[1] = {{"ООО \"Ромашка\" & Co", "010001"}, {"ИНН 7700000000", "000000"}};
     s.Cliches[3] = {};
+    for (int i = 0; i < 10; ++i) s.Cliches[4].push_back({"Строка " + std::to_string(i), "000000"});
     return s;
 }
 
@@ -27,6 +28,19 @@ TEST(SnapshotJson, RoundTripKeepsEverySettingAndHeader) {
     ASSERT_TRUE(back.ok()) << back.error().message();
     EXPECT_EQ(back.value(), s);
     EXPECT_EQ(back.value().Cliches.count(2), 0u);  // an absent header stays absent
+}
+
+TEST(SnapshotJson, OptionsUseTheRecordFieldNames) {
+    const nlohmann::json options = snapshotToJson(sample())["Options"];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : options.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9"}));
+
+    nlohmann::json j = snapshotToJson(sample());
+    j["Options"]["B3"] = 7;
+    auto r = parseSnapshotJson(j.dump());
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r.value().Options.b3, 7);
 }
 
 TEST(SnapshotJson, RefusesBadInputNamingTheField) {
@@ -53,6 +67,13 @@ TEST(SnapshotJson, RefusesBadInputNamingTheField) {
          "field \"Cliches.1[1].Text\": expected a string"},
         {"line format missing", [](auto& j) { j["Cliches"]["1"][0].erase("Format"); },
          "missing field \"Cliches.1[0].Format\""},
+        {"unknown group", [](auto& j) { j["Printers"] = j["Printer"]; }, "unknown field \"Printers\""},
+        {"misspelt field", [](auto& j) { j["Lan"]["Adr"] = "10.0.0.2"; }, "unknown field \"Lan.Adr\""},
+        {"option in lower case", [](auto& j) { j["Options"]["b3"] = 0; }, "unknown field \"Options.b3\""},
+        {"unknown line key", [](auto& j) { j["Cliches"]["1"][0]["Bold"] = true; },
+         "unknown field \"Cliches.1[0].Bold\""},
+        {"eleven header lines", [](auto& j) { j["Cliches"]["4"].push_back(j["Cliches"]["4"][0]); },
+         "field \"Cliches.4\": expected at most 10 lines"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

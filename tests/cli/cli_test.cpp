@@ -1,5 +1,9 @@
 // tallyscope-cli end to end: the built program against the simulated register
 // on a loopback port.
+#include <stdlib.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -229,6 +233,9 @@ TEST_F(Cli, DeviceFailuresExitOneWithTheErrorOnStandardError) {
 
 TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
     const std::string badRequest = files.write("bad.json", R"({"OrgName": "x"})");
+    const std::string bigSettings = files.write("big.json", std::string((1 << 20) + 1, ' '));
+    const std::string misspeltSettings = files.write("misspelt.json", R"({"Lan": {}, "Lans": {}})");
+    const std::string fn = "9999078900005488";
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -257,6 +264,15 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
         {{"reregister", requestFile, ""}, "КОДЫ: ожидается список чисел"},
         {{"close-fn", "now"}, "close-fn не принимает аргументов"},
         {{"rnm", "1", "2"}, "rnm ожидает три аргумента"},
+        {{"register", "/dev/zero"}, "файл /dev/zero больше 1 МиБ"},
+        {{"settings", "diff", bigSettings}, "файл " + bigSettings + " больше 1 МиБ"},
+        {{"settings", "apply", misspeltSettings}, "unknown field \"Lans\""},
+        {{"ofd", "ping", "127.0.0.1:99999", fn}, "АДРЕС:ПОРТ: ожидается адрес и порт от 1 до 65535"},
+        {{"ofd", "ping", "127.0.0.1", fn}, "АДРЕС:ПОРТ: ожидается"},
+        {{"ofd", "ping", ":7777", fn}, "АДРЕС:ПОРТ: ожидается"},
+        {{"ofd", "ping", "127.0.0.1:7777", "12345"}, "ФН: ожидается номер ФН из 16 цифр"},
+        {{"ofd", "ping", "127.0.0.1:7777", "99990789000054x8"}, "ФН: ожидается номер ФН из 16 цифр"},
+        {{"-t", "", "get", "model"}, "не задано устройство"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -266,6 +282,31 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
         EXPECT_TRUE(run.out.empty());
     }
     EXPECT_EQ(server.connectionCount(), 0);
+}
+
+// profiles list reads the store itself: a file it cannot read or parse is
+// an error (exit 1), not an empty list.
+TEST(CliWithoutDevice, ProfilesListFailsWhenTheFileCannotBeRead) {
+    TempDir folder;
+    ::setenv("TALLYSCOPE_PROFILES_DIR", folder.path().c_str(), 1);
+    folder.write("profiles.json", R"({"profiles": [{"serial_number": "0123456789", "connection_type": 6,
+        "ip_address": "127.0.0.1", "tcp_port": 8200, "firmware_ver": "1.2"}]})");
+    const CliRun listed = runCli({"profiles", "list"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(listed.out, "SN0123456789 - 127.0.0.1:8200 - v1.2\n");
+
+    folder.write("profiles.json", "{\"profiles\": [");
+    const CliRun damaged = runCli({"profiles", "list"});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_NE(damaged.err.find("ошибка разбора JSON: "), std::string::npos) << damaged.err;
+
+    std::filesystem::remove(folder.path() + "/profiles.json");
+    std::filesystem::create_directory(folder.path() + "/profiles.json");
+    const CliRun unreadable = runCli({"profiles", "list"});
+    EXPECT_EQ(unreadable.exitCode, 1);
+    EXPECT_NE(unreadable.err.find("ошибка чтения файла профилей: "), std::string::npos) << unreadable.err;
+    EXPECT_TRUE(unreadable.out.empty());
+    ::unsetenv("TALLYSCOPE_PROFILES_DIR");
 }
 
 TEST(CliWithoutDevice, RnmIsComputedLocally) {
