@@ -21,9 +21,6 @@ namespace {
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kEndWindow = 50;
-constexpr std::array<std::string_view, 6> kEndMarkers{"/>", "</OK>", "</ERROR>", "</ANS>", "</Do>", "</REG>"};
-
 // One event loop per thread, reused for the name lookups; the exchange
 // itself runs on a non-blocking socket and waits with poll(), the cheapest
 // way to keep one deadline over connect, writes and reads.
@@ -80,7 +77,8 @@ Error connectTo(Connection& c, const std::vector<tcp::endpoint>& endpoints, Cloc
         }
         if (!ec) return {};
     }
-    c.socket.close(ec);
+    asio::error_code ignored;  // closing must not replace the cause
+    c.socket.close(ignored);
     return Error("dial tcp " + c.address + ": connect: " + ec.message());
 }
 
@@ -131,15 +129,6 @@ Error writeAll(Connection& c, const uint8_t* data, size_t size, Clock::time_poin
 
 }  // namespace
 
-bool answerComplete(const Bytes& answer) {
-    const size_t from = answer.size() > kEndWindow ? answer.size() - kEndWindow : 0;
-    const std::string_view tail(reinterpret_cast<const char*>(answer.data()) + from, answer.size() - from);
-    for (std::string_view marker : kEndMarkers) {
-        if (tail.find(marker) != std::string_view::npos) return true;
-    }
-    return false;
-}
-
 Error probeTcp(const std::string& host, int32_t port, std::chrono::milliseconds timeout) {
     Connection c;
     return dial(c, host, port, Clock::now() + timeout);
@@ -166,6 +155,7 @@ Result<Bytes> tcpExchange(const std::string& host, int32_t port, const Bytes& co
 
     Bytes answer;
     answer.reserve(4096);
+    RootTracker root;
     std::array<uint8_t, 1024> chunk{};
     for (;;) {
         if (!waitUntil(c.socket, Wait::Read, deadline)) return Error("read tcp " + c.address + ": i/o timeout");
@@ -179,13 +169,13 @@ Result<Bytes> tcpExchange(const std::string& host, int32_t port, const Bytes& co
         }
         if (ec) return Error("read tcp " + c.address + ": " + ec.message());
         if (n == 0) continue;
-        if (chunk[n - 1] == kBlockSeparator) {
-            // More blocks follow; the separator is not part of the answer.
-            answer.insert(answer.end(), chunk.begin(), chunk.begin() + static_cast<long>(n) - 1);
-            continue;
-        }
-        answer.insert(answer.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
-        if (answerComplete(answer)) return answer;
+        // More blocks follow a read that ends in the separator, which is not part of the answer.
+        const bool more = chunk[n - 1] == kBlockSeparator;
+        const size_t kept = more ? n - 1 : n;
+        if (answer.size() + kept > kMaxAnswerSize) return answerTooLong();
+        answer.insert(answer.end(), chunk.begin(), chunk.begin() + static_cast<long>(kept));
+        root.feed(chunk.data(), kept);
+        if (!more && endMarkerInTail(answer.data(), answer.size()) && root.rootClosed()) return answer;
     }
 }
 
