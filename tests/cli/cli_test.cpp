@@ -11,6 +11,7 @@
 #include "sim/ofd_server.h"
 #include "sim/register.h"
 #include "sim/tcp_server.h"
+#include "testsupport/scripted_device.h"
 
 namespace ts::clitest {
 namespace {
@@ -201,6 +202,14 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
         EXPECT_TRUE(run.out.empty());
     }
     EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST(CliScripted, OfdSendAllSurvivesAnAbsurdCount) {
+    testsupport::ScriptedTcpDevice device;
+    device.setAnswer("<GET INFO='O'/>", "<ANS COUNT='9223372036854775807'/>");
+    const CliRun run = runCli({"-t", "127.0.0.1:" + std::to_string(device.port()), "ofd", "send", "--all"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;  // the register then has no message to read
+    EXPECT_NE(run.err.find("документ пуст или отсутствует"), std::string::npos) << run.err;
 }
 
 TEST(CliWithoutDevice, RnmIsComputedLocally) {
