@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "driver/device_link.h"
@@ -206,6 +209,31 @@ TEST(TcpLink, ConnectProbesAndReportsFailures) {
     auto answer = refused.sendCommand("<CUT/>");
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().message(), "dial tcp 127.0.0.1:1: connect: Connection refused");
+}
+
+// A listener whose queue is full drops new connection requests, so a dial
+// to it can only end at its time-out.
+TEST(TcpLink, DialGivesUpAtTheTimeout) {
+    asio::io_context io;
+    tcp::acceptor full(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    full.listen(0);
+    const auto endpoint = full.local_endpoint();
+    // Requests that fill the queue and are never accepted. Plain sockets: a
+    // connect through asio would wait for each of them to give up.
+    std::vector<int> queued;
+    for (int i = 0; i < 4; ++i) {
+        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        (void)::connect(queued.back(), endpoint.data(), static_cast<socklen_t>(endpoint.size()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    const std::string address = "127.0.0.1:" + std::to_string(endpoint.port());
+    DeviceLink link(tcpConfig(endpoint.port(), 300));
+    EXPECT_EQ(link.Connect().message(), "ошибка подключения TCP: dial tcp " + address + ": i/o timeout");
+    auto answer = link.sendCommand("<CUT/>");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().message(), "dial tcp " + address + ": i/o timeout");
+    for (int fd : queued) ::close(fd);
 }
 
 // The end test on whole buffers, as the simulator uses it to choose where
