@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         rawTimes.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
     }
     const double d = medianMicros(driverTimes), r = medianMicros(rawTimes);
-    std::printf("tcp round trip: driver median %.1f us, raw socket median %.1f us, ratio %.3f (target <= 1.25)\n",
+    std::printf("tcp round trip: driver median %.1f us, raw socket median %.1f us, ratio %.3f (target <= 1.10)\n",
                 d, r, d / r);
 
     BigAnswer big;

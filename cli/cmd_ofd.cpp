@@ -32,8 +32,9 @@ int runSend(Context& ctx, bool all) {
     // passes, so a register that never takes a receipt cannot loop us for ever.
     auto status = driver.value()->GetOfdExchangeStatus();
     if (!status.ok()) return ctx.fail(Error::wrap("ошибка получения статуса ОФД", status.error()));
-    const int64_t passes = status.value().Count + 1;
-    for (int64_t i = 0; i < passes; ++i) {
+    // Unsigned: a register announcing INT64_MAX documents must not overflow the count.
+    const uint64_t passes = static_cast<uint64_t>(std::max<int64_t>(status.value().Count, 0)) + 1;
+    for (uint64_t i = 0; i < passes; ++i) {
         auto result = app::SendFirstUnsentDocument(*driver.value());
         if (!result.ok()) return ctx.fail(result.error());
         ctx.out << oneLine(result.value().ErrorMessage) << std::endl;

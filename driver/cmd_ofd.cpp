@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 
 #include "driver/command_support.h"
 #include "driver/date_time_text.h"
@@ -15,6 +16,14 @@ namespace {
 
 constexpr int64_t kOfdBlockLimit = 1000;
 constexpr int64_t kArchiveBlockSize = 512;
+// An FN–OFD message: a 30-byte header and a body of at most 65535 bytes.
+constexpr int64_t kMaxOfdMessageSize = 65535 + 30;
+// An archive document is the XML text of one fiscal document, whose TLV form
+// fits an FN–OFD message; as text each field costs a few times its TLV bytes
+// (a 4-byte tag header becomes "<T1234></T1234>"). Sixteen times the largest
+// message leaves room for any rendering and bounds a lying device to 2048
+// block reads.
+constexpr int64_t kMaxArchiveDocumentSize = int64_t{1} << 20;
 
 Result<uint64_t> parseHexOffset(const std::string& text) {
     uint64_t value = 0;
@@ -101,19 +110,32 @@ Result<Bytes> OrvekDriver::OfdReadFullDocument() {
         (void)OfdEndRead();  // closes the device's read; the empty message is the error
         return Error("документ пуст или отсутствует");
     }
+    if (total < 0 || total > kMaxOfdMessageSize) {
+        (void)OfdCancelRead();  // no such message exists: read none of it
+        return Error("недопустимая длина документа ОФД: " + dec(total) + " байт (сообщение ФН–ОФД не длиннее " +
+                     dec(kMaxOfdMessageSize) + " байт)");
+    }
 
     Bytes message;
+    message.reserve(static_cast<size_t>(total));
     for (int64_t pos = 0; pos < total;) {
         Result<OfdBlock> block = OfdReadBlock(pos, std::min(total - pos, kOfdBlockLimit));
         if (!block.ok()) {
             (void)OfdCancelRead();  // the block's error is the one to report
             return block.error();
         }
-        message.insert(message.end(), block.value().Data.begin(), block.value().Data.end());
+        const Bytes& data = block.value().Data;
+        if (data.size() > static_cast<size_t>(kMaxOfdMessageSize) - message.size()) {
+            (void)OfdCancelRead();
+            return Error("данные документа ОФД длиннее " + dec(kMaxOfdMessageSize) + " байт");
+        }
+        message.insert(message.end(), data.begin(), data.end());
         // The device says how far it got; a length that does not move forward
-        // (0, or a negative one that would loop for ever) ends the message.
-        if (block.value().Length <= 0) break;
-        pos += block.value().Length;
+        // (0, or a negative one that would loop for ever) ends the message,
+        // and one past the end ends it too.
+        const int64_t advance = block.value().Length;
+        if (advance <= 0) break;
+        pos = advance >= total - pos ? total : pos + advance;
     }
 
     if (Error err = OfdEndRead()) return err;
@@ -133,10 +155,20 @@ Result<std::string> OrvekDriver::GetDocumentXMLFromFN(int64_t documentNumber) {
     if (!location.ok()) return Error::wrap("ошибка парсинга информации о документе", location.error());
     Result<uint64_t> offset = parseHexOffset(location.value().Offset);
     if (!offset.ok()) return Error::wrap("ошибка парсинга OFFSET как hex", offset.error());
+    const int64_t length = location.value().Length;
+    if (length > kMaxArchiveDocumentSize) {
+        return Error("длина документа " + dec(length) + " байт превышает предел " + dec(kMaxArchiveDocumentSize) +
+                     " байт");
+    }
+    if (length > 0 && offset.value() > UINT64_MAX - static_cast<uint64_t>(length)) {
+        return Error("документ выходит за пределы архива: OFFSET=" + upperHex(offset.value()) +
+                     " LENGTH=" + dec(length));
+    }
 
     Bytes document;
+    if (length > 0) document.reserve(static_cast<size_t>(length));
     uint64_t position = offset.value();
-    for (int64_t remaining = location.value().Length; remaining > 0;) {
+    for (int64_t remaining = length; remaining > 0;) {
         const int64_t blockSize = std::min(remaining, kArchiveBlockSize);
         Result<Bytes> blockAnswer = sendCommand(commandText(
             "<READ OFFSET='%X' LENGTH='%d'/>", {upperHex(position), dec(blockSize)}));

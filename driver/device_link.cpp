@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "driver/answer_end.h"
 #include "driver/device_errors.h"
 #include "driver/serial_frame.h"
 #include "driver/serial_port.h"
@@ -13,9 +14,10 @@ namespace ts::driver {
 namespace {
 
 constexpr auto kSerialRetryPause = std::chrono::milliseconds(200);
-// A whole serial answer must arrive within this many read time-outs: long
-// enough for a printed report, short enough that a silent device gives up.
-constexpr int kSerialAnswerLimitFactor = 5;
+// A serial device may fall silent for this many read time-outs, counted from
+// the last byte it sent: long enough for a printed report, short enough that
+// a silent device gives up.
+constexpr int kSerialSilenceFactor = 5;
 
 bool containsError(const Bytes& answer) {
     static constexpr std::string_view kError = "ERROR";
@@ -93,6 +95,10 @@ Result<Bytes> DeviceLink::send(const std::string& command, bool logTraffic) {
         auto result = performExchange(command, logTraffic);
         if (result.ok()) return result;
         last = result.error();
+        // A device that fell silent may be executing the command (a report,
+        // closing the archive), and one that talked past the limit had it:
+        // sending it again could do it twice.
+        if (last.is(kErrorNoAnswer) || last.is(kErrorAnswerTooLong)) return last;
         if (serial && attempt < attempts) {
             log("COM Error (" + last.message() + "). Retrying...");
             if (port_) {
@@ -116,8 +122,10 @@ Result<Bytes> DeviceLink::performExchange(const std::string& command, bool logTr
         answer = tcpExchange(config_.IPAddress, config_.TCPPort, encoded.value(), timeout);
     } else if (config_.ConnectionType == kConnectionSerial && port_) {
         const Bytes frame = buildSerialFrame(encoded.value());
+        // A late answer to an earlier command must not pass for this one's.
+        port_->discardInput();
         if (Error err = port_->write(frame.data(), frame.size())) return err;
-        answer = readSerialAnswer(*port_, timeout, timeout * kSerialAnswerLimitFactor);
+        answer = readSerialAnswer(*port_, timeout, timeout * kSerialSilenceFactor);
     }
     if (!answer.ok()) return answer;
 

@@ -1,5 +1,8 @@
 #include "driver/serial_frame.h"
 
+#include <optional>
+
+#include "driver/answer_end.h"
 #include "driver/serial_port.h"
 
 namespace ts::driver {
@@ -24,75 +27,80 @@ Bytes buildSerialFrame(const Bytes& payload) {
 
 namespace {
 
-// Consumes the answer byte by byte, whatever size the reads come in.
+// Consumes the answer byte by byte, whatever size the reads come in. The
+// first 0x03 ends the answer wherever it comes, unless it is a length byte of
+// a frame or the byte just past a frame's payload: a frame (STX, length,
+// payload, ETX) counts only when its ETX stands where its length says.
 class AnswerParser {
 public:
-    AnswerParser() { answer_.reserve(1024); }
+    enum class Step { More, Done, TooLong };
 
-    // True once the answer is complete.
-    bool feed(uint8_t b) {
-        switch (state_) {
-            case State::Start:
-                if (b == kSTX) {
-                    state_ = State::LengthLow;
-                } else if (b == '<') {
-                    answer_.push_back(b);
-                    state_ = State::Bare;
-                }
-                return false;
-            case State::Bare:
-                if (b == kETX) state_ = State::CheckByte;
-                else answer_.push_back(b);
-                return false;
-            case State::LengthLow:
-                length_ = b;
-                state_ = State::LengthHigh;
-                return false;
-            case State::LengthHigh:
-                length_ |= static_cast<size_t>(b) << 8;
-                state_ = length_ == 0 ? State::FramedEtx : State::Payload;
-                return false;
-            case State::Payload:
-                answer_.push_back(b);
-                if (answer_.size() == length_) state_ = State::FramedEtx;
-                return false;
-            case State::FramedEtx:
-                state_ = State::CheckByte;
-                return false;
-            case State::CheckByte:
-                return true;
+    AnswerParser() { raw_.reserve(1024); }
+
+    Step feed(uint8_t b) {
+        if (checkByteDue_) return Step::Done;  // the check byte is not verified
+        const size_t at = raw_.size();
+        if (b == kETX && !isLengthByte(at)) {
+            if (frameStart_ && at >= *frameStart_ + 3 && at == *frameStart_ + 3 + frameLength()) {
+                answerFrom_ = *frameStart_ + 3;
+            } else {
+                answerFrom_ = firstTag_.value_or(0);  // noise ahead of a bare answer is dropped
+            }
+            checkByteDue_ = true;
+            return Step::More;
         }
-        return false;
+        if (at >= kMaxAnswerSize) return Step::TooLong;
+        raw_.push_back(b);
+        if (!firstTag_) {
+            if (b == '<') firstTag_ = at;
+            else if (b == kSTX && !frameStart_) frameStart_ = at;
+        }
+        return Step::More;
     }
 
-    Bytes take() { return std::move(answer_); }
+    Bytes take() {
+        raw_.erase(raw_.begin(), raw_.begin() + static_cast<long>(answerFrom_));
+        return std::move(raw_);
+    }
 
 private:
-    enum class State { Start, Bare, LengthLow, LengthHigh, Payload, FramedEtx, CheckByte };
-    State state_ = State::Start;
-    size_t length_ = 0;
-    Bytes answer_;
+    bool isLengthByte(size_t at) const { return frameStart_ && (at == *frameStart_ + 1 || at == *frameStart_ + 2); }
+    size_t frameLength() const {
+        return static_cast<size_t>(raw_[*frameStart_ + 1]) | static_cast<size_t>(raw_[*frameStart_ + 2]) << 8;
+    }
+
+    Bytes raw_;                         // every byte before the end byte
+    std::optional<size_t> frameStart_;  // an STX ahead of any "<"
+    std::optional<size_t> firstTag_;    // the first "<"
+    size_t answerFrom_ = 0;
+    bool checkByteDue_ = false;
 };
 
 }  // namespace
 
 Result<Bytes> readSerialAnswer(SerialPort& port, std::chrono::milliseconds readTimeout,
-                               std::chrono::milliseconds overallLimit) {
+                               std::chrono::milliseconds silenceLimit) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + overallLimit;
+    auto deadline = Clock::now() + silenceLimit;
     AnswerParser parser;
     uint8_t chunk[256];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left <= std::chrono::milliseconds(0)) {
-            return Error("нет ответа от ККТ: превышено время ожидания (" +
-                         std::to_string(overallLimit.count()) + " мс)");
+            return Error("нет ответа от ККТ: превышено время ожидания (" + std::to_string(silenceLimit.count()) +
+                             " мс); ККТ могла выполнить команду, повторно она не отправлялась",
+                         kErrorNoAnswer);
         }
         auto got = port.readSome(chunk, sizeof chunk, std::min(readTimeout, left));
         if (!got.ok()) return got.error();
+        if (got.value() > 0) deadline = Clock::now() + silenceLimit;  // a slow device is still talking
         // Bytes after the check byte belong to no answer and are dropped.
         for (size_t i = 0; i < got.value(); ++i) {
-            if (parser.feed(chunk[i])) return parser.take();
+            switch (parser.feed(chunk[i])) {
+                case AnswerParser::Step::More: break;
+                case AnswerParser::Step::Done: return parser.take();
+                case AnswerParser::Step::TooLong: return answerTooLong();
+            }
         }
     }
 }

@@ -18,12 +18,17 @@ inline constexpr uint8_t kETX = 0x03;
 Bytes buildSerialFrame(const Bytes& payload);
 uint8_t xorCheckByte(const uint8_t* data, size_t size);
 
-// Reads one answer. A bare answer ("<...>" up to ETX, then the check byte)
-// loses any bytes ahead of its first "<"; a framed answer (STX, length,
-// payload, ETX, check byte) is read by its length and handed on as the payload.
-// Each read waits at most `readTimeout`; the whole answer must arrive within
-// `overallLimit`, so a silent device cannot hold the link for ever.
+// The error kind of a device that fell silent: it may have executed the
+// command, so the link must not send it again.
+inline constexpr int kErrorNoAnswer = 1001;
+
+// Reads one answer up to the first ETX and the check byte after it. A bare
+// answer loses any bytes ahead of its first "<"; a framed answer (STX, length,
+// payload, ETX, check byte) is handed on as its payload. Each read waits at
+// most `readTimeout`; the device may stay silent at most `silenceLimit` since
+// the last byte it sent (or since the command), so a slow report still
+// arrives and a silent device cannot hold the link for ever.
 Result<Bytes> readSerialAnswer(SerialPort& port, std::chrono::milliseconds readTimeout,
-                               std::chrono::milliseconds overallLimit);
+                               std::chrono::milliseconds silenceLimit);
 
 }  // namespace ts::driver

@@ -54,6 +54,14 @@ Error SerialPort::write(const uint8_t* data, size_t size) {
     return {};
 }
 
+void SerialPort::discardInput() {
+#ifdef _WIN32
+    ::PurgeComm(port_.native_handle(), PURGE_RXCLEAR);
+#else
+    ::tcflush(port_.native_handle(), TCIFLUSH);
+#endif
+}
+
 Result<size_t> SerialPort::readSome(uint8_t* data, size_t size, std::chrono::milliseconds timeout) {
     size_t received = 0;
     asio::error_code readError;

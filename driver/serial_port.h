@@ -19,6 +19,8 @@ public:
     static Result<std::unique_ptr<SerialPort>> open(const std::string& name, int32_t baudRate);
 
     Error write(const uint8_t* data, size_t size);
+    // Drops whatever arrived and was not read yet.
+    void discardInput();
     // Up to `size` bytes; 0 when nothing arrived within `timeout`.
     Result<size_t> readSome(uint8_t* data, size_t size, std::chrono::milliseconds timeout);
     void close();

@@ -1,16 +1,21 @@
 #include "driver/tcp_exchange.h"
 
+#include <algorithm>
 #include <array>
-#include <string_view>
+#include <cerrno>
+#include <system_error>
 #include <vector>
 
 #include <asio.hpp>
 
 #ifdef _WIN32
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #else
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 #include "driver/device_link.h"
@@ -21,67 +26,118 @@ namespace {
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kEndWindow = 50;
-constexpr std::array<std::string_view, 6> kEndMarkers{"/>", "</OK>", "</ERROR>", "</ANS>", "</Do>", "</REG>"};
+// The exchange runs on a plain non-blocking socket and waits with poll(): one
+// deadline over connect, writes and reads, and no event loop to register the
+// socket with (that cost a tenth of a loopback round trip). asio serves the
+// name lookups only.
+#ifdef _WIN32
+using NativeSocket = SOCKET;
+constexpr NativeSocket kNoSocket = INVALID_SOCKET;
+constexpr int kSendFlags = 0;
+int lastSocketError() { return ::WSAGetLastError(); }
+bool wouldBlock(int e) { return e == WSAEWOULDBLOCK; }
+bool interrupted(int e) { return e == WSAEINTR; }
+bool connectPending(int e) { return e == WSAEWOULDBLOCK || e == WSAEINPROGRESS; }
+void closeSocket(NativeSocket s) { ::closesocket(s); }
+#else
+using NativeSocket = int;
+constexpr NativeSocket kNoSocket = -1;
+constexpr int kSendFlags = MSG_NOSIGNAL;  // a peer gone away is an error, not a signal
+int lastSocketError() { return errno; }
+bool wouldBlock(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
+bool interrupted(int e) { return e == EINTR; }
+bool connectPending(int e) { return e == EINPROGRESS; }
+void closeSocket(NativeSocket s) { ::close(s); }
+#endif
 
-// One event loop per thread, reused for the name lookups; the exchange
-// itself runs on a non-blocking socket and waits with poll(), the cheapest
-// way to keep one deadline over connect, writes and reads.
+std::string errorText(int code) { return std::system_category().message(code); }
+
+// One event loop per thread, for the name lookups.
 asio::io_context& threadIoContext() {
     thread_local asio::io_context io;
     return io;
 }
 
 struct Connection {
-    tcp::socket socket{threadIoContext()};
+    NativeSocket socket = kNoSocket;
     std::string address;  // as dialled, for error texts
+
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { close(); }
+
+    bool open(int family) {
+        close();
+#if defined(SOCK_NONBLOCK) && defined(SOCK_CLOEXEC)
+        socket = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+        return socket != kNoSocket;
+#elif defined(_WIN32)
+        socket = ::socket(family, SOCK_STREAM, IPPROTO_TCP);
+        u_long on = 1;
+        return socket != kNoSocket && ::ioctlsocket(socket, FIONBIO, &on) == 0;
+#else
+        socket = ::socket(family, SOCK_STREAM, IPPROTO_TCP);
+        return socket != kNoSocket && ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK) == 0;
+#endif
+    }
+    void close() {
+        if (socket != kNoSocket) closeSocket(socket);
+        socket = kNoSocket;
+    }
 };
 
 enum class Wait { Read, Write };
 
-// False when the deadline passed first.
-bool waitUntil(tcp::socket& socket, Wait what, Clock::time_point deadline) {
+// The events poll() reported, or 0 when the deadline passed first.
+int waitUntil(NativeSocket socket, Wait what, Clock::time_point deadline) {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
+        if (left.count() <= 0) return 0;
 #ifdef _WIN32
-        WSAPOLLFD p{socket.native_handle(), static_cast<SHORT>(what == Wait::Read ? POLLRDNORM : POLLWRNORM), 0};
+        WSAPOLLFD p{socket, static_cast<SHORT>(what == Wait::Read ? POLLRDNORM : POLLWRNORM), 0};
         const int n = ::WSAPoll(&p, 1, static_cast<INT>(left.count()));
 #else
-        pollfd p{socket.native_handle(), static_cast<short>(what == Wait::Read ? POLLIN : POLLOUT), 0};
+        pollfd p{socket, static_cast<short>(what == Wait::Read ? POLLIN : POLLOUT), 0};
         const int n = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), INT32_MAX)));
 #endif
-        if (n > 0) return true;
-        if (n < 0 && errno != EINTR) return true;  // let the next call report it
+        if (n > 0) return p.revents;
+        if (n < 0 && !interrupted(lastSocketError())) return p.events;  // let the next call report it
     }
 }
 
-Error connectTo(Connection& c, const std::vector<tcp::endpoint>& endpoints, Clock::time_point deadline) {
-    asio::error_code ec = asio::error::host_not_found;
-    for (const auto& endpoint : endpoints) {
-        asio::error_code ignored;
-        c.socket.close(ignored);
-        c.socket.open(endpoint.protocol(), ec);
-        if (ec) continue;
-        c.socket.non_blocking(true, ec);
-        if (ec) continue;
-        c.socket.connect(endpoint, ec);
-        if (ec == asio::error::in_progress || ec == asio::error::would_block) {
-            if (!waitUntil(c.socket, Wait::Write, deadline)) return Error("dial tcp " + c.address + ": i/o timeout");
-            int soError = 0;
+int pendingError(NativeSocket socket) {
+    int soError = 0;
 #ifdef _WIN32
-            int len = sizeof soError;
-            ::getsockopt(c.socket.native_handle(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &len);
+    int len = sizeof soError;
+    ::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &len);
 #else
-            socklen_t len = sizeof soError;
-            ::getsockopt(c.socket.native_handle(), SOL_SOCKET, SO_ERROR, &soError, &len);
+    socklen_t len = sizeof soError;
+    ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &soError, &len);
 #endif
-            ec = asio::error_code(soError, asio::error::get_system_category());
+    return soError;
+}
+
+Error connectTo(Connection& c, const std::vector<tcp::endpoint>& endpoints, Clock::time_point deadline) {
+    if (endpoints.empty()) return Error("dial tcp " + c.address + ": no address");
+    int cause = 0;
+    for (const auto& endpoint : endpoints) {
+        if (!c.open(endpoint.protocol().family())) {
+            cause = lastSocketError();
+            continue;
         }
-        if (!ec) return {};
+        if (::connect(c.socket, endpoint.data(), static_cast<int>(endpoint.size())) == 0) return {};
+        cause = lastSocketError();
+        if (connectPending(cause)) {
+            const int events = waitUntil(c.socket, Wait::Write, deadline);
+            if (events == 0) return Error("dial tcp " + c.address + ": i/o timeout");
+            if ((events & (POLLERR | POLLHUP)) == 0) return {};
+            cause = pendingError(c.socket);
+            if (cause == 0) return {};
+        }
     }
-    c.socket.close(ec);
-    return Error("dial tcp " + c.address + ": connect: " + ec.message());
+    c.close();
+    return Error("dial tcp " + c.address + ": connect: " + errorText(cause));
 }
 
 Error dial(Connection& c, const std::string& host, int32_t port, Clock::time_point deadline) {
@@ -116,29 +172,21 @@ Error dial(Connection& c, const std::string& host, int32_t port, Clock::time_poi
 // Writes everything before the deadline.
 Error writeAll(Connection& c, const uint8_t* data, size_t size, Clock::time_point deadline) {
     while (size > 0) {
-        asio::error_code ec;
-        const size_t n = c.socket.write_some(asio::buffer(data, size), ec);
-        if (ec == asio::error::would_block || ec == asio::error::try_again) {
-            if (!waitUntil(c.socket, Wait::Write, deadline)) return Error("write tcp " + c.address + ": i/o timeout");
+        const auto n = ::send(c.socket, reinterpret_cast<const char*>(data), static_cast<int>(size), kSendFlags);
+        if (n < 0) {
+            const int e = lastSocketError();
+            if (interrupted(e)) continue;
+            if (!wouldBlock(e)) return Error("write tcp " + c.address + ": " + errorText(e));
+            if (waitUntil(c.socket, Wait::Write, deadline) == 0) return Error("write tcp " + c.address + ": i/o timeout");
             continue;
         }
-        if (ec) return Error("write tcp " + c.address + ": " + ec.message());
         data += n;
-        size -= n;
+        size -= static_cast<size_t>(n);
     }
     return {};
 }
 
 }  // namespace
-
-bool answerComplete(const Bytes& answer) {
-    const size_t from = answer.size() > kEndWindow ? answer.size() - kEndWindow : 0;
-    const std::string_view tail(reinterpret_cast<const char*>(answer.data()) + from, answer.size() - from);
-    for (std::string_view marker : kEndMarkers) {
-        if (tail.find(marker) != std::string_view::npos) return true;
-    }
-    return false;
-}
 
 Error probeTcp(const std::string& host, int32_t port, std::chrono::milliseconds timeout) {
     Connection c;
@@ -154,38 +202,46 @@ Result<Bytes> tcpExchange(const std::string& host, int32_t port, const Bytes& co
     // The command in blocks of at most 535 bytes with 0x17 between them. The
     // separator goes out in the same write as its block, so the device sees
     // it as the last byte of what it reads.
+    std::array<uint8_t, kTcpBlockSize + 1> block{};
     size_t offset = 0;
     do {
         const size_t n = std::min(kTcpBlockSize, command.size() - offset);
-        const bool last = offset + n >= command.size();
-        Bytes block(command.begin() + static_cast<long>(offset), command.begin() + static_cast<long>(offset + n));
-        if (!last) block.push_back(kBlockSeparator);
-        if (Error err = writeAll(c, block.data(), block.size(), deadline)) return err;
+        std::copy_n(command.begin() + static_cast<long>(offset), n, block.begin());
         offset += n;
+        const bool last = offset >= command.size();
+        if (!last) block[n] = kBlockSeparator;
+        if (Error err = writeAll(c, block.data(), last ? n : n + 1, deadline)) return err;
     } while (offset < command.size());
 
     Bytes answer;
     answer.reserve(4096);
+    RootTracker root;
     std::array<uint8_t, 1024> chunk{};
+    const auto timedOut = [&c] { return Error("read tcp " + c.address + ": i/o timeout"); };
     for (;;) {
-        if (!waitUntil(c.socket, Wait::Read, deadline)) return Error("read tcp " + c.address + ": i/o timeout");
-        asio::error_code ec;
-        const size_t n = c.socket.read_some(asio::buffer(chunk), ec);
-        if (ec == asio::error::would_block || ec == asio::error::try_again) continue;
-        if (ec == asio::error::eof) {
+        // Read first and wait only when nothing has arrived: a nearby device
+        // has often answered already, and the poll() is saved.
+        const auto n = ::recv(c.socket, reinterpret_cast<char*>(chunk.data()), static_cast<int>(chunk.size()), 0);
+        if (n < 0) {
+            const int e = lastSocketError();
+            if (interrupted(e)) continue;
+            if (!wouldBlock(e)) return Error("read tcp " + c.address + ": " + errorText(e));
+            if (waitUntil(c.socket, Wait::Read, deadline) == 0) return timedOut();
+            continue;
+        }
+        if (n == 0) {
             // The peer closed after answering: what arrived is the answer.
             if (!answer.empty()) return answer;
             return Error("read tcp " + c.address + ": EOF: connection closed before any byte of the answer");
         }
-        if (ec) return Error("read tcp " + c.address + ": " + ec.message());
-        if (n == 0) continue;
-        if (chunk[n - 1] == kBlockSeparator) {
-            // More blocks follow; the separator is not part of the answer.
-            answer.insert(answer.end(), chunk.begin(), chunk.begin() + static_cast<long>(n) - 1);
-            continue;
-        }
-        answer.insert(answer.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
-        if (answerComplete(answer)) return answer;
+        // More blocks follow a read that ends in the separator, which is not part of the answer.
+        const bool more = chunk[static_cast<size_t>(n) - 1] == kBlockSeparator;
+        const size_t kept = more ? static_cast<size_t>(n) - 1 : static_cast<size_t>(n);
+        if (answer.size() + kept > kMaxAnswerSize) return answerTooLong();
+        answer.insert(answer.end(), chunk.begin(), chunk.begin() + static_cast<long>(kept));
+        root.feed(chunk.data(), kept);
+        if (!more && endMarkerInTail(answer.data(), answer.size()) && root.rootClosed()) return answer;
+        if (Clock::now() >= deadline) return timedOut();  // a peer that never pauses meets it here
     }
 }
 

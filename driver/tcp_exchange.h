@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "driver/answer_end.h"
 #include "driver/records.h"
 
 namespace ts::driver {
@@ -16,12 +17,10 @@ inline constexpr uint8_t kBlockSeparator = 0x17;
 Error probeTcp(const std::string& host, int32_t port, std::chrono::milliseconds timeout);
 
 // Dial within `timeout`, then write the command in 535-byte blocks with 0x17
-// between them and read the answer up to its end marker, all before one
-// deadline `timeout` after the connection opened.
+// between them and read the answer up to its end (see answer_end.h), all
+// before one deadline `timeout` after the connection opened. An answer longer
+// than kMaxAnswerSize fails.
 Result<Bytes> tcpExchange(const std::string& host, int32_t port, const Bytes& command,
                           std::chrono::milliseconds timeout);
-
-// True when the tail of the answer holds one of the end markers.
-bool answerComplete(const Bytes& answer);
 
 }  // namespace ts::driver

@@ -9,6 +9,9 @@
 namespace ts::driver::xml {
 namespace {
 
+// Character data of spaces alone is a value too (a cliche line of spaces).
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
+
 std::string_view trimSpace(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -90,7 +93,7 @@ Error decodeText(const std::string& utf8,
                  const std::function<Error(const pugi::xml_node&, std::string_view)>& apply) {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
-        doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+        doc.load_buffer(utf8.data(), utf8.size(), kParseOptions, pugi::encoding_utf8);
     if (!parsed) {
         return Error("ошибка разбора XML: " + std::string(parsed.description()) + " (позиция " +
                      std::to_string(parsed.offset) + ")");

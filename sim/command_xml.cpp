@@ -11,8 +11,10 @@ std::optional<Command> Command::parse(const std::string& utf8Text) {
     Command c;
     c.text_ = utf8Text;
     c.doc_ = std::make_shared<pugi::xml_document>();
-    const pugi::xml_parse_result ok =
-        c.doc_->load_buffer(utf8Text.data(), utf8Text.size(), pugi::parse_default, pugi::encoding_utf8);
+    // Character data of spaces alone is a value too (a cliche line of spaces).
+    const pugi::xml_parse_result ok = c.doc_->load_buffer(utf8Text.data(), utf8Text.size(),
+                                                          pugi::parse_default | pugi::parse_ws_pcdata,
+                                                          pugi::encoding_utf8);
     if (!ok) return std::nullopt;
     c.root_ = c.doc_->document_element();
     if (!c.root_) return std::nullopt;

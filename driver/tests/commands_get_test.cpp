@@ -116,13 +116,13 @@ TEST_F(GetTest, PowerPollStaysOutOfTheTrafficLog) {
 TEST_F(GetTest, HeaderAlwaysGivesTenLinesWithAFormat) {
     device_.setAnswer("<GET HEADER='1'/>",
                       "<ANS><L0 FORM='' F='100000'>Магазин</L0>"
-                      "<L1 FORM='010000' F='100000'>ИНН &amp; КПП</L1><L3>Касса</L3></ANS>");
+                      "<L1 FORM='010000' F='100000'>ИНН &amp; КПП</L1><L2>   </L2><L3>Касса</L3></ANS>");
     auto lines = driver_.GetHeader(1);
     ASSERT_TRUE(lines.ok()) << lines.error().message();
     ASSERT_EQ(lines.value().size(), 10u);
     EXPECT_EQ(lines.value()[0], (ClicheLineData{"Магазин", "100000"}));
     EXPECT_EQ(lines.value()[1], (ClicheLineData{"ИНН & КПП", "010000"}));
-    EXPECT_EQ(lines.value()[2], (ClicheLineData{"", "000000"}));
+    EXPECT_EQ(lines.value()[2], (ClicheLineData{"   ", "000000"}));  // spaces alone are a text too
     EXPECT_EQ(lines.value()[3], (ClicheLineData{"Касса", "000000"}));
     for (size_t i = 4; i < 10; ++i) EXPECT_EQ(lines.value()[i], (ClicheLineData{"", "000000"}));
 }

@@ -58,9 +58,10 @@ TEST_F(OfdTest, EmptyMessageEndsTheReadAndFails) {
     EXPECT_EQ(sent(), (std::vector<std::string>{"<Do OFD='BEGIN'/>", "<Do OFD='END'/>"}));
 }
 
-TEST_F(OfdTest, ABlockThatDoesNotAdvanceEndsTheLoop) {
-    // LENGTH 0 is how the device says it has no more; a negative one must not loop for ever.
-    for (const char* length : {"0", "-1000"}) {
+TEST_F(OfdTest, ABlockThatDoesNotAdvanceOrGoesPastTheEndEndsTheLoop) {
+    // LENGTH 0 is how the device says it has no more; a negative one must not
+    // loop for ever, and a huge one must not overflow the position.
+    for (const char* length : {"0", "-1000", "9223372036854775807"}) {
         device_.clear();
         const Bytes message = patternBytes(2500);
         scriptMessage(device_, message);
@@ -73,6 +74,42 @@ TEST_F(OfdTest, ABlockThatDoesNotAdvanceEndsTheLoop) {
                                                      readCommand(1000, 1000), "<Do OFD='END'/>"}))
             << length;
     }
+}
+
+// An FN–OFD message has at most 65535 + 30 bytes: a larger announcement is
+// refused before any block is read, and the read is cancelled.
+TEST_F(OfdTest, AnnouncedLengthBeyondAnOfdMessageIsRefused) {
+    for (const char* length : {"65566", "9223372036854775807", "-5"}) {
+        device_.clear();
+        device_.setAnswer("<Do OFD='BEGIN'/>", std::string("<ANS LENGTH='") + length + "'/>");
+        auto read = driver_.OfdReadFullDocument();
+        ASSERT_FALSE(read.ok()) << length;
+        EXPECT_EQ(read.error().message(), std::string("недопустимая длина документа ОФД: ") + length +
+                                              " байт (сообщение ФН–ОФД не длиннее 65565 байт)");
+        EXPECT_EQ(sent(), (std::vector<std::string>{"<Do OFD='BEGIN'/>", "<Do OFD='CANCEL'/>"}));
+    }
+
+    // The largest message is read whole.
+    device_.clear();
+    const Bytes largest = patternBytes(65565);
+    scriptMessage(device_, largest);
+    auto read = driver_.OfdReadFullDocument();
+    ASSERT_TRUE(read.ok()) << read.error().message();
+    EXPECT_EQ(read.value(), largest);
+}
+
+TEST_F(OfdTest, BlocksCarryingMoreThanAnOfdMessageAreRefused) {
+    // Each block claims one byte of progress but brings a thousand.
+    device_.setAnswer("<Do OFD='BEGIN'/>", "<ANS LENGTH='65565'/>");
+    device_.setAnswer("<Do OFD='CANCEL'/>", "<OK/>");
+    const std::string block = "<ANS LENGTH='1'>" + hexOf(patternBytes(1000), 0, 1000) + "</ANS>";
+    for (int i = 0; i < 70; ++i) device_.pushAnswer(block);
+    auto read = driver_.OfdReadFullDocument();
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().message(), "данные документа ОФД длиннее 65565 байт");
+    const auto commands = sent();
+    ASSERT_EQ(commands.size(), 1u + 66u + 1u);
+    EXPECT_EQ(commands.back(), "<Do OFD='CANCEL'/>");
 }
 
 TEST_F(OfdTest, AFailedBlockCancelsTheRead) {
@@ -209,6 +246,12 @@ TEST_F(OfdTest, ArchiveReadFailures) {
         {"<READ OFFSET='1A4B0' LENGTH='512'/>", "<ANS LENGTH='q'></ANS>", "ошибка парсинга блока: "},
         {"<READ OFFSET='1A4B0' LENGTH='512'/>", "<ANS LENGTH='512'>" + hexOf(doc, 512, 511) + "</ANS>",
          "ожидалось 512 байт, декодировано 511"},
+        {"<GET DOC='X:42'/>", "<ANS OFFSET='0' LENGTH='9223372036854775807'/>",
+         "длина документа 9223372036854775807 байт превышает предел 1048576 байт"},
+        {"<GET DOC='X:42'/>", "<ANS OFFSET='0' LENGTH='1048577'/>",
+         "длина документа 1048577 байт превышает предел 1048576 байт"},
+        {"<GET DOC='X:42'/>", "<ANS OFFSET='FFFFFFFFFFFFFE00' LENGTH='1100'/>",
+         "документ выходит за пределы архива: OFFSET=FFFFFFFFFFFFFE00 LENGTH=1100"},
     };
     for (const Case& c : cases) {
         device_.clear();

@@ -105,27 +105,102 @@ TEST(SerialLink, RefusedCommandIsSentTwice) {
     EXPECT_EQ(handler.commands(), (std::vector<std::string>{"<Do SHIFT='CLOSE'/>", "<Do SHIFT='CLOSE'/>"}));
 }
 
-TEST(SerialLink, SilentDeviceGivesUpAfterTheOverallLimit) {
-    RecordingHandler handler = okHandler();
+// How an answer on the line ends: the first end byte ends it wherever it
+// comes, and a frame counts only when its end byte stands where its length says.
+TEST(SerialLink, AnswerForms) {
+    const std::string longPayload = "<ANS>" + std::string(0x0303 - 11, 'a') + "</ANS>";  // both length bytes 0x03
+    struct Case {
+        const char* name;
+        std::string line;  // without the check byte
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"empty answer", "\x03", ""},
+        {"answer without markup", "BUSY\x03", "BUSY"},
+        {"noise ahead of a bare answer", std::string("\xFF\x00<OK/>\x03", 8), "<OK/>"},
+        {"stray STX ahead of a bare answer", "\x02<OK/>\x03", "<OK/>"},
+        {"STX and a length that does not fit", std::string("\x02\x0A\x00<OK/>\x03", 9), "<OK/>"},
+        {"frame", std::string("\x02\x05\x00<OK/>\x03", 9), "<OK/>"},
+        {"empty frame", std::string("\x02\x00\x00\x03", 4), ""},
+        {"frame whose length bytes are end bytes", "\x02\x03\x03" + longPayload + "\x03", longPayload},
+    };
+    for (const auto& c : cases) {
+        RawPty pty;
+        ASSERT_TRUE(pty.ok());
+        DeviceLink link(serialConfig(pty.slavePath(), 200));
+        std::thread device([&] {
+            pty.readBytes(11, std::chrono::seconds(5));  // the frame of <CUT/>
+            const auto* bytes = reinterpret_cast<const uint8_t*>(c.line.data());
+            pty.write(c.line + static_cast<char>(xorCheckByte(bytes, c.line.size())));
+        });
+        auto answer = link.sendCommand("<CUT/>");
+        device.join();
+        ASSERT_TRUE(answer.ok()) << c.name << ": " << answer.error().message();
+        EXPECT_EQ(text(answer.value()), c.answer) << c.name;
+    }
+}
+
+TEST(SerialLink, AnswerWithoutEndIsCutAt1MiB) {
+    RawPty pty;
+    ASSERT_TRUE(pty.ok());
+    DeviceLink link(serialConfig(pty.slavePath(), 200));
+    std::thread device([&] {
+        pty.readBytes(11, std::chrono::seconds(5));
+        // A little more than the limit, so nothing is left blocking the writer.
+        pty.write(std::string((1 << 20) + 512, 'a'));
+    });
+    auto answer = link.sendCommand("<CUT/>");
+    device.join();
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().message(), "ответ ККТ длиннее 1048576 байт, чтение прервано");
+}
+
+// The silence limit counts from the last byte received: a device printing a
+// long report may take longer than the limit in all, as long as it talks.
+TEST(SerialLink, SlowButSteadyAnswerArrives) {
+    RawPty pty;
+    ASSERT_TRUE(pty.ok());
+    DeviceLink link(serialConfig(pty.slavePath(), 200));  // silence limit 1000 ms
+    std::thread device([&] {
+        pty.readBytes(11, std::chrono::seconds(5));
+        for (const char* piece : {"<ANS FD='12'", " FP='3456'", "/>"}) {
+            pty.write(piece);
+            std::this_thread::sleep_for(std::chrono::milliseconds(450));
+        }
+        pty.write(std::string("\x03\x00", 2));
+    });
+    auto answer = link.sendCommand("<CUT/>");
+    device.join();
+    ASSERT_TRUE(answer.ok()) << answer.error().message();
+    EXPECT_EQ(text(answer.value()), "<ANS FD='12' FP='3456'/>");
+}
+
+// A device silent past the limit may still be executing the command: it is
+// not sent again, and its late answer does not pass for the next command's.
+TEST(SerialLink, SilentDeviceIsNotAskedTwice) {
+    RecordingHandler handler([](const std::string& cmd) { return "<ANS CMD=\"" + cmd.substr(1, 2) + "\"/>"; });
     LinkFaults faults;
     PtyServer server(handler, faults);
     ASSERT_FALSE(server.start());
     LogCapture log;
-    Config config = serialConfig(server.slavePath(), 100);
+    Config config = serialConfig(server.slavePath(), 100);  // silence limit 500 ms
     config.logger = log.logger();
     DeviceLink link(config);
 
-    faults.silenceNext(2);
-    auto answer = link.sendCommand("<GET DEV='?'/>");
+    faults.setDelay(std::chrono::milliseconds(800));
+    auto answer = link.sendCommand("<Do REPORT='Z'/>");
+    faults.setDelay(std::chrono::milliseconds(0));
     ASSERT_FALSE(answer.ok());
-    EXPECT_EQ(answer.error().message(), "нет ответа от ККТ: превышено время ожидания (500 мс)");
-    const auto lines = log.lines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], "COM Error (нет ответа от ККТ: превышено время ожидания (500 мс)). Retrying...");
+    EXPECT_EQ(answer.error().message(),
+              "нет ответа от ККТ: превышено время ожидания (500 мс); ККТ могла выполнить команду, повторно она "
+              "не отправлялась");
+    EXPECT_EQ(log.lines(), std::vector<std::string>{">> TX: <Do REPORT='Z'/>"});
 
-    // The link is usable again once the device speaks.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the late answer arrives meanwhile
     auto next = link.sendCommand("<GET DEV='?'/>");
     ASSERT_TRUE(next.ok()) << next.error().message();
+    EXPECT_EQ(text(next.value()), "<ANS CMD=\"GE\"/>");
+    EXPECT_EQ(handler.commands(), (std::vector<std::string>{"<Do REPORT='Z'/>", "<GET DEV='?'/>"}));
 }
 
 TEST(SerialLink, OpenFailureAndRetryWithoutAPort) {

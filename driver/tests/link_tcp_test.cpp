@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "driver/device_link.h"
+#include "driver/tcp_exchange.h"
 #include "testsupport/raw_tcp_peer.h"
 #include "testsupport/recording_handler.h"
 
@@ -109,6 +113,26 @@ TEST(TcpLink, AnswerEndings) {
         {"no end marker and no close fails at the deadline",
          [](tcp::socket& s) { RawTcpPeer::readCommand(s); sendRaw(s, "<ANS DEV='x'"); holdOpen(s); }, false,
          "read tcp 127.0.0.1:"},
+        {"a read ending right after a self-closing child does not end the answer",
+         [](tcp::socket& s) {
+             RawTcpPeer::readCommand(s);
+             sendRaw(s, "<ANS COUNT='1'><OFD DATE='2024-03-15'/>");
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             sendRaw(s, "</ANS>");
+             holdOpen(s);
+         },
+         true, "<ANS COUNT='1'><OFD DATE='2024-03-15'/></ANS>"},
+        {"a root left open after a self-closing child fails at the deadline",
+         [](tcp::socket& s) { RawTcpPeer::readCommand(s); sendRaw(s, "<ANS><OFD/>"); holdOpen(s); }, false,
+         "read tcp 127.0.0.1:"},
+        {"an answer without end is cut at 1 MiB",
+         [](tcp::socket& s) {
+             RawTcpPeer::readCommand(s);
+             const std::string block(64 * 1024, 'a');
+             asio::error_code ec;
+             while (!ec) asio::write(s, asio::buffer(block), ec);
+         },
+         false, "ответ ККТ длиннее 1048576 байт, чтение прервано"},
     };
     for (const auto& c : cases) {
         RawTcpPeer peer(c.peer);
@@ -177,10 +201,65 @@ TEST(TcpLink, ConnectProbesAndReportsFailures) {
     for (int i = 0; i < 50 && peer.connections() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(peer.connections(), 1);
 
+    // The cause survives closing the socket, in the probe and in a command.
     DeviceLink refused(tcpConfig(1));
     const ts::Error err = refused.Connect();
     ASSERT_TRUE(err);
-    EXPECT_EQ(err.message().rfind("ошибка подключения TCP: dial tcp 127.0.0.1:1: ", 0), 0u) << err.message();
+    EXPECT_EQ(err.message(), "ошибка подключения TCP: dial tcp 127.0.0.1:1: connect: Connection refused");
+    auto answer = refused.sendCommand("<CUT/>");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().message(), "dial tcp 127.0.0.1:1: connect: Connection refused");
+}
+
+// A listener whose queue is full drops new connection requests, so a dial
+// to it can only end at its time-out.
+TEST(TcpLink, DialGivesUpAtTheTimeout) {
+    asio::io_context io;
+    tcp::acceptor full(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    full.listen(0);
+    const auto endpoint = full.local_endpoint();
+    // Requests that fill the queue and are never accepted. Plain sockets: a
+    // connect through asio would wait for each of them to give up.
+    std::vector<int> queued;
+    for (int i = 0; i < 4; ++i) {
+        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        (void)::connect(queued.back(), endpoint.data(), static_cast<socklen_t>(endpoint.size()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    const std::string address = "127.0.0.1:" + std::to_string(endpoint.port());
+    DeviceLink link(tcpConfig(endpoint.port(), 300));
+    EXPECT_EQ(link.Connect().message(), "ошибка подключения TCP: dial tcp " + address + ": i/o timeout");
+    auto answer = link.sendCommand("<CUT/>");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().message(), "dial tcp " + address + ": i/o timeout");
+    for (int fd : queued) ::close(fd);
+}
+
+// The end test on whole buffers, as the simulator uses it to choose where
+// it may split an answer.
+TEST(TcpLink, AnswerEndsWithAMarkerAndTheRootClosed) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"self-closing root", "<OK/>", true},
+        {"declaration before the root", "<?xml version='1.0'?><OK/>", true},
+        {"root closed by its end tag", "<ANS><OFD A='1'/></ANS>", true},
+        {"cut after a self-closing child", "<ANS><OFD A='1'/>", false},
+        {"a child named like the root", "<ANS><ANS>1</ANS>", false},
+        {"\"/>\" inside an attribute value", "<ANS URL='http://x/>'", false},
+        {"an end tag inside a comment", "<ANS><!-- </ANS> --><X/>", false},
+        {"an end tag inside character data", "<ANS><![CDATA[</ANS>]]><X/>", false},
+        {"root closed after character data", "<ANS><![CDATA[<X/>]]></ANS>", true},
+        {"closed root, marker beyond the last 50 bytes", "<ANS/>" + std::string(50, ' '), false},
+        {"closed root of another name", "<RESP></RESP>", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(answerComplete(Bytes(c.answer.begin(), c.answer.end())), c.complete) << c.name;
+    }
 }
 
 TEST(TcpLink, Ipv6LiteralsAreDialledInBrackets) {

@@ -78,7 +78,7 @@ TEST_F(RegisterSettings, EverySettingReadsBackAsWritten) {
 }
 
 TEST_F(RegisterSettings, HeaderLinesKeepTextAndFormat) {
-    std::vector<ClicheLineData> lines = {{"Магазин \"Ромашка\"", "011001"}, {"ИНН & КПП", ""}};
+    std::vector<ClicheLineData> lines = {{"Магазин \"Ромашка\"", "011001"}, {"ИНН & КПП", ""}, {"   ", "000000"}};
     TS_ASSERT_OK(dev->SetHeader(2, lines));
     TS_ASSERT_OK(dev->SetHeaderLine(2, 9, "Спасибо за покупку!", "000002"));
     auto header = dev->GetHeader(2);
@@ -86,6 +86,7 @@ TEST_F(RegisterSettings, HeaderLinesKeepTextAndFormat) {
     ASSERT_EQ(header.value().size(), 10u);
     EXPECT_EQ(header.value()[0], lines[0]);
     EXPECT_EQ(header.value()[1], (ClicheLineData{"ИНН & КПП", "000000"}));
+    EXPECT_EQ(header.value()[2], lines[2]);  // a line of spaces survives both ways
     EXPECT_EQ(header.value()[5], (ClicheLineData{"", "000000"}));
     EXPECT_EQ(header.value()[9], (ClicheLineData{"Спасибо за покупку!", "000002"}));
     EXPECT_EQ(dev->GetHeader(1).value()[0].Text, "");  // other headers untouched

@@ -22,6 +22,7 @@
 #include "sim/register.h"
 #include "sim/tcp_server.h"
 #include "testsupport/loopback_config.h"
+#include "testsupport/scripted_device.h"
 
 namespace ts::clitest {
 namespace {
@@ -307,6 +308,14 @@ TEST(CliWithoutDevice, ProfilesListFailsWhenTheFileCannotBeRead) {
     EXPECT_NE(unreadable.err.find("ошибка чтения файла профилей: "), std::string::npos) << unreadable.err;
     EXPECT_TRUE(unreadable.out.empty());
     ::unsetenv("TALLYSCOPE_PROFILES_DIR");
+}
+
+TEST(CliScripted, OfdSendAllSurvivesAnAbsurdCount) {
+    testsupport::ScriptedTcpDevice device;
+    device.setAnswer("<GET INFO='O'/>", "<ANS COUNT='9223372036854775807'/>");
+    const CliRun run = runCli({"-t", "127.0.0.1:" + std::to_string(device.port()), "ofd", "send", "--all"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;  // the register then has no message to read
+    EXPECT_NE(run.err.find("документ пуст или отсутствует"), std::string::npos) << run.err;
 }
 
 TEST(CliWithoutDevice, RnmIsComputedLocally) {
