@@ -121,7 +121,7 @@ Result<OfdTransferResult> SendFirstUnsentDocument(driver::Driver& driver, const 
     clientConfig.RetryCount = options.retryCount;
     clientConfig.RetryInterval = options.retryInterval;
     clientConfig.Logger = [](const std::string& line) { diagLog("[OFDClient] " + line); };
-    const std::unique_ptr<ofd::Client> client = ofd::New(clientConfig);
+    const auto client = std::make_unique<ofd::OfdClient>(clientConfig);
     struct Closer {
         ofd::Client& c;
         ~Closer() { (void)c.Close(); }

@@ -166,7 +166,7 @@ std::vector<uint8_t> ofdMessageFor(const ArchiveDocument& doc, const FnState& fn
     ofd::ContainerHeader container = ofd::CreateContainerHeader();
     auto body = ofd::SerializeContainer(container, tlv);
     if (!body.ok()) return tlv;
-    auto header = ofd::CreateMessageHeader(fn.serial, ffdVersionText(fn.ffd), ofd::DocumentFlags, body.value().size());
+    auto header = ofd::CreateMessageHeader(fn.serial, ffdVersionText(fn.ffd), ofd::kDocumentFlags, body.value().size());
     if (!header.ok()) return tlv;  // an FN number the format cannot carry: only the bare document
     return ofd::SerializeMessage(header.value(), body.value());
 }

@@ -8,8 +8,8 @@ bool isReceiptFor(const std::vector<std::uint8_t>& receipt, const std::string& f
     auto decoded = ofd::DeserializeMessage(receipt);
     if (!decoded.ok()) return false;
     const auto& header = decoded.value().header;
-    return header.Signature == ofd::MessageSignature && header.SProtoVersion == ofd::SProtoVersionBytes &&
-           receipt.size() == ofd::MessageHeaderSize + header.BodySize && header.fnNumberText() == fnSerial;
+    return header.Signature == ofd::kMessageSignature && header.SProtoVersion == ofd::kSProtoVersionBytes &&
+           receipt.size() == ofd::kMessageHeaderSize + header.BodySize && header.fnNumberText() == fnSerial;
 }
 
 }  // namespace ts::sim

@@ -27,7 +27,7 @@ struct Faults {
 };
 
 bool isDigitsFnNumber(const std::string& fn) {
-    return fn.size() == ofd::FnNumberSize && std::all_of(fn.begin(), fn.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return fn.size() == ofd::kFnNumberSize && std::all_of(fn.begin(), fn.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void putU16(Bytes& out, std::uint16_t value) {
@@ -50,12 +50,12 @@ Bytes buildReceipt(const ofd::MessageHeader& request, const Bytes& requestBytes,
         putU16(body, request.BodySize);
     }
     ofd::MessageHeader header;
-    header.Signature = ofd::MessageSignature;
-    header.SProtoVersion = ofd::SProtoVersionBytes;
+    header.Signature = ofd::kMessageSignature;
+    header.SProtoVersion = ofd::kSProtoVersionBytes;
     header.PProtoVersion = request.PProtoVersion;
     header.FnNumber = request.FnNumber;
     header.BodySize = static_cast<std::uint16_t>(body.size());
-    header.Flags = ofd::FlagCRCHeaderAndBody;
+    header.Flags = ofd::kFlagCRCHeaderAndBody;
     Bytes message = ofd::SerializeMessage(header, body);
     if (faults.wrongCrc) {
         message[28] ^= 0xFF;
@@ -125,14 +125,14 @@ void SimOfdServer::Impl::acceptNext() {
 }
 
 void SimOfdServer::Impl::serve(std::shared_ptr<tcp::socket> socket) {
-    auto message = std::make_shared<Bytes>(ofd::MessageHeaderSize);
+    auto message = std::make_shared<Bytes>(ofd::kMessageHeaderSize);
     asio::async_read(*socket, asio::buffer(*message), [this, socket, message](const asio::error_code& ec, std::size_t) {
         if (ec) return closeQuietly(*socket);
         ofd::ByteReader reader(*message);
         reader.bytes(24);
         const std::size_t bodySize = reader.u16le().value_or(0);
-        message->resize(ofd::MessageHeaderSize + bodySize);
-        asio::async_read(*socket, asio::buffer(message->data() + ofd::MessageHeaderSize, bodySize),
+        message->resize(ofd::kMessageHeaderSize + bodySize);
+        asio::async_read(*socket, asio::buffer(message->data() + ofd::kMessageHeaderSize, bodySize),
                          [this, socket, message](const asio::error_code& ec2, std::size_t) {
                              if (ec2) return closeQuietly(*socket);
                              answer(socket, message);
@@ -146,7 +146,7 @@ void SimOfdServer::Impl::answer(std::shared_ptr<tcp::socket> socket, std::shared
         lastMessage = *message;
     }
     auto decoded = ofd::DeserializeMessage(*message);
-    bool valid = decoded.ok() && decoded.value().header.Signature == ofd::MessageSignature &&
+    bool valid = decoded.ok() && decoded.value().header.Signature == ofd::kMessageSignature &&
                  isDigitsFnNumber(decoded.value().header.fnNumberText());
     if (!valid) {
         ++rejected;

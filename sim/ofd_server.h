@@ -35,7 +35,7 @@
 
 namespace ts::sim {
 
-inline constexpr std::size_t ReceiptBodySize = 12;
+inline constexpr std::size_t kReceiptBodySize = 12;
 
 class SimOfdServer {
 public:

@@ -52,8 +52,8 @@ std::string loadReceipt(Device& d, const Command& c) {
     const std::vector<uint8_t>& bytes = receipt.value();
     if (!isReceiptFor(bytes, d.state.fn.serial)) {
         const auto fn = bytes.begin() + kFnNumberAt;
-        const bool wellFormed = bytes.size() >= ofd::MessageHeaderSize &&
-                                isReceiptFor(bytes, std::string(fn, fn + ofd::FnNumberSize));
+        const bool wellFormed = bytes.size() >= ofd::kMessageHeaderSize &&
+                                isReceiptFor(bytes, std::string(fn, fn + ofd::kFnNumberSize));
         return errorAnswer(wellFormed ? 60 : 58);
     }
     d.state.unsent.erase(d.state.unsent.begin());

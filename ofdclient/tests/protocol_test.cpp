@@ -65,7 +65,7 @@ TEST_P(FfdVersion, MapsToProtocolBytesOrIsRejected) {
         EXPECT_EQ(header.value().PProtoVersion, c.bytes);
     } else {
         EXPECT_EQ(bytes.error().message(), "ofdclient: invalid FFD version: " + c.text);
-        EXPECT_TRUE(bytes.error().is(KindInvalidFFDVersion));
+        EXPECT_TRUE(bytes.error().is(kKindInvalidFFDVersion));
         auto header = CreateMessageHeader(Fn, c.text, 0, 0);
         EXPECT_EQ(header.error().message(), bytes.error().message()) << "returned unchanged";
     }
@@ -85,7 +85,7 @@ TEST(MessageHeader, FnNumberMustBeExactlySixteenBytes) {
         ASSERT_FALSE(header.ok()) << fn;
         EXPECT_EQ(header.error().message(),
                   "ofdclient: invalid FN number (must be 16 digits): got " + std::to_string(fn.size()) + " chars");
-        EXPECT_TRUE(header.error().is(KindInvalidFNNumber));
+        EXPECT_TRUE(header.error().is(kKindInvalidFNNumber));
     }
 }
 
@@ -95,7 +95,7 @@ TEST(SizeLimit, BodiesAndContainerDataBeyondSixteenBitsAreRefused) {
     EXPECT_EQ(atLimit.value().BodySize, 65535);
     auto over = CreateMessageHeader(Fn, "1.2", 0, 65536);
     ASSERT_FALSE(over.ok());
-    EXPECT_TRUE(over.error().is(KindTooLarge));
+    EXPECT_TRUE(over.error().is(kKindTooLarge));
     EXPECT_EQ(over.error().message(), "ofdclient: message body too large: 65536 > 65535 bytes");
 
     ContainerHeader header = CreateContainerHeader();
@@ -105,7 +105,7 @@ TEST(SizeLimit, BodiesAndContainerDataBeyondSixteenBitsAreRefused) {
     EXPECT_EQ(fits.value()[1], 0xFF);
     auto tooBig = SerializeContainer(header, Bytes(65536, 0x11));
     ASSERT_FALSE(tooBig.ok());
-    EXPECT_TRUE(tooBig.error().is(KindTooLarge));
+    EXPECT_TRUE(tooBig.error().is(kKindTooLarge));
     EXPECT_EQ(tooBig.error().message(), "ofdclient: container data too large: 65536 > 65535 bytes");
 }
 
@@ -142,8 +142,8 @@ TEST(Deserialize, RoundTripKeepsEveryField) {
     auto decoded = DeserializeMessage(wire);
     ASSERT_TRUE(decoded.ok()) << decoded.error().message();
     const MessageHeader& h = decoded.value().header;
-    EXPECT_EQ(h.Signature, MessageSignature);
-    EXPECT_EQ(h.SProtoVersion, SProtoVersionBytes);
+    EXPECT_EQ(h.Signature, kMessageSignature);
+    EXPECT_EQ(h.SProtoVersion, kSProtoVersionBytes);
     EXPECT_EQ(h.PProtoVersion, (std::array<std::uint8_t, 2>{0x01, 0x05}));
     EXPECT_EQ(h.fnNumberText(), Fn);
     EXPECT_EQ(h.BodySize, body.size());
@@ -163,7 +163,7 @@ TEST(Deserialize, InputShorterThanHeaderFails) {
 TEST(Deserialize, BodyIsCutAtEndOfInputAndCheckedAsReceived) {
     // Header announces 20 bytes, only 10 follow; the CRC was made over those 10.
     Bytes shortBody(10, 0x5A);
-    auto header = CreateMessageHeader(Fn, "1.2", FlagCRCHeaderAndBody, 20);
+    auto header = CreateMessageHeader(Fn, "1.2", kFlagCRCHeaderAndBody, 20);
     ASSERT_TRUE(header.ok());
     auto decoded = DeserializeMessage(SerializeMessage(header.value(), shortBody));
     ASSERT_TRUE(decoded.ok()) << decoded.error().message();
@@ -171,12 +171,12 @@ TEST(Deserialize, BodyIsCutAtEndOfInputAndCheckedAsReceived) {
     EXPECT_EQ(decoded.value().header.BodySize, 20);
 
     // A whole message cut short no longer matches its CRC.
-    Bytes whole = messageWith(FlagCRCHeaderAndBody, Bytes(10, 0x5A));
+    Bytes whole = messageWith(kFlagCRCHeaderAndBody, Bytes(10, 0x5A));
     whole.resize(whole.size() - 3);
-    EXPECT_TRUE(DeserializeMessage(whole).error().is(KindCRCMismatch));
+    EXPECT_TRUE(DeserializeMessage(whole).error().is(kKindCRCMismatch));
 
     // Bytes beyond the announced body are ignored.
-    Bytes trailing = messageWith(FlagCRCHeaderAndBody, bytesOf("abc"));
+    Bytes trailing = messageWith(kFlagCRCHeaderAndBody, bytesOf("abc"));
     trailing.push_back(0xEE);
     auto withTrailing = DeserializeMessage(trailing);
     ASSERT_TRUE(withTrailing.ok());
@@ -213,8 +213,8 @@ TEST_P(CrcCoverage, FlagsDecideWhatTheCrcCovers) {
     headerHit[10] ^= 0x01;  // inside the FN number
     Bytes bodyHit = clean;
     bodyHit.back() ^= 0x01;
-    EXPECT_EQ(DeserializeMessage(headerHit).error().is(KindCRCMismatch), c.headerCovered);
-    EXPECT_EQ(DeserializeMessage(bodyHit).error().is(KindCRCMismatch), c.bodyCovered);
+    EXPECT_EQ(DeserializeMessage(headerHit).error().is(kKindCRCMismatch), c.headerCovered);
+    EXPECT_EQ(DeserializeMessage(bodyHit).error().is(kKindCRCMismatch), c.bodyCovered);
 
     // A CRC field holding anything else is noticed exactly when a CRC bit is set.
     Bytes crcHit = clean;
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CrcCoverage,
                                            CrcCoverageCase{0x0003, true, true}, CrcCoverageCase{0x0016, true, true}));
 
 TEST(Deserialize, MismatchTextNamesReceivedThenComputedCrc) {
-    Bytes wire = messageWith(FlagCRCHeader, {});
+    Bytes wire = messageWith(kFlagCRCHeader, {});
     std::uint16_t computed = static_cast<std::uint16_t>(wire[28] | (wire[29] << 8));
     wire[28] = 0x0F;
     wire[29] = 0xAB;
@@ -247,12 +247,12 @@ TEST(Errors, SentinelsKeepTextAndKindThroughWrapping) {
         int kind;
     };
     const Sentinel sentinels[] = {
-        {ErrInvalidFNNumber, "ofdclient: invalid FN number (must be 16 digits)", KindInvalidFNNumber},
-        {ErrInvalidFFDVersion, "ofdclient: invalid FFD version", KindInvalidFFDVersion},
-        {ErrConnectionFailed, "ofdclient: connection to OFD failed", KindConnectionFailed},
-        {ErrCRCMismatch, "ofdclient: CRC mismatch in response", KindCRCMismatch},
-        {ErrNoContainer, "ofdclient: response contains no container", KindNoContainer},
-        {ErrEmptyContainer, "ofdclient: container is empty", KindEmptyContainer},
+        {ErrInvalidFNNumber, "ofdclient: invalid FN number (must be 16 digits)", kKindInvalidFNNumber},
+        {ErrInvalidFFDVersion, "ofdclient: invalid FFD version", kKindInvalidFFDVersion},
+        {ErrConnectionFailed, "ofdclient: connection to OFD failed", kKindConnectionFailed},
+        {ErrCRCMismatch, "ofdclient: CRC mismatch in response", kKindCRCMismatch},
+        {ErrNoContainer, "ofdclient: response contains no container", kKindNoContainer},
+        {ErrEmptyContainer, "ofdclient: container is empty", kKindEmptyContainer},
     };
     for (const auto& s : sentinels) {
         EXPECT_EQ(s.error.message(), s.text);

@@ -28,7 +28,7 @@ protected:
     Result<Bytes> receiptFor(const Bytes& message, const std::string& fnSerial) {
         ofd::Config config;
         config.Timeout = std::chrono::seconds(10);
-        auto client = ofd::New(config);
+        auto client = std::make_unique<ofd::OfdClient>(config);
         Result<ofd::SendResponse> answer = [&]() -> Result<ofd::SendResponse> {
             if (hasSignature(message)) return client->SendRaw(ofd::Context(), ofdServer.address(), message);
             ofd::ContainerHeader header = ofd::CreateContainerHeader();
@@ -41,7 +41,7 @@ protected:
     }
 
     static bool hasSignature(const Bytes& message) {
-        return message.size() >= 4 && std::equal(ofd::MessageSignature.begin(), ofd::MessageSignature.end(), message.begin());
+        return message.size() >= 4 && std::equal(ofd::kMessageSignature.begin(), ofd::kMessageSignature.end(), message.begin());
     }
 
     int64_t unsentCount() { return dev->GetOfdExchangeStatus().value().Count; }
@@ -81,7 +81,7 @@ TEST_F(RegisterOfd, BothKindsOfMessageAreSentAndConfirmed) {
 TEST_F(RegisterOfd, ExchangeOutOfOrderIsRefused) {
     reg.addUnsentDocuments(1);
     const std::string fn = dev->GetFnStatus().value().Serial;
-    auto otherFnHeader = ofd::CreateMessageHeader("0000000000000001", "1.2", ofd::FlagCRCHeaderAndBody, 4);
+    auto otherFnHeader = ofd::CreateMessageHeader("0000000000000001", "1.2", ofd::kFlagCRCHeaderAndBody, 4);
     ASSERT_TRUE(otherFnHeader.ok());
     const Bytes otherFnReceipt = ofd::SerializeMessage(otherFnHeader.value(), Bytes{'R', 'C', 'P', 'T'});
 
