@@ -17,7 +17,8 @@ enum ErrorKind : int {
     kKindCRCMismatch,
     kKindNoContainer,
     kKindEmptyContainer,
-    kKindTooLarge,          // body or container data beyond the 16-bit size field
+    kKindTooLarge,          // body or container beyond the 16-bit size field
+    kKindBadContainer,      // a received container breaks the container rules
     kKindMessageTooShort,
     kKindContextCanceled,
     kKindDeadlineExceeded,

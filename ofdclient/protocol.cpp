@@ -28,11 +28,13 @@ std::string hex4(std::uint16_t value) {
     return buf;
 }
 
-Error tooLarge(const char* what, std::size_t size) {
+Error tooLarge(const char* what, std::size_t size, std::size_t limit) {
     return Error("ofdclient: " + std::string(what) + " too large: " + std::to_string(size) + " > " +
-                     std::to_string(kMaxBodySize) + " bytes",
+                     std::to_string(limit) + " bytes",
                  kKindTooLarge);
 }
+
+Error badContainer(const std::string& detail) { return Error("ofdclient: " + detail, kKindBadContainer); }
 
 void putU16(Bytes& out, std::size_t offset, std::uint16_t value) {
     out[offset] = static_cast<std::uint8_t>(value & 0xFF);
@@ -68,7 +70,7 @@ Result<MessageHeader> CreateMessageHeader(const std::string& fnNumber, const std
     }
     auto proto = FFDVersionToBytes(ffdVersion);
     if (!proto.ok()) return proto.error();
-    if (bodySize > kMaxBodySize) return tooLarge("message body", bodySize);
+    if (bodySize > kMaxBodySize) return tooLarge("message body", bodySize, kMaxBodySize);
 
     MessageHeader header;
     header.Signature = kMessageSignature;
@@ -132,17 +134,51 @@ ContainerHeader CreateContainerHeader() {
 }
 
 Result<Bytes> SerializeContainer(ContainerHeader& header, std::span<const std::uint8_t> data) {
-    if (data.size() > kMaxBodySize) return tooLarge("container data", data.size());
-    header.Length = static_cast<std::uint16_t>(data.size());
+    if (data.size() > kMaxContainerDataSize) return tooLarge("container data", data.size(), kMaxContainerDataSize);
+    header.Length = static_cast<std::uint16_t>(kContainerHeaderSize + data.size());
 
     Bytes out(kContainerHeaderSize + data.size(), 0);
     putU16(out, 0, header.Length);
     out[4] = header.Byte4;
     out[5] = header.Byte5;
     out[6] = header.Byte6;
+    putArray(out, 7, header.Rest);
     std::copy(data.begin(), data.end(), out.begin() + kContainerHeaderSize);
-    putU16(out, 2, calcCRC16(out));
+    putU16(out, 2, calculateContainerCRC(out));
     return out;
+}
+
+Result<DecodedContainer> DeserializeContainer(std::span<const std::uint8_t> container) {
+    if (container.size() < kContainerHeaderSize) {
+        return badContainer("container too short: " + std::to_string(container.size()) + " < " +
+                            std::to_string(kContainerHeaderSize) + " bytes");
+    }
+    ByteReader reader(container);
+    DecodedContainer decoded;
+    ContainerHeader& h = decoded.header;
+    // The length check above guarantees the 32 header bytes are present.
+    h.Length = *reader.u16le();
+    const std::uint16_t crc = *reader.u16le();
+    h.Byte4 = *reader.u8();
+    h.Byte5 = *reader.u8();
+    h.Byte6 = *reader.u8();
+    h.Rest = *reader.array<25>();
+    if (h.Length != container.size()) {
+        return badContainer("container length field " + std::to_string(h.Length) + " does not match its " +
+                            std::to_string(container.size()) + " bytes");
+    }
+    if (const std::uint16_t expected = calculateContainerCRC(container); expected != crc) {
+        return badContainer("container CRC mismatch: got " + hex4(crc) + ", expected " + hex4(expected));
+    }
+    const auto data = container.subspan(kContainerHeaderSize);
+    decoded.data.assign(data.begin(), data.end());
+    return decoded;
+}
+
+std::uint16_t calculateContainerCRC(std::span<const std::uint8_t> container) {
+    const std::size_t size = container.size();
+    return crc16Update(crc16Update(kCRC16Initial, container.first(std::min<std::size_t>(size, 2))),
+                       container.subspan(std::min<std::size_t>(size, 4)));
 }
 
 std::uint16_t calculateMessageCRC(std::span<const std::uint8_t> headerBytes, std::span<const std::uint8_t> body) {

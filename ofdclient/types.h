@@ -26,8 +26,11 @@ inline constexpr std::size_t kMessageHeaderSize = 30;
 inline constexpr std::size_t kMessageCRCCoveredSize = 28;
 inline constexpr std::size_t kContainerHeaderSize = 32;
 inline constexpr std::size_t kFnNumberSize = 16;
-// Largest body or container data the 16-bit size fields can describe.
+// Largest body the 16-bit size field can describe.
 inline constexpr std::size_t kMaxBodySize = 0xFFFF;
+// A container's length field counts its own header too, so its data is
+// limited to what is left of 65535 bytes.
+inline constexpr std::size_t kMaxContainerDataSize = kMaxBodySize - kContainerHeaderSize;
 
 inline constexpr std::array<std::uint8_t, 4> kMessageSignature{0x2A, 0x08, 0x41, 0x0A};
 inline constexpr std::array<std::uint8_t, 2> kSProtoVersionBytes{0x81, 0xA2};
@@ -44,13 +47,17 @@ struct MessageHeader {
     std::string fnNumberText() const { return std::string(FnNumber.begin(), FnNumber.end()); }
 };
 
-// The fields of a container header that are not computed: the data length
-// (filled by SerializeContainer) and the bytes written at offsets 4, 5 and 6.
+// The fields of a container header that are not computed: the length (filled
+// by SerializeContainer) and the bytes written at offsets 4 to 31.
 struct ContainerHeader {
+    // The whole container, its 32-byte header included, as an FN counts it.
     std::uint16_t Length = 0;
     std::uint8_t Byte4 = 0;
     std::uint8_t Byte5 = 0;
     std::uint8_t Byte6 = 0;
+    // Offsets 7–31: zero in the containers this program builds; an FN puts
+    // data of its own there, which is carried unchanged.
+    std::array<std::uint8_t, 25> Rest{};
 };
 
 }  // namespace ts::ofd
