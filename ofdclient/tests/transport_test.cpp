@@ -4,10 +4,12 @@
 #include <regex>
 
 #include "loopback.h"
+#include "ofdclient/crc.h"
 #include "ofdclient/client.h"
 #include "ofdclient/errors.h"
 #include "ofdclient/protocol.h"
 #include "ofdclient/transport.h"
+#include "real_fn_message.h"
 #include "sim/ofd_receipt.h"
 #include "sim/ofd_server.h"
 
@@ -80,13 +82,27 @@ TEST_F(OfdExchange, DocumentReachesServerAndReceiptComesBack) {
 
 TEST_F(OfdExchange, SendRawDeliversBytesUnchanged) {
     // Odd but well-formed: flags 0x0101, so the CRC covers the header only.
-    auto header = CreateMessageHeader(Fn, "1.05", 0x0101, 3);
-    Bytes message = SerializeMessage(header.value(), Bytes{0xFF, 0x00, 0x2A});
+    const Bytes container = documentRequest(server.address(), 3).Container;
+    auto header = CreateMessageHeader(Fn, "1.05", 0x0101, container.size());
+    Bytes message = SerializeMessage(header.value(), container);
     auto response = client->SendRaw(Context(), server.address(), message);
     ASSERT_TRUE(response.ok()) << response.error().message();
     EXPECT_EQ(server.lastMessage(), message);
-    EXPECT_TRUE(log.contains("Sending RAW message to OFD, size: 33 bytes"));
+    EXPECT_TRUE(log.contains("Sending RAW message to OFD, size: 65 bytes"));
     EXPECT_TRUE(sim::isReceiptFor(response.value().RawMessage, Fn));
+}
+
+// The message a real FN sent passes the simulated OFD's checks, and the
+// receipt names the document inside it.
+TEST_F(OfdExchange, RealFnMessageIsAcceptedAndItsDocumentNamed) {
+    const Bytes message = testing::realFnMessage();
+    auto response = client->SendRaw(Context(), server.address(), message);
+    ASSERT_TRUE(response.ok()) << response.error().message();
+    EXPECT_TRUE(sim::isReceiptFor(response.value().RawMessage, "9999078900005488"));
+    auto named = sim::receiptDocument(response.value().RawMessage);
+    ASSERT_TRUE(named);
+    const std::span<const std::uint8_t> document = std::span(message).subspan(30 + 32);
+    EXPECT_EQ(*named, (sim::DocumentIdentity{1, calcCRC16(document), 404}));
 }
 
 TEST_F(OfdExchange, PingSendsHeaderOnlyMessage) {
@@ -348,16 +364,35 @@ TEST(SimServer, RejectsMalformedMessagesWithoutAnswer) {
     ASSERT_FALSE(server.start());
     LogLines log;
     auto client = std::make_unique<OfdClient>(testConfig(log));
-    auto header = CreateMessageHeader("00000000000000AB", "1.2", kDocumentFlags, 4).value();
-    Bytes nonDigitFn = SerializeMessage(header, Bytes{1, 2, 3, 4});
-    Bytes badCrc = SerializeMessage(CreateMessageHeader(Fn, "1.2", kDocumentFlags, 4).value(), Bytes{1, 2, 3, 4});
+    const Bytes container = documentRequest(server.address(), 4).Container;
+    auto messageOf = [](const std::string& fn, const Bytes& body) {
+        return SerializeMessage(CreateMessageHeader(fn, "1.2", kDocumentFlags, body.size()).value(), body);
+    };
+    // A container as this program built it before: the data length alone, and
+    // the CRC over the container with its CRC field zeroed.
+    Bytes dataLengthOnly = container;
+    dataLengthOnly[0] = 4;
+    dataLengthOnly[2] = dataLengthOnly[3] = 0;
+    const std::uint16_t zeroedCrc = calcCRC16(dataLengthOnly);
+    dataLengthOnly[2] = static_cast<std::uint8_t>(zeroedCrc);
+    dataLengthOnly[3] = static_cast<std::uint8_t>(zeroedCrc >> 8);
+    Bytes containerCrcWrong = container;
+    containerCrcWrong.back() ^= 1;
+    Bytes badCrc = messageOf(Fn, container);
     badCrc.back() ^= 1;
-    for (const Bytes& message : {nonDigitFn, badCrc}) {
+    const std::pair<const char*, Bytes> cases[] = {
+        {"FN not digits", messageOf("00000000000000AB", container)},
+        {"message CRC", badCrc},
+        {"body no container", messageOf(Fn, Bytes{1, 2, 3, 4})},
+        {"container length of the data alone", messageOf(Fn, dataLengthOnly)},
+        {"container CRC", messageOf(Fn, containerCrcWrong)},
+    };
+    for (const auto& [name, message] : cases) {
         auto response = client->SendRaw(Context(), server.address(), message);
-        EXPECT_FALSE(response.ok());
-        EXPECT_EQ(server.lastMessage(), message);
+        EXPECT_FALSE(response.ok()) << name;
+        EXPECT_EQ(server.lastMessage(), message) << name;
     }
-    EXPECT_EQ(server.rejectedCount(), 2u);
+    EXPECT_EQ(server.rejectedCount(), std::size(cases));
     EXPECT_EQ(server.acceptedCount(), 0u);
 }
 
