@@ -165,9 +165,9 @@ Result<std::vector<std::uint8_t>> TCPTransport::Send(const Context& ctx, const s
         lastError = connectOnce(ctx, address);
         if (!lastError) break;
         log("Connection attempt " + std::to_string(attempt + 1) + " failed: " + lastError.message());
-        // An attempt cut short by the context ends the send with the context's error.
-        if (ctx.done()) return ctx.err();
-        if (attempt < retryCount_ && !pauseFor(io_->io, ctx, retryDelay_)) return ctx.err();
+        // Between attempts an ended context ends the send with its own error;
+        // after the last one it is the connection failure's cause, like any other.
+        if (attempt < retryCount_ && (ctx.done() || !pauseFor(io_->io, ctx, retryDelay_))) return ctx.err();
     }
     if (lastError) return withDetail(ErrConnectionFailed, lastError.message());
 

@@ -2,6 +2,7 @@
 
 #include <future>
 #include <regex>
+#include <thread>
 
 #include "loopback.h"
 #include "ofdclient/crc.h"
@@ -273,6 +274,47 @@ TEST_F(OfdCancellation, EndedContextOpensNoConnection) {
     auto result = sendUntilDone(ctx);
     EXPECT_TRUE(result.error().is(kKindContextCanceled));
     EXPECT_EQ(log.lines(), std::vector<std::string>{"Connecting to " + address});
+}
+
+// A context that ends while the last connection attempt is still pending is
+// that attempt's failure: the send reports the failed connection, with the
+// context's error as its cause.
+TEST(OfdStalledConnect, ContextEndingInLastAttemptIsReportedAsConnectionFailure) {
+    testing::StalledListener stalled;
+    const std::string address = stalled.address();
+    Bytes ping = SerializeMessage(CreateMessageHeader(Fn, "1.2", kPingFlags, 0).value(), {});
+    struct Case {
+        const char* name;
+        int retryCount;
+        std::chrono::milliseconds attemptLimit;
+        std::optional<std::chrono::milliseconds> deadline, cancelAfter;  // either ends the last attempt
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"deadline, single attempt", 0, 30s, 200ms, std::nullopt, "context deadline exceeded"},
+        {"deadline, second attempt", 1, 500ms, 800ms, std::nullopt, "context deadline exceeded"},
+        {"cancelled, single attempt", 0, 30s, std::nullopt, 200ms, "context canceled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogLines log;
+        TCPTransport transport(c.attemptLimit, c.retryCount, 10ms, log.logger());
+        const Context ctx = c.deadline ? Context::withTimeout(*c.deadline) : Context();
+        std::jthread canceller;
+        if (c.cancelAfter) {
+            canceller = std::jthread([ctx, after = *c.cancelAfter] {
+                std::this_thread::sleep_for(after);
+                ctx.cancel();
+            });
+        }
+        auto result = transport.Send(ctx, address, ping);
+        ASSERT_FALSE(result.ok());
+        const std::string lastFailure = "connect to " + address + ": " + c.cause;
+        EXPECT_EQ(result.error().message(), "ofdclient: connection to OFD failed: " + lastFailure);
+        EXPECT_TRUE(result.error().is(kKindConnectionFailed));
+        EXPECT_EQ(log.lines().back(),
+                  "Connection attempt " + std::to_string(c.retryCount + 1) + " failed: " + lastFailure);
+    }
 }
 
 TEST_F(OfdExchange, SlowAnswerEndsAtContextDeadlineOrTransportTimeout) {
