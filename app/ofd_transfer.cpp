@@ -51,14 +51,18 @@ private:
     bool owned_ = false;
 };
 
-// Puts the previous OFD client mode back on every way out.
+// Puts the previous OFD client mode back on every way out. A failure cannot
+// change the transfer's outcome, but it leaves the register unable to send by
+// itself, so it goes to the diagnostic log.
 class ClientModeRestorer {
 public:
     ClientModeRestorer(driver::Driver& driver, driver::OfdSettings settings, std::string previous)
         : driver_(driver), settings_(std::move(settings)), previous_(std::move(previous)) {}
     ~ClientModeRestorer() {
         settings_.Client = previous_;
-        (void)driver_.SetOfdSettings(settings_);
+        if (Error err = driver_.SetOfdSettings(settings_)) {
+            diagLog("[OFD] Не удалось восстановить режим клиента ОФД \"" + previous_ + "\": " + err.message());
+        }
     }
 
 private:
@@ -101,10 +105,12 @@ Result<OfdTransferResult> SendFirstUnsentDocument(driver::Driver& driver, const 
     if (ofd.Client != "1") {
         driver::OfdSettings external = ofd;
         external.Client = "1";
+        // Armed before the switch: an error may mean only that its answer was
+        // lost after the register had applied it.
+        restorer.emplace(driver, ofd, ofd.Client);
         if (Error err = driver.SetOfdSettings(external)) {
             return Error::wrap("ошибка установки режима внешнего клиента", err);
         }
-        restorer.emplace(driver, ofd, ofd.Client);
     }
 
     auto fn = driver.GetFnStatus();
@@ -121,7 +127,7 @@ Result<OfdTransferResult> SendFirstUnsentDocument(driver::Driver& driver, const 
     clientConfig.RetryCount = options.retryCount;
     clientConfig.RetryInterval = options.retryInterval;
     clientConfig.Logger = [](const std::string& line) { diagLog("[OFDClient] " + line); };
-    const std::unique_ptr<ofd::Client> client = ofd::New(clientConfig);
+    const auto client = std::make_unique<ofd::OfdClient>(clientConfig);
     struct Closer {
         ofd::Client& c;
         ~Closer() { (void)c.Close(); }

@@ -62,7 +62,7 @@ int runPing(Context& ctx, const std::string& address, const std::string& fn) {
     config.Timeout = std::chrono::milliseconds(ctx.options.timeoutMs);
     config.RetryCount = 0;
     config.Logger = [](const std::string& line) { app::diagLog("[OFDClient] " + line); };
-    auto client = ofd::New(config);
+    auto client = std::make_unique<ofd::OfdClient>(config);
     const ts::Error err = client->Ping(ofd::Context::withTimeout(std::chrono::seconds(60)), address, fn);
     (void)client->Close();
     if (err) return ctx.fail(err);

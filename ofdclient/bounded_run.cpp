@@ -54,7 +54,7 @@ bool pauseFor(asio::io_context& io, const Context& ctx, Context::Clock::duration
 }
 
 Error endingError(Ending ending, const Context& ctx) {
-    if (ending == Ending::TimedOut) return Error("i/o timeout", KindTimeout);
+    if (ending == Ending::TimedOut) return Error("i/o timeout", kKindTimeout);
     Error err = ctx.err();
     return err ? err : ErrContextCanceled;
 }

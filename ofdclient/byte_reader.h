@@ -41,10 +41,24 @@ public:
         return out;
     }
 
+    std::optional<std::uint8_t> u8() {
+        auto span = bytes(1);
+        if (!span) return std::nullopt;
+        return (*span)[0];
+    }
+
     std::optional<std::uint16_t> u16le() {
         auto span = bytes(2);
         if (!span) return std::nullopt;
         return static_cast<std::uint16_t>((*span)[0] | ((*span)[1] << 8));
+    }
+
+    std::optional<std::uint32_t> u32le() {
+        auto span = bytes(4);
+        if (!span) return std::nullopt;
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | (*span)[static_cast<std::size_t>(i)];
+        return value;
     }
 
 private:

@@ -18,40 +18,38 @@ Result<SendResponse> responseFrom(std::vector<std::uint8_t> answer) {
 
 }  // namespace
 
-OfdClient::OfdClient(Config cfg, std::unique_ptr<Transport> transport)
-    : cfg(std::move(cfg)), transport(std::move(transport)) {}
+OfdClient::OfdClient(Config cfg)
+    : OfdClient(cfg, std::make_unique<TCPTransport>(cfg.Timeout, cfg.RetryCount, cfg.RetryInterval, cfg.Logger)) {}
 
-std::unique_ptr<Client> New(Config cfg) {
-    auto transport = NewTCPTransport(cfg.Timeout, cfg.RetryCount, cfg.RetryInterval, cfg.Logger);
-    return std::make_unique<OfdClient>(std::move(cfg), std::move(transport));
-}
+OfdClient::OfdClient(Config cfg, std::unique_ptr<Transport> transport)
+    : cfg_(std::move(cfg)), transport_(std::move(transport)) {}
 
 void OfdClient::log(const std::string& line) const {
-    if (cfg.Logger) cfg.Logger(line);
+    if (cfg_.Logger) cfg_.Logger(line);
 }
 
-Error OfdClient::Close() { return transport->Close(); }
+Error OfdClient::Close() { return transport_->Close(); }
 
 Error OfdClient::Ping(const Context& ctx, const std::string& address, const std::string& fnNumber) {
-    if (fnNumber.size() != FnNumberSize) return ErrInvalidFNNumber;
-    auto header = CreateMessageHeader(fnNumber, "1.2", PingFlags, 0);
+    if (fnNumber.size() != kFnNumberSize) return ErrInvalidFNNumber;
+    auto header = CreateMessageHeader(fnNumber, "1.2", kPingFlags, 0);
     if (!header.ok()) return Error::wrap("failed to create message header", header.error());
     auto message = SerializeMessage(header.value(), {});
-    return transport->Send(ctx, address, message).error();
+    return transport_->Send(ctx, address, message).error();
 }
 
 Result<SendResponse> OfdClient::Send(const Context& ctx, const SendRequest& request) {
-    if (request.FnNumber.size() != FnNumberSize) return ErrInvalidFNNumber;
+    if (request.FnNumber.size() != kFnNumberSize) return ErrInvalidFNNumber;
     if (request.FFDVersion.empty()) return ErrInvalidFFDVersion;
     if (request.Container.empty()) return ErrEmptyContainer;
 
-    auto header = CreateMessageHeader(request.FnNumber, request.FFDVersion, DocumentFlags, request.Container.size());
+    auto header = CreateMessageHeader(request.FnNumber, request.FFDVersion, kDocumentFlags, request.Container.size());
     if (!header.ok()) return Error::wrap("failed to create message header", header.error());
     auto message = SerializeMessage(header.value(), request.Container);
 
     log("Sending document to OFD, FN: " + request.FnNumber + ", FFD: " + request.FFDVersion +
         ", size: " + std::to_string(request.Container.size()) + " bytes");
-    auto answer = transport->Send(ctx, request.OfdAddress, message);
+    auto answer = transport_->Send(ctx, request.OfdAddress, message);
     if (!answer.ok()) return Error::wrap("failed to send message", answer.error());
     return responseFrom(std::move(answer.value()));
 }
@@ -60,7 +58,7 @@ Result<SendResponse> OfdClient::SendRaw(const Context& ctx, const std::string& a
                                         std::span<const std::uint8_t> message) {
     if (message.empty()) return ErrEmptyContainer;
     log("Sending RAW message to OFD, size: " + std::to_string(message.size()) + " bytes");
-    auto answer = transport->Send(ctx, address, message);
+    auto answer = transport_->Send(ctx, address, message);
     if (!answer.ok()) return Error::wrap("failed to send raw message", answer.error());
     return responseFrom(std::move(answer.value()));
 }

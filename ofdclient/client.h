@@ -40,6 +40,8 @@ public:
 // Serves one exchange at a time; made for one transfer and closed after it.
 class OfdClient : public Client {
 public:
+    // Over a TCPTransport made from the config's timeout, retries and logger.
+    explicit OfdClient(Config cfg);
     OfdClient(Config cfg, std::unique_ptr<Transport> transport);
 
     Error Close() override;
@@ -51,11 +53,8 @@ public:
 private:
     void log(const std::string& line) const;
 
-    Config cfg;
-    std::unique_ptr<Transport> transport;
+    Config cfg_;
+    std::unique_ptr<Transport> transport_;
 };
-
-// A client over a TCPTransport made from the same timeout, retries and logger.
-std::unique_ptr<Client> New(Config cfg);
 
 }  // namespace ts::ofd

@@ -36,7 +36,7 @@ std::uint16_t crc16Update(std::uint16_t crc, std::span<const std::uint8_t> data)
 }
 
 std::uint16_t calcCRC16(std::span<const std::uint8_t> data) {
-    return crc16Update(CRC16Initial, data);
+    return crc16Update(kCRC16Initial, data);
 }
 
 }  // namespace ts::ofd

@@ -16,7 +16,7 @@ struct FFDVersionEntry {
     std::array<std::uint8_t, 2> bytes;
 };
 
-constexpr FFDVersionEntry FFDVersions[] = {
+constexpr FFDVersionEntry kFFDVersions[] = {
     {"1", {0x01, 0x00}},    {"1.0", {0x01, 0x00}}, {"1.00", {0x01, 0x00}},
     {"1.05", {0x01, 0x05}}, {"1.1", {0x01, 0x10}}, {"1.10", {0x01, 0x10}},
     {"1.2", {0x01, 0x20}},  {"1.20", {0x01, 0x20}},
@@ -28,11 +28,13 @@ std::string hex4(std::uint16_t value) {
     return buf;
 }
 
-Error tooLarge(const char* what, std::size_t size) {
+Error tooLarge(const char* what, std::size_t size, std::size_t limit) {
     return Error("ofdclient: " + std::string(what) + " too large: " + std::to_string(size) + " > " +
-                     std::to_string(MaxBodySize) + " bytes",
-                 KindTooLarge);
+                     std::to_string(limit) + " bytes",
+                 kKindTooLarge);
 }
+
+Error badContainer(const std::string& detail) { return Error("ofdclient: " + detail, kKindBadContainer); }
 
 void putU16(Bytes& out, std::size_t offset, std::uint16_t value) {
     out[offset] = static_cast<std::uint8_t>(value & 0xFF);
@@ -47,15 +49,15 @@ void putArray(Bytes& out, std::size_t offset, const std::array<std::uint8_t, N>&
 // The CRC a message with these flags carries, or nothing when it carries none.
 std::optional<std::uint16_t> crcByFlags(MessageFlags flags, std::span<const std::uint8_t> covered,
                                         std::span<const std::uint8_t> body) {
-    if (flags & FlagCRCHeaderAndBody) return calculateMessageCRC(covered, body);
-    if (flags & FlagCRCHeader) return calculateMessageCRC(covered, {});
+    if (flags & kFlagCRCHeaderAndBody) return calculateMessageCRC(covered, body);
+    if (flags & kFlagCRCHeader) return calculateMessageCRC(covered, {});
     return std::nullopt;
 }
 
 }  // namespace
 
 Result<std::array<std::uint8_t, 2>> FFDVersionToBytes(const std::string& version) {
-    for (const auto& entry : FFDVersions) {
+    for (const auto& entry : kFFDVersions) {
         if (version == entry.text) return entry.bytes;
     }
     return withDetail(ErrInvalidFFDVersion, version);
@@ -63,16 +65,16 @@ Result<std::array<std::uint8_t, 2>> FFDVersionToBytes(const std::string& version
 
 Result<MessageHeader> CreateMessageHeader(const std::string& fnNumber, const std::string& ffdVersion,
                                           MessageFlags flags, std::size_t bodySize) {
-    if (fnNumber.size() != FnNumberSize) {
+    if (fnNumber.size() != kFnNumberSize) {
         return withDetail(ErrInvalidFNNumber, "got " + std::to_string(fnNumber.size()) + " chars");
     }
     auto proto = FFDVersionToBytes(ffdVersion);
     if (!proto.ok()) return proto.error();
-    if (bodySize > MaxBodySize) return tooLarge("message body", bodySize);
+    if (bodySize > kMaxBodySize) return tooLarge("message body", bodySize, kMaxBodySize);
 
     MessageHeader header;
-    header.Signature = MessageSignature;
-    header.SProtoVersion = SProtoVersionBytes;
+    header.Signature = kMessageSignature;
+    header.SProtoVersion = kSProtoVersionBytes;
     header.PProtoVersion = proto.value();
     std::copy(fnNumber.begin(), fnNumber.end(), header.FnNumber.begin());
     header.BodySize = static_cast<std::uint16_t>(bodySize);
@@ -82,25 +84,25 @@ Result<MessageHeader> CreateMessageHeader(const std::string& fnNumber, const std
 }
 
 Bytes SerializeMessage(const MessageHeader& header, std::span<const std::uint8_t> body) {
-    Bytes out(MessageHeaderSize + body.size(), 0);
+    Bytes out(kMessageHeaderSize + body.size(), 0);
     putArray(out, 0, header.Signature);
     putArray(out, 4, header.SProtoVersion);
     putArray(out, 6, header.PProtoVersion);
     putArray(out, 8, header.FnNumber);
     putU16(out, 24, header.BodySize);
     putU16(out, 26, header.Flags);
-    std::copy(body.begin(), body.end(), out.begin() + MessageHeaderSize);
+    std::copy(body.begin(), body.end(), out.begin() + kMessageHeaderSize);
 
-    std::span<const std::uint8_t> covered(out.data(), MessageCRCCoveredSize);
+    std::span<const std::uint8_t> covered(out.data(), kMessageCRCCoveredSize);
     putU16(out, 28, crcByFlags(header.Flags, covered, body).value_or(0));
     return out;
 }
 
 Result<DecodedMessage> DeserializeMessage(std::span<const std::uint8_t> message) {
-    if (message.size() < MessageHeaderSize) {
+    if (message.size() < kMessageHeaderSize) {
         return Error("message too short: " + std::to_string(message.size()) + " < " +
-                         std::to_string(MessageHeaderSize) + " bytes",
-                     KindMessageTooShort);
+                         std::to_string(kMessageHeaderSize) + " bytes",
+                     kKindMessageTooShort);
     }
     ByteReader reader(message);
     DecodedMessage decoded;
@@ -109,13 +111,13 @@ Result<DecodedMessage> DeserializeMessage(std::span<const std::uint8_t> message)
     h.Signature = *reader.array<4>();
     h.SProtoVersion = *reader.array<2>();
     h.PProtoVersion = *reader.array<2>();
-    h.FnNumber = *reader.array<FnNumberSize>();
+    h.FnNumber = *reader.array<kFnNumberSize>();
     h.BodySize = *reader.u16le();
     h.Flags = *reader.u16le();
     h.CRC = *reader.u16le();
 
     auto body = reader.upTo(h.BodySize);
-    auto expected = crcByFlags(h.Flags, message.first(MessageCRCCoveredSize), body);
+    auto expected = crcByFlags(h.Flags, message.first(kMessageCRCCoveredSize), body);
     if (expected && *expected != h.CRC) {
         return withDetail(ErrCRCMismatch, "got " + hex4(h.CRC) + ", expected " + hex4(*expected));
     }
@@ -132,21 +134,55 @@ ContainerHeader CreateContainerHeader() {
 }
 
 Result<Bytes> SerializeContainer(ContainerHeader& header, std::span<const std::uint8_t> data) {
-    if (data.size() > MaxBodySize) return tooLarge("container data", data.size());
-    header.Length = static_cast<std::uint16_t>(data.size());
+    if (data.size() > kMaxContainerDataSize) return tooLarge("container data", data.size(), kMaxContainerDataSize);
+    header.Length = static_cast<std::uint16_t>(kContainerHeaderSize + data.size());
 
-    Bytes out(ContainerHeaderSize + data.size(), 0);
+    Bytes out(kContainerHeaderSize + data.size(), 0);
     putU16(out, 0, header.Length);
     out[4] = header.Byte4;
     out[5] = header.Byte5;
     out[6] = header.Byte6;
-    std::copy(data.begin(), data.end(), out.begin() + ContainerHeaderSize);
-    putU16(out, 2, calcCRC16(out));
+    putArray(out, 7, header.Rest);
+    std::copy(data.begin(), data.end(), out.begin() + kContainerHeaderSize);
+    putU16(out, 2, calculateContainerCRC(out));
     return out;
 }
 
+Result<DecodedContainer> DeserializeContainer(std::span<const std::uint8_t> container) {
+    if (container.size() < kContainerHeaderSize) {
+        return badContainer("container too short: " + std::to_string(container.size()) + " < " +
+                            std::to_string(kContainerHeaderSize) + " bytes");
+    }
+    ByteReader reader(container);
+    DecodedContainer decoded;
+    ContainerHeader& h = decoded.header;
+    // The length check above guarantees the 32 header bytes are present.
+    h.Length = *reader.u16le();
+    const std::uint16_t crc = *reader.u16le();
+    h.Byte4 = *reader.u8();
+    h.Byte5 = *reader.u8();
+    h.Byte6 = *reader.u8();
+    h.Rest = *reader.array<25>();
+    if (h.Length != container.size()) {
+        return badContainer("container length field " + std::to_string(h.Length) + " does not match its " +
+                            std::to_string(container.size()) + " bytes");
+    }
+    if (const std::uint16_t expected = calculateContainerCRC(container); expected != crc) {
+        return badContainer("container CRC mismatch: got " + hex4(crc) + ", expected " + hex4(expected));
+    }
+    const auto data = container.subspan(kContainerHeaderSize);
+    decoded.data.assign(data.begin(), data.end());
+    return decoded;
+}
+
+std::uint16_t calculateContainerCRC(std::span<const std::uint8_t> container) {
+    const std::size_t size = container.size();
+    return crc16Update(crc16Update(kCRC16Initial, container.first(std::min<std::size_t>(size, 2))),
+                       container.subspan(std::min<std::size_t>(size, 4)));
+}
+
 std::uint16_t calculateMessageCRC(std::span<const std::uint8_t> headerBytes, std::span<const std::uint8_t> body) {
-    return crc16Update(crc16Update(CRC16Initial, headerBytes), body);
+    return crc16Update(crc16Update(kCRC16Initial, headerBytes), body);
 }
 
 }  // namespace ts::ofd

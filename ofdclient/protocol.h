@@ -40,9 +40,23 @@ Result<DecodedMessage> DeserializeMessage(std::span<const std::uint8_t> message)
 // A container header with 0xA5, 0x00, 0x01 in bytes 4, 5 and 6.
 ContainerHeader CreateContainerHeader();
 
-// 32-byte container header followed by the data. Writes the data length back
-// into `header`. Refuses data longer than 65535 bytes.
+// 32-byte container header followed by the data, laid out as an FN lays it
+// out: the length field counts the whole container, and the CRC covers every
+// byte but its own two. Writes the length back into `header`. Refuses data
+// that would make the container longer than 65535 bytes.
 Result<Bytes> SerializeContainer(ContainerHeader& header, std::span<const std::uint8_t> data);
+
+struct DecodedContainer {
+    ContainerHeader header;
+    Bytes data;
+};
+
+// Reads a container by the same rules: at least the 32-byte header, a length
+// field equal to the bytes given, and a matching CRC.
+Result<DecodedContainer> DeserializeContainer(std::span<const std::uint8_t> container);
+
+// CRC of a container: bytes 0–1, then 4 to the end (its CRC field left out).
+std::uint16_t calculateContainerCRC(std::span<const std::uint8_t> container);
 
 // CRC over the header bytes given (callers pass bytes 0–27) and then the body.
 std::uint16_t calculateMessageCRC(std::span<const std::uint8_t> headerBytes, std::span<const std::uint8_t> body);

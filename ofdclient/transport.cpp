@@ -84,20 +84,15 @@ Result<std::size_t> runIo(asio::io_context& io, tcp::socket& sock, const Context
 TCPTransport::TCPTransport(std::chrono::milliseconds timeout, int retryCount, std::chrono::milliseconds retryDelay,
                            LineLogger logger)
     : io_(std::make_unique<Io>()),
-      timeout(timeout),
-      retryCount(retryCount < 0 ? 0 : retryCount),
-      retryDelay(retryDelay),
-      logger(std::move(logger)) {}
+      timeout_(timeout),
+      retryCount_(retryCount < 0 ? 0 : retryCount),
+      retryDelay_(retryDelay),
+      logger_(std::move(logger)) {}
 
 TCPTransport::~TCPTransport() { io_->closeConn(); }
 
-std::unique_ptr<TCPTransport> NewTCPTransport(std::chrono::milliseconds timeout, int retryCount,
-                                              std::chrono::milliseconds retryDelay, LineLogger logger) {
-    return std::make_unique<TCPTransport>(timeout, retryCount, retryDelay, std::move(logger));
-}
-
 void TCPTransport::log(const std::string& line) const {
-    if (logger) logger(line);
+    if (logger_) logger_(line);
 }
 
 Error TCPTransport::Close() {
@@ -114,7 +109,7 @@ Error TCPTransport::connectOnce(const Context& ctx, const std::string& address) 
     if (!hostPort.ok()) return hostPort.error();
     const auto& [host, port] = hostPort.value();
     auto fail = [&](const Error& inner) { return Error::wrap("connect to " + address, inner); };
-    auto limit = limitFrom(timeout);
+    auto limit = limitFrom(timeout_);
 
     asio::error_code ec;
     std::vector<tcp::endpoint> endpoints;
@@ -165,14 +160,14 @@ Result<std::vector<std::uint8_t>> TCPTransport::Send(const Context& ctx, const s
                                                      std::span<const std::uint8_t> message) {
     log("Connecting to " + address);
     Error lastError;
-    for (int attempt = 0; attempt <= retryCount; ++attempt) {
+    for (int attempt = 0; attempt <= retryCount_; ++attempt) {
         if (ctx.done()) return ctx.err();
         lastError = connectOnce(ctx, address);
         if (!lastError) break;
         log("Connection attempt " + std::to_string(attempt + 1) + " failed: " + lastError.message());
-        // An attempt cut short by the context ends the send with the context's error.
-        if (ctx.done()) return ctx.err();
-        if (attempt < retryCount && !pauseFor(io_->io, ctx, retryDelay)) return ctx.err();
+        // Between attempts an ended context ends the send with its own error;
+        // after the last one it is the connection failure's cause, like any other.
+        if (attempt < retryCount_ && (ctx.done() || !pauseFor(io_->io, ctx, retryDelay_))) return ctx.err();
     }
     if (lastError) return withDetail(ErrConnectionFailed, lastError.message());
 
@@ -186,7 +181,7 @@ Result<std::vector<std::uint8_t>> TCPTransport::Send(const Context& ctx, const s
 
 Result<std::vector<std::uint8_t>> TCPTransport::exchange(const Context& ctx, std::span<const std::uint8_t> message) {
     // One deadline covers the write and both reads.
-    auto limit = limitFrom(timeout);
+    auto limit = limitFrom(timeout_);
     auto& io = io_->io;
     auto& sock = *io_->conn;
 
@@ -198,9 +193,9 @@ Result<std::vector<std::uint8_t>> TCPTransport::exchange(const Context& ctx, std
     if (written.value() < message.size()) return Error("failed to send complete message");
     log("Message sent successfully");
 
-    std::vector<std::uint8_t> answer(MessageHeaderSize);
+    std::vector<std::uint8_t> answer(kMessageHeaderSize);
     auto header = runIo(io, sock, ctx, limit, [&](auto handler) {
-        asio::async_read(sock, asio::buffer(answer.data(), MessageHeaderSize), handler);
+        asio::async_read(sock, asio::buffer(answer.data(), kMessageHeaderSize), handler);
     });
     if (!header.ok()) return Error::wrap("failed to read response header", header.error());
 
@@ -210,9 +205,9 @@ Result<std::vector<std::uint8_t>> TCPTransport::exchange(const Context& ctx, std
     log("Response header received, body size: " + std::to_string(bodySize) + " bytes");
 
     if (bodySize != 0) {
-        answer.resize(MessageHeaderSize + bodySize);
+        answer.resize(kMessageHeaderSize + bodySize);
         auto body = runIo(io, sock, ctx, limit, [&](auto handler) {
-            asio::async_read(sock, asio::buffer(answer.data() + MessageHeaderSize, bodySize), handler);
+            asio::async_read(sock, asio::buffer(answer.data() + kMessageHeaderSize, bodySize), handler);
         });
         if (!body.ok()) return Error::wrap("failed to read response body", body.error());
     }
@@ -221,7 +216,7 @@ Result<std::vector<std::uint8_t>> TCPTransport::exchange(const Context& ctx, std
 }
 
 Error TCPTransport::Ping(const Context& ctx, const std::string& address, const std::string& fnNumber) {
-    auto header = CreateMessageHeader(fnNumber, "1.2", PingFlags, 0);
+    auto header = CreateMessageHeader(fnNumber, "1.2", kPingFlags, 0);
     if (!header.ok()) return header.error();
     auto message = SerializeMessage(header.value(), {});
     return Send(ctx, address, message).error();

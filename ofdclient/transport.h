@@ -45,13 +45,10 @@ private:
     void log(const std::string& line) const;
 
     std::unique_ptr<Io> io_;  // the io_context and `conn`, the connection of the exchange in progress
-    std::chrono::milliseconds timeout;
-    int retryCount;
-    std::chrono::milliseconds retryDelay;
-    LineLogger logger;
+    std::chrono::milliseconds timeout_;
+    int retryCount_;
+    std::chrono::milliseconds retryDelay_;
+    LineLogger logger_;
 };
-
-std::unique_ptr<TCPTransport> NewTCPTransport(std::chrono::milliseconds timeout, int retryCount,
-                                              std::chrono::milliseconds retryDelay, LineLogger logger);
 
 }  // namespace ts::ofd

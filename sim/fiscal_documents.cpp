@@ -68,18 +68,6 @@ std::vector<uint8_t> u32(uint64_t v) {
             static_cast<uint8_t>(v >> 24)};
 }
 
-// The document as the FN keeps it for the OFD: one STLV of its type holding
-// the number (1040), the time (1012), the FN (1041) and the sign (1077).
-std::vector<uint8_t> documentTlv(const ArchiveDocument& doc, const FnState& fn) {
-    std::vector<uint8_t> inner;
-    putTlv(inner, 1040, u32(static_cast<uint64_t>(doc.number)));
-    putTlv(inner, 1012, u32(static_cast<uint64_t>(doc.wallTime)));
-    putTlv(inner, 1041, std::vector<uint8_t>(fn.serial.begin(), fn.serial.end()));
-    putTlv(inner, 1077, u32(std::stoull(doc.fiscalSign) & 0xFFFFFFFFULL));
-    std::vector<uint8_t> out;
-    putTlv(out, static_cast<uint16_t>(doc.type), inner);
-    return out;
-}
 
 std::string ffdVersionText(const std::string& ffd) {
     if (ffd == "2") return "1.05";
@@ -160,13 +148,26 @@ Result<std::vector<uint8_t>> readArchive(const RegisterState& state, uint64_t of
     return out;
 }
 
+// One STLV of the document's type holding the number (1040), the time (1012),
+// the FN (1041) and the sign (1077).
+std::vector<uint8_t> ofdDocumentOf(const ArchiveDocument& doc, const FnState& fn) {
+    std::vector<uint8_t> inner;
+    putTlv(inner, 1040, u32(static_cast<uint64_t>(doc.number)));
+    putTlv(inner, 1012, u32(static_cast<uint64_t>(doc.wallTime)));
+    putTlv(inner, 1041, std::vector<uint8_t>(fn.serial.begin(), fn.serial.end()));
+    putTlv(inner, 1077, u32(std::stoull(doc.fiscalSign) & 0xFFFFFFFFULL));
+    std::vector<uint8_t> out;
+    putTlv(out, static_cast<uint16_t>(doc.type), inner);
+    return out;
+}
+
 std::vector<uint8_t> ofdMessageFor(const ArchiveDocument& doc, const FnState& fn) {
-    std::vector<uint8_t> tlv = documentTlv(doc, fn);
+    std::vector<uint8_t> tlv = ofdDocumentOf(doc, fn);
     if (doc.number % 2 == 0) return tlv;
     ofd::ContainerHeader container = ofd::CreateContainerHeader();
     auto body = ofd::SerializeContainer(container, tlv);
     if (!body.ok()) return tlv;
-    auto header = ofd::CreateMessageHeader(fn.serial, ffdVersionText(fn.ffd), ofd::DocumentFlags, body.value().size());
+    auto header = ofd::CreateMessageHeader(fn.serial, ffdVersionText(fn.ffd), ofd::kDocumentFlags, body.value().size());
     if (!header.ok()) return tlv;  // an FN number the format cannot carry: only the bare document
     return ofd::SerializeMessage(header.value(), body.value());
 }

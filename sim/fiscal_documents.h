@@ -28,6 +28,10 @@ const ArchiveDocument* findDocument(const RegisterState& state, int64_t number);
 std::vector<uint8_t> archiveBytesOf(const ArchiveDocument& doc);  // the XML in Windows-1251
 Result<std::vector<uint8_t>> readArchive(const RegisterState& state, uint64_t offset, int64_t length);
 
+// The document as the FN keeps it for the OFD: the TLV data a container
+// carries.
+std::vector<uint8_t> ofdDocumentOf(const ArchiveDocument& doc, const FnState& fn);
+
 // Documents with an odd number reach the OFD as a complete FN–OFD message
 // (header and a container around the document); the others as the bare
 // document, which the program wraps itself.

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "ofdclient/byte_reader.h"
-#include "ofdclient/crc.h"
 #include "ofdclient/protocol.h"
 #include "ofdclient/types.h"
 
@@ -27,35 +26,29 @@ struct Faults {
 };
 
 bool isDigitsFnNumber(const std::string& fn) {
-    return fn.size() == ofd::FnNumberSize && std::all_of(fn.begin(), fn.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return fn.size() == ofd::kFnNumberSize && std::all_of(fn.begin(), fn.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void putU16(Bytes& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
+// The document an accepted message carries: the container's data, or nothing
+// for a ping. Empty when the body is not a container as an FN builds it.
+std::optional<Bytes> documentOf(const Bytes& body) {
+    if (body.empty()) return Bytes{};
+    auto container = ofd::DeserializeContainer(body);
+    if (!container.ok()) return std::nullopt;
+    return std::move(container.value().data);
 }
 
-void putU32(Bytes& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-// The receipt for an accepted message (layout in ofd_server.h).
-Bytes buildReceipt(const ofd::MessageHeader& request, const Bytes& requestBytes, std::uint32_t sequence,
-                   const Faults& faults) {
+// The receipt for an accepted message (layout in ofd_receipt.h).
+Bytes buildReceipt(const ofd::MessageHeader& request, const Bytes& document, const Faults& faults) {
     Bytes body;
-    if (!faults.emptyBody) {
-        body = {'R', 'C', 'P', 'T'};
-        putU32(body, sequence);
-        putU16(body, ofd::calcCRC16(requestBytes));
-        putU16(body, request.BodySize);
-    }
+    if (!faults.emptyBody) body = receiptBody(identifyDocument(document));
     ofd::MessageHeader header;
-    header.Signature = ofd::MessageSignature;
-    header.SProtoVersion = ofd::SProtoVersionBytes;
+    header.Signature = ofd::kMessageSignature;
+    header.SProtoVersion = ofd::kSProtoVersionBytes;
     header.PProtoVersion = request.PProtoVersion;
     header.FnNumber = request.FnNumber;
     header.BodySize = static_cast<std::uint16_t>(body.size());
-    header.Flags = ofd::FlagCRCHeaderAndBody;
+    header.Flags = ofd::kFlagCRCHeaderAndBody;
     Bytes message = ofd::SerializeMessage(header, body);
     if (faults.wrongCrc) {
         message[28] ^= 0xFF;
@@ -125,14 +118,14 @@ void SimOfdServer::Impl::acceptNext() {
 }
 
 void SimOfdServer::Impl::serve(std::shared_ptr<tcp::socket> socket) {
-    auto message = std::make_shared<Bytes>(ofd::MessageHeaderSize);
+    auto message = std::make_shared<Bytes>(ofd::kMessageHeaderSize);
     asio::async_read(*socket, asio::buffer(*message), [this, socket, message](const asio::error_code& ec, std::size_t) {
         if (ec) return closeQuietly(*socket);
         ofd::ByteReader reader(*message);
         reader.bytes(24);
         const std::size_t bodySize = reader.u16le().value_or(0);
-        message->resize(ofd::MessageHeaderSize + bodySize);
-        asio::async_read(*socket, asio::buffer(message->data() + ofd::MessageHeaderSize, bodySize),
+        message->resize(ofd::kMessageHeaderSize + bodySize);
+        asio::async_read(*socket, asio::buffer(message->data() + ofd::kMessageHeaderSize, bodySize),
                          [this, socket, message](const asio::error_code& ec2, std::size_t) {
                              if (ec2) return closeQuietly(*socket);
                              answer(socket, message);
@@ -146,15 +139,16 @@ void SimOfdServer::Impl::answer(std::shared_ptr<tcp::socket> socket, std::shared
         lastMessage = *message;
     }
     auto decoded = ofd::DeserializeMessage(*message);
-    bool valid = decoded.ok() && decoded.value().header.Signature == ofd::MessageSignature &&
-                 isDigitsFnNumber(decoded.value().header.fnNumberText());
-    if (!valid) {
+    const bool wellFormed = decoded.ok() && decoded.value().header.Signature == ofd::kMessageSignature &&
+                            isDigitsFnNumber(decoded.value().header.fnNumberText());
+    const std::optional<Bytes> document = wellFormed ? documentOf(decoded.value().body) : std::nullopt;
+    if (!document) {
         ++rejected;
         return closeQuietly(*socket);
     }
-    const auto sequence = static_cast<std::uint32_t>(++accepted);
+    ++accepted;
     const Faults f = currentFaults();
-    auto receipt = std::make_shared<Bytes>(buildReceipt(decoded.value().header, *message, sequence, f));
+    auto receipt = std::make_shared<Bytes>(buildReceipt(decoded.value().header, *document, f));
     if (f.closeAfterBytes && *f.closeAfterBytes < receipt->size()) receipt->resize(*f.closeAfterBytes);
 
     auto timer = std::make_shared<asio::steady_timer>(io, f.delay);

@@ -2,20 +2,15 @@
 //
 // Each connection carries one message: the server reads the 30-byte header and
 // the body it announces, checks the signature 2A 08 41 0A, the FN number
-// (16 ASCII digits) and the CRC as the message's flags say, and answers with a
-// receipt message, then closes the connection. A message that fails a check is
-// not answered: the connection is closed.
+// (16 ASCII digits), the CRC as the message's flags say, and a body that is
+// either empty (a ping) or one document container as an FN builds it (length
+// field counting the whole container, CRC over all but its own two bytes). It
+// answers with a receipt message, then closes the connection. A message that
+// fails a check is not answered: the connection is closed.
 //
-// The receipt is an ordinary FN–OFD message:
-//   header  signature 2A 08 41 0A, S-protocol 81 A2, the P-protocol bytes and
-//           the FN number of the message answered, flags 0x0002 (CRC over the
-//           header and the body), body size 12;
-//   body    "RCPT" (52 43 50 54),
-//           u32 LE  sequence number of the accepted message (1, 2, ...),
-//           u16 LE  CRC-16 of the whole message answered (header and body),
-//           u16 LE  body size of the message answered.
-// So the receipt names the FN it belongs to and identifies the document by its
-// CRC and size.
+// The receipt (sim/ofd_receipt.h) carries the P-protocol bytes and the FN
+// number of the message answered, flags 0x0002 (CRC over the header and the
+// body), and a body naming the document in the container.
 //
 // Faults, settable at any time from any thread, change the answers that
 // follow: refuse connections (accept and close at once), close after N bytes
@@ -32,10 +27,9 @@
 #include <vector>
 
 #include "common/error.h"
+#include "sim/ofd_receipt.h"
 
 namespace ts::sim {
-
-inline constexpr std::size_t ReceiptBodySize = 12;
 
 class SimOfdServer {
 public:

@@ -42,8 +42,9 @@ std::string endRead(Device& d, const Command&) {
     return kOkAnswer;
 }
 
-// A receipt for the FN's first unsent message removes it from the queue. A
-// message to another FN is refused with 60, anything else with 58.
+// A receipt for the FN's first unsent document removes it from the queue. A
+// message to another FN is refused with 60, a receipt naming another document
+// with 59 (its number) or 61 (its content), anything else with 58.
 std::string loadReceipt(Device& d, const Command& c) {
     if (d.session.ofdMessage || d.state.unsent.empty()) return errorAnswer(55);
     const auto length = parseInteger(c.attr("LENGTH").value_or(""));
@@ -52,10 +53,17 @@ std::string loadReceipt(Device& d, const Command& c) {
     const std::vector<uint8_t>& bytes = receipt.value();
     if (!isReceiptFor(bytes, d.state.fn.serial)) {
         const auto fn = bytes.begin() + kFnNumberAt;
-        const bool wellFormed = bytes.size() >= ofd::MessageHeaderSize &&
-                                isReceiptFor(bytes, std::string(fn, fn + ofd::FnNumberSize));
+        const bool wellFormed = bytes.size() >= ofd::kMessageHeaderSize &&
+                                isReceiptFor(bytes, std::string(fn, fn + ofd::kFnNumberSize));
         return errorAnswer(wellFormed ? 60 : 58);
     }
+    const std::optional<DocumentIdentity> named = receiptDocument(bytes);
+    if (!named) return errorAnswer(58);
+    const ArchiveDocument* doc = findDocument(d.state, d.state.unsent.front());
+    if (!doc) return errorAnswer(68);
+    const DocumentIdentity expected = identifyDocument(ofdDocumentOf(*doc, d.state.fn));
+    if (named->number != expected.number) return errorAnswer(59);
+    if (*named != expected) return errorAnswer(61);
     d.state.unsent.erase(d.state.unsent.begin());
     if (d.state.unsent.empty() && d.state.fn.phase == kPhaseClosed) d.state.fn.phase = kPhaseArchived;
     return kOkAnswer;

@@ -24,7 +24,11 @@ std::vector<std::vector<HeaderLine>> emptyHeaders() {
     return std::vector<std::vector<HeaderLine>>(kHeaderCount, std::vector<HeaderLine>(kHeaderLines));
 }
 
-std::string stateToJson(const RegisterState& state) { return nlohmann::json(state).dump(2); }
+// A character reference such as &#xD800; in a command decodes to bytes that
+// are not UTF-8; they are saved as U+FFFD rather than refused.
+std::string stateToJson(const RegisterState& state) {
+    return nlohmann::json(state).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 Result<RegisterState> stateFromJson(const std::string& text, const RegisterState& defaults) {
     const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);

@@ -1,19 +1,37 @@
 #include "sim/tcp_server.h"
 
-#include <pugixml.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#ifndef _WIN32
+#include <poll.h>
+#endif
 
 #include "sim/acceptor_wake.h"
 #include "sim/answer_writer.h"
+#include "sim/command_end.h"
 
 namespace ts::sim {
 namespace {
 
 using asio::ip::tcp;
 
-// A command is complete once it parses as one XML element.
-bool commandComplete(const std::string& text) {
-    pugi::xml_document doc;
-    return doc.load_buffer(text.data(), text.size(), pugi::parse_minimal) && doc.first_child();
+// Waits until the socket has something to read (data, its end or an error);
+// false when `limit` passed in silence.
+bool waitReadable(tcp::socket& socket, std::chrono::milliseconds limit) {
+    pollfd p{};
+    p.fd = socket.native_handle();
+    p.events = POLLIN;
+    const int ms = static_cast<int>(std::min<std::chrono::milliseconds::rep>(limit.count(), INT_MAX));
+    for (;;) {
+#ifdef _WIN32
+        const int ready = ::WSAPoll(&p, 1, ms);
+#else
+        const int ready = ::poll(&p, 1, ms);
+#endif
+        if (ready >= 0 || errno != EINTR) return ready != 0;
+    }
 }
 
 }  // namespace
@@ -95,24 +113,28 @@ void TcpServer::serve(tcp::socket socket) {
     }
     asio::error_code ec;
     std::string command;
+    CommandEnd end;
     char buf[1024];
-    while (!stopping_) {
+    while (!stopping_ && waitReadable(*shared, idleLimit_)) {
         const size_t n = shared->read_some(asio::buffer(buf), ec);
         if (ec) break;
         // 0x17 separates the blocks of a long command; one read may hold
         // several blocks, so it is dropped wherever it is (XML text never
         // carries it). One as the last byte read means more blocks follow.
         const bool more = buf[n - 1] == 0x17;
+        const size_t from = command.size();
         for (size_t i = 0; i < n; ++i) {
             if (buf[i] != 0x17) command.push_back(buf[i]);
         }
-        if (more || !commandComplete(command)) continue;
+        if (command.size() > kMaxCommandBytes) break;
+        end.feed(std::string_view(command).substr(from));
+        if (more || !end.complete()) continue;
 
         const PlannedAnswer plan = planAnswer(handler_, faults_, command);
         if (plan.delay.count() > 0) std::this_thread::sleep_for(plan.delay);
         if (plan.silent) {
             // Keep the connection open and say nothing until the peer gives up.
-            while (!stopping_ && !ec) shared->read_some(asio::buffer(buf), ec);
+            while (!stopping_ && !ec && waitReadable(*shared, idleLimit_)) shared->read_some(asio::buffer(buf), ec);
             break;
         }
         for (size_t i = 0; i < plan.pieces.size() && !ec; ++i) {

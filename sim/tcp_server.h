@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -17,10 +19,21 @@
 
 namespace ts::sim {
 
+// A command longer than this is no command: the connection is closed without
+// an answer. The longest real one, an OFD receipt in hexadecimal, is about
+// 130 KB.
+inline constexpr std::size_t kMaxCommandBytes = std::size_t{1} << 20;
+// A connection that sends nothing for this long is closed, so an idle client
+// cannot hold its thread for ever.
+inline constexpr std::chrono::milliseconds kDefaultIdleLimit{60000};
+
 class TcpServer {
 public:
     TcpServer(CommandHandler& handler, LinkFaults& faults);
     ~TcpServer();
+
+    // Before start(): how long a connection may stay silent.
+    void setIdleLimit(std::chrono::milliseconds limit) { idleLimit_ = limit; }
 
     // Port 0 picks a free port; port() tells which.
     Error start(const std::string& host, int port);
@@ -44,6 +57,7 @@ private:
     asio::io_context io_;
     asio::ip::tcp::acceptor acceptor_{io_};
     int port_ = 0;
+    std::chrono::milliseconds idleLimit_ = kDefaultIdleLimit;
     std::atomic<bool> stopping_{false};
     std::atomic<int> connections_{0};
     std::thread acceptThread_;

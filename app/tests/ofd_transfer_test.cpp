@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <future>
+#include <regex>
 #include <thread>
 
 #include "app/diagnostic_log.h"
@@ -12,6 +13,7 @@
 #include "sim/register.h"
 #include "sim/tcp_server.h"
 #include "testsupport/loopback_config.h"
+#include "testsupport/recording_handler.h"
 
 using namespace ts;
 using app::OfdTransferOptions;
@@ -19,7 +21,43 @@ using app::SendFirstUnsentDocument;
 
 namespace {
 
-// A register and its OFD on loopback, both simulated.
+using Commands = std::vector<std::string>;
+
+Commands join(Commands a, const Commands& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A short name for a device command: "GET INFO=O", "GET OFD", "SET OFD CLIENT=1", "OFD READ".
+std::string label(const std::string& command) {
+    static const std::regex head(R"(^<(\w+) (\w+)='([^']*)')"), client(R"( CLIENT='([^']*)')");
+    std::smatch m, mode;
+    if (!std::regex_search(command, m, head)) return command;
+    const std::string verb = m[1], key = m[2], value = m[3];
+    if (verb == "SET" && std::regex_search(command, mode, client)) return "SET " + key + " CLIENT=" + mode[1].str();
+    if (verb == "GET") return value == "?" ? "GET " + key : "GET " + key + "=" + value;
+    return key + " " + value;
+}
+
+// Runs the register's own handling of a command and returns its answer; a
+// case may skip it, or drop or replace the answer.
+using Execute = std::function<std::string()>;
+using Twist = std::function<std::string(const std::string& command, const Execute& execute)>;
+
+// The switch to external mode is applied, but its answer is lost on the way.
+std::string loseSwitchAnswer(const std::string& command, const Execute& execute) {
+    std::string answer = execute();
+    return command.find(" CLIENT='1'") != std::string::npos ? "" : answer;
+}
+
+// The register refuses to go back to its own client mode.
+std::string refuseRestore(const std::string& command, const Execute& execute) {
+    if (command.find(" CLIENT='0'") != std::string::npos) return "<ERROR No='200'/>";
+    return execute();
+}
+
+// A register and its OFD on loopback, both simulated; every command the
+// register handles is recorded.
 class TransferTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -27,7 +65,7 @@ public:
         sim::RegisterOptions options;
         options.ofdPort = ofd.port();
         reg = std::make_unique<sim::SimRegister>(options);
-        server = std::make_unique<sim::TcpServer>(*reg, faults);
+        server = std::make_unique<sim::TcpServer>(recorder, faults);
         ASSERT_FALSE(server->start("127.0.0.1", 0));
         driver = std::make_unique<driver::OrvekDriver>(testsupport::loopbackConfig(server->port(), 1000));
         options_.clientTimeout = std::chrono::milliseconds(1000);
@@ -41,11 +79,30 @@ public:
 
     int64_t unsent() { return driver->GetOfdExchangeStatus().value().Count; }
     std::string clientMode() { return driver->GetOfdSettings().value().Client; }
+    void setClientMode(const std::string& mode) {
+        auto settings = driver->GetOfdSettings().value();
+        settings.Client = mode;
+        ASSERT_FALSE(driver->SetOfdSettings(settings));
+    }
+    // The commands the register handled during `run`, by their short names.
+    Commands commandsOf(const std::function<void()>& run) {
+        const std::size_t from = recorder.commands().size();
+        run();
+        const auto all = recorder.commands();
+        Commands out;
+        for (std::size_t i = from; i < all.size(); ++i) out.push_back(label(all[i]));
+        return out;
+    }
 
     app::DiagLogCapture diag;
     sim::SimOfdServer ofd;
     sim::LinkFaults faults;
     std::unique_ptr<sim::SimRegister> reg;
+    Twist twist;  // set by a case; empty: the register answers as it does
+    testsupport::RecordingHandler recorder{[this](const std::string& command) {
+        const Execute execute = [&] { return reg->handle(command); };
+        return twist ? twist(command, execute) : execute();
+    }};
     std::unique_ptr<sim::TcpServer> server;
     std::unique_ptr<driver::OrvekDriver> driver;
     OfdTransferOptions options_;
@@ -82,23 +139,57 @@ TEST_F(TransferTest, SendsReadyAndBuiltMessagesUntilNothingIsLeft) {
     EXPECT_EQ(nothing.value().ErrorMessage, "Нет неотправленных документов");
 }
 
-TEST_F(TransferTest, ExternalModeIsLeftAloneWhenAlreadySet) {
-    reg->addUnsentDocuments(1);
-    auto settings = driver->GetOfdSettings().value();
-    settings.Client = "1";
-    ASSERT_FALSE(driver->SetOfdSettings(settings));
-    auto result = SendFirstUnsentDocument(*driver, options_);
-    ASSERT_TRUE(result.ok()) << result.error().message();
-    EXPECT_EQ(clientMode(), "1");
+// The commands of a transfer that ends well, by the register's client mode: the
+// mode is written once before the read and once after, or not at all.
+TEST_F(TransferTest, DeviceCommandsOfEachSuccessfulTransfer) {
+    const Commands read = {"GET INFO=F", "OFD BEGIN", "OFD READ", "OFD END", "OFD LOAD", "GET INFO=0"};
+    struct Case {
+        const char* name;
+        int unsent;
+        std::string mode;  // the register's client mode before
+        Twist twist;
+        Commands commands;
+        int64_t sent;
+        std::string modeAfter;
+        bool restoreFailureLogged;
+    };
+    const Case cases[] = {
+        {"nothing to send", 0, "0", nullptr, {"GET INFO=O"}, 0, "0", false},
+        {"already external", 1, "1", nullptr, join({"GET INFO=O", "GET OFD"}, read), 1, "1", false},
+        {"switched and restored", 1, "0", nullptr,
+         join(join({"GET INFO=O", "GET OFD", "SET OFD CLIENT=1"}, read), {"SET OFD CLIENT=0"}), 1, "0", false},
+        {"restore refused", 1, "0", refuseRestore,
+         join(join({"GET INFO=O", "GET OFD", "SET OFD CLIENT=1"}, read), {"SET OFD CLIENT=0"}), 1, "1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reg->addUnsentDocuments(c.unsent);
+        setClientMode(c.mode);
+        diag.clear();
+        twist = c.twist;
+        Result<app::OfdTransferResult> result = Error("not run");
+        EXPECT_EQ(commandsOf([&] { result = SendFirstUnsentDocument(*driver, options_); }), c.commands);
+        twist = nullptr;
+        ASSERT_TRUE(result.ok()) << result.error().message();
+        EXPECT_TRUE(result.value().Success);
+        EXPECT_EQ(result.value().DocumentsSent, c.sent);
+        EXPECT_EQ(clientMode(), c.modeAfter);
+        EXPECT_EQ(diag.contains("[OFD] Не удалось восстановить режим клиента ОФД \"0\": "), c.restoreFailureLogged);
+        EXPECT_EQ(unsent(), 0);
+    }
 }
 
 // Whatever breaks, the mode comes back, the FN read is closed, and the
 // document stays unsent until a later attempt sends it.
 TEST_F(TransferTest, NothingIsLostWhateverFails) {
+    const Commands start = {"GET INFO=O", "GET OFD", "SET OFD CLIENT=1"};
+    const Commands read = {"GET INFO=F", "OFD BEGIN", "OFD READ", "OFD END"};
+    const Commands sendFails = join(join(start, read), {"SET OFD CLIENT=0"});
     struct Fault {
         const char* name;
         std::function<void(TransferTest&)> set;
         const char* errorStart;
+        Commands commands;  // those the register handled
     };
     const Fault cases[] = {
         {"OFD unreachable",
@@ -107,15 +198,19 @@ TEST_F(TransferTest, NothingIsLostWhateverFails) {
              s.Port = 1;  // nothing listens there
              ASSERT_FALSE(t.driver->SetOfdSettings(s));
          },
-         "ошибка отправки в ОФД: "},
+         "ошибка отправки в ОФД: ", sendFails},
         {"connection closed mid-answer", [](TransferTest& t) { t.ofd.setCloseAfterBytes(10); },
-         "ошибка отправки в ОФД: "},
-        {"wrong CRC", [](TransferTest& t) { t.ofd.setWrongCrc(true); }, "ошибка отправки в ОФД: "},
-        {"empty receipt body", [](TransferTest& t) { t.ofd.setEmptyBody(true); }, "ошибка "},
+         "ошибка отправки в ОФД: ", sendFails},
+        {"wrong CRC", [](TransferTest& t) { t.ofd.setWrongCrc(true); }, "ошибка отправки в ОФД: ", sendFails},
+        {"empty receipt body", [](TransferTest& t) { t.ofd.setEmptyBody(true); }, "ошибка ", sendFails},
         {"register refuses the receipt", [](TransferTest& t) { t.reg->failCommands("<DO OFD='LOAD'", 58); },
-         "ошибка записи квитанции: ошибка записи квитанции ОФД: Ошибка ККТ #58: ошибка ФН: неверный формат квитанции"},
+         "ошибка записи квитанции: ошибка записи квитанции ОФД: Ошибка ККТ #58: ошибка ФН: неверный формат квитанции",
+         join(join(start, read), {"OFD LOAD", "SET OFD CLIENT=0"})},
+        // The silenced command never reaches the register.
         {"register silent after the read", [](TransferTest& t) { t.faults.silenceCommands("<DO OFD='LOAD'"); },
-         "ошибка записи квитанции: "},
+         "ошибка записи квитанции: ", sendFails},
+        {"switch answer lost", [](TransferTest& t) { t.twist = loseSwitchAnswer; },
+         "ошибка установки режима внешнего клиента: ", join(start, {"SET OFD CLIENT=0"})},
     };
     for (const auto& fault : cases) {
         SCOPED_TRACE(fault.name);
@@ -126,7 +221,8 @@ TEST_F(TransferTest, NothingIsLostWhateverFails) {
         ASSERT_FALSE(driver->SetOfdSettings(originalSettings));
 
         fault.set(*this);
-        auto failed = SendFirstUnsentDocument(*driver, options_);
+        Result<app::OfdTransferResult> failed = Error("not run");
+        EXPECT_EQ(commandsOf([&] { failed = SendFirstUnsentDocument(*driver, options_); }), fault.commands);
         ASSERT_FALSE(failed.ok());
         EXPECT_EQ(failed.error().message().rfind(fault.errorStart, 0), 0u) << failed.error().message();
 
@@ -134,6 +230,7 @@ TEST_F(TransferTest, NothingIsLostWhateverFails) {
         ofd.clearFaults();
         reg->clearFaults();
         faults.clear();
+        twist = nullptr;
         ASSERT_FALSE(driver->SetOfdSettings(originalSettings));  // undoes the unreachable address only
         EXPECT_EQ(clientMode(), originalSettings.Client);
         auto begin = driver->OfdBeginRead();

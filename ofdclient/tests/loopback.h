@@ -78,6 +78,22 @@ private:
     std::thread thread_;
 };
 
+// A listener on 127.0.0.1 whose backlog is already full: it never accepts, so
+// a connection attempt to it neither succeeds nor fails until given up.
+class StalledListener {
+public:
+    StalledListener() : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}), filler_(io_) {
+        acceptor_.listen(0);
+        filler_.connect(acceptor_.local_endpoint());
+    }
+    std::string address() const { return "127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()); }
+
+private:
+    asio::io_context io_;
+    asio::ip::tcp::acceptor acceptor_;
+    asio::ip::tcp::socket filler_;
+};
+
 // An address on loopback where nothing listens: connections are refused.
 inline std::string refusingAddress() {
     asio::io_context io;

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ofdclient/crc.h"
 #include "ofdclient/errors.h"
 #include "ofdclient/protocol.h"
+#include "real_fn_message.h"
 
 namespace ts::ofd {
 namespace {
@@ -65,7 +67,7 @@ TEST_P(FfdVersion, MapsToProtocolBytesOrIsRejected) {
         EXPECT_EQ(header.value().PProtoVersion, c.bytes);
     } else {
         EXPECT_EQ(bytes.error().message(), "ofdclient: invalid FFD version: " + c.text);
-        EXPECT_TRUE(bytes.error().is(KindInvalidFFDVersion));
+        EXPECT_TRUE(bytes.error().is(kKindInvalidFFDVersion));
         auto header = CreateMessageHeader(Fn, c.text, 0, 0);
         EXPECT_EQ(header.error().message(), bytes.error().message()) << "returned unchanged";
     }
@@ -85,7 +87,7 @@ TEST(MessageHeader, FnNumberMustBeExactlySixteenBytes) {
         ASSERT_FALSE(header.ok()) << fn;
         EXPECT_EQ(header.error().message(),
                   "ofdclient: invalid FN number (must be 16 digits): got " + std::to_string(fn.size()) + " chars");
-        EXPECT_TRUE(header.error().is(KindInvalidFNNumber));
+        EXPECT_TRUE(header.error().is(kKindInvalidFNNumber));
     }
 }
 
@@ -95,18 +97,20 @@ TEST(SizeLimit, BodiesAndContainerDataBeyondSixteenBitsAreRefused) {
     EXPECT_EQ(atLimit.value().BodySize, 65535);
     auto over = CreateMessageHeader(Fn, "1.2", 0, 65536);
     ASSERT_FALSE(over.ok());
-    EXPECT_TRUE(over.error().is(KindTooLarge));
+    EXPECT_TRUE(over.error().is(kKindTooLarge));
     EXPECT_EQ(over.error().message(), "ofdclient: message body too large: 65536 > 65535 bytes");
 
+    // The container's length field counts its own 32 header bytes too.
     ContainerHeader header = CreateContainerHeader();
-    auto fits = SerializeContainer(header, Bytes(65535, 0x11));
+    auto fits = SerializeContainer(header, Bytes(65503, 0x11));
     ASSERT_TRUE(fits.ok());
+    EXPECT_EQ(fits.value().size(), 65535u);
     EXPECT_EQ(fits.value()[0], 0xFF);
     EXPECT_EQ(fits.value()[1], 0xFF);
-    auto tooBig = SerializeContainer(header, Bytes(65536, 0x11));
+    auto tooBig = SerializeContainer(header, Bytes(65504, 0x11));
     ASSERT_FALSE(tooBig.ok());
-    EXPECT_TRUE(tooBig.error().is(KindTooLarge));
-    EXPECT_EQ(tooBig.error().message(), "ofdclient: container data too large: 65536 > 65535 bytes");
+    EXPECT_TRUE(tooBig.error().is(kKindTooLarge));
+    EXPECT_EQ(tooBig.error().message(), "ofdclient: container data too large: 65504 > 65503 bytes");
 }
 
 TEST(Container, HundredZeroBytesGiveKnownContainer) {
@@ -115,14 +119,14 @@ TEST(Container, HundredZeroBytesGiveKnownContainer) {
     ASSERT_TRUE(container.ok());
     const Bytes& c = container.value();
     ASSERT_EQ(c.size(), 132u);
-    EXPECT_EQ(Bytes(c.begin(), c.begin() + 7), (Bytes{0x64, 0x00, 0x4F, 0x7C, 0xA5, 0x00, 0x01}));
+    EXPECT_EQ(Bytes(c.begin(), c.begin() + 7), (Bytes{0x84, 0x00, 0x6D, 0x9F, 0xA5, 0x00, 0x01}));
     EXPECT_EQ(Bytes(c.begin() + 7, c.end()), Bytes(125, 0));
-    EXPECT_EQ(header.Length, 100) << "the length is written back into the record";
+    EXPECT_EQ(header.Length, 132) << "the length is written back into the record";
+    EXPECT_EQ(calculateContainerCRC(c), 0x9F6D);
 
-    // The stored CRC is over the container with its CRC field zeroed.
-    Bytes zeroed = c;
-    zeroed[2] = zeroed[3] = 0;
-    EXPECT_EQ(calcCRC16(zeroed), 0x7C4F);
+    auto decoded = DeserializeContainer(c);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message();
+    EXPECT_EQ(decoded.value().data, Bytes(100, 0));
 }
 
 TEST(Container, EmptyDataGivesBareHeader) {
@@ -130,7 +134,74 @@ TEST(Container, EmptyDataGivesBareHeader) {
     auto container = SerializeContainer(header, {});
     ASSERT_TRUE(container.ok());
     EXPECT_EQ(container.value().size(), 32u);
-    EXPECT_EQ(header.Length, 0);
+    EXPECT_EQ(header.Length, 32);
+    EXPECT_TRUE(DeserializeContainer(container.value()).ok());
+}
+
+TEST(Container, RealFnMessageIsReadAndItsContainerRebuiltByteForByte) {
+    const Bytes message = testing::realFnMessage();
+    ASSERT_EQ(message.size(), 466u);
+    auto decoded = DeserializeMessage(message);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message();
+    const MessageHeader& h = decoded.value().header;
+    EXPECT_EQ(h.Signature, kMessageSignature);
+    EXPECT_EQ(h.fnNumberText(), "9999078900005488");
+    EXPECT_EQ(h.BodySize, 436);
+    EXPECT_EQ(h.Flags, 0x0014);
+
+    const Bytes& body = decoded.value().body;
+    auto container = DeserializeContainer(body);
+    ASSERT_TRUE(container.ok()) << container.error().message();
+    const ContainerHeader& c = container.value().header;
+    EXPECT_EQ(c.Length, 436) << "the whole container, header included";
+    EXPECT_EQ((std::array<std::uint8_t, 3>{c.Byte4, c.Byte5, c.Byte6}), (std::array<std::uint8_t, 3>{0xA5, 0x0B, 0x01}));
+    EXPECT_EQ(calculateContainerCRC(body), 0x7825);
+    EXPECT_EQ(container.value().data.size(), 404u);
+
+    // Our rules give back the very bytes the FN wrote: length and CRC included.
+    ContainerHeader rebuilt = c;
+    rebuilt.Length = 0;
+    auto again = SerializeContainer(rebuilt, container.value().data);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.value(), body);
+}
+
+// What the container reader refuses; each case spoils a good container.
+TEST(Container, ReaderRefusesContainersThatBreakTheRules) {
+    ContainerHeader header = CreateContainerHeader();
+    const Bytes good = SerializeContainer(header, bytesOf("document data")).value();
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> spoil;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"header cut short", [](Bytes& b) { b.resize(31); }, "ofdclient: container too short: 31 < 32 bytes"},
+        {"a byte more", [](Bytes& b) { b.push_back(0); }, "ofdclient: container length field 45 does not match its 46 bytes"},
+        {"a byte less", [](Bytes& b) { b.pop_back(); }, "ofdclient: container length field 45 does not match its 44 bytes"},
+        {"data changed", [](Bytes& b) { b.back() ^= 1; }, "ofdclient: container CRC mismatch: got "},
+        {"header byte changed", [](Bytes& b) { b[20] ^= 1; }, "ofdclient: container CRC mismatch: got "},
+        {"CRC changed", [](Bytes& b) { b[2] ^= 1; }, "ofdclient: container CRC mismatch: got "},
+        // The length of the data alone and a CRC over the zeroed field: not an FN's container.
+        {"data length only",
+         [](Bytes& b) {
+             b[0] = static_cast<std::uint8_t>(b.size() - 32);
+             b[2] = b[3] = 0;
+             const std::uint16_t crc = calcCRC16(b);
+             b[2] = static_cast<std::uint8_t>(crc);
+             b[3] = static_cast<std::uint8_t>(crc >> 8);
+         },
+         "ofdclient: container length field 13 does not match its 45 bytes"},
+    };
+    ASSERT_TRUE(DeserializeContainer(good).ok());
+    for (const auto& c : cases) {
+        Bytes bytes = good;
+        c.spoil(bytes);
+        auto decoded = DeserializeContainer(bytes);
+        ASSERT_FALSE(decoded.ok()) << c.name;
+        EXPECT_EQ(decoded.error().message().rfind(c.message, 0), 0u) << c.name << ": " << decoded.error().message();
+        EXPECT_TRUE(decoded.error().is(kKindBadContainer)) << c.name;
+    }
 }
 
 TEST(Deserialize, RoundTripKeepsEveryField) {
@@ -142,8 +213,8 @@ TEST(Deserialize, RoundTripKeepsEveryField) {
     auto decoded = DeserializeMessage(wire);
     ASSERT_TRUE(decoded.ok()) << decoded.error().message();
     const MessageHeader& h = decoded.value().header;
-    EXPECT_EQ(h.Signature, MessageSignature);
-    EXPECT_EQ(h.SProtoVersion, SProtoVersionBytes);
+    EXPECT_EQ(h.Signature, kMessageSignature);
+    EXPECT_EQ(h.SProtoVersion, kSProtoVersionBytes);
     EXPECT_EQ(h.PProtoVersion, (std::array<std::uint8_t, 2>{0x01, 0x05}));
     EXPECT_EQ(h.fnNumberText(), Fn);
     EXPECT_EQ(h.BodySize, body.size());
@@ -163,7 +234,7 @@ TEST(Deserialize, InputShorterThanHeaderFails) {
 TEST(Deserialize, BodyIsCutAtEndOfInputAndCheckedAsReceived) {
     // Header announces 20 bytes, only 10 follow; the CRC was made over those 10.
     Bytes shortBody(10, 0x5A);
-    auto header = CreateMessageHeader(Fn, "1.2", FlagCRCHeaderAndBody, 20);
+    auto header = CreateMessageHeader(Fn, "1.2", kFlagCRCHeaderAndBody, 20);
     ASSERT_TRUE(header.ok());
     auto decoded = DeserializeMessage(SerializeMessage(header.value(), shortBody));
     ASSERT_TRUE(decoded.ok()) << decoded.error().message();
@@ -171,12 +242,12 @@ TEST(Deserialize, BodyIsCutAtEndOfInputAndCheckedAsReceived) {
     EXPECT_EQ(decoded.value().header.BodySize, 20);
 
     // A whole message cut short no longer matches its CRC.
-    Bytes whole = messageWith(FlagCRCHeaderAndBody, Bytes(10, 0x5A));
+    Bytes whole = messageWith(kFlagCRCHeaderAndBody, Bytes(10, 0x5A));
     whole.resize(whole.size() - 3);
-    EXPECT_TRUE(DeserializeMessage(whole).error().is(KindCRCMismatch));
+    EXPECT_TRUE(DeserializeMessage(whole).error().is(kKindCRCMismatch));
 
     // Bytes beyond the announced body are ignored.
-    Bytes trailing = messageWith(FlagCRCHeaderAndBody, bytesOf("abc"));
+    Bytes trailing = messageWith(kFlagCRCHeaderAndBody, bytesOf("abc"));
     trailing.push_back(0xEE);
     auto withTrailing = DeserializeMessage(trailing);
     ASSERT_TRUE(withTrailing.ok());
@@ -213,8 +284,8 @@ TEST_P(CrcCoverage, FlagsDecideWhatTheCrcCovers) {
     headerHit[10] ^= 0x01;  // inside the FN number
     Bytes bodyHit = clean;
     bodyHit.back() ^= 0x01;
-    EXPECT_EQ(DeserializeMessage(headerHit).error().is(KindCRCMismatch), c.headerCovered);
-    EXPECT_EQ(DeserializeMessage(bodyHit).error().is(KindCRCMismatch), c.bodyCovered);
+    EXPECT_EQ(DeserializeMessage(headerHit).error().is(kKindCRCMismatch), c.headerCovered);
+    EXPECT_EQ(DeserializeMessage(bodyHit).error().is(kKindCRCMismatch), c.bodyCovered);
 
     // A CRC field holding anything else is noticed exactly when a CRC bit is set.
     Bytes crcHit = clean;
@@ -228,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CrcCoverage,
                                            CrcCoverageCase{0x0003, true, true}, CrcCoverageCase{0x0016, true, true}));
 
 TEST(Deserialize, MismatchTextNamesReceivedThenComputedCrc) {
-    Bytes wire = messageWith(FlagCRCHeader, {});
+    Bytes wire = messageWith(kFlagCRCHeader, {});
     std::uint16_t computed = static_cast<std::uint16_t>(wire[28] | (wire[29] << 8));
     wire[28] = 0x0F;
     wire[29] = 0xAB;
@@ -247,12 +318,12 @@ TEST(Errors, SentinelsKeepTextAndKindThroughWrapping) {
         int kind;
     };
     const Sentinel sentinels[] = {
-        {ErrInvalidFNNumber, "ofdclient: invalid FN number (must be 16 digits)", KindInvalidFNNumber},
-        {ErrInvalidFFDVersion, "ofdclient: invalid FFD version", KindInvalidFFDVersion},
-        {ErrConnectionFailed, "ofdclient: connection to OFD failed", KindConnectionFailed},
-        {ErrCRCMismatch, "ofdclient: CRC mismatch in response", KindCRCMismatch},
-        {ErrNoContainer, "ofdclient: response contains no container", KindNoContainer},
-        {ErrEmptyContainer, "ofdclient: container is empty", KindEmptyContainer},
+        {ErrInvalidFNNumber, "ofdclient: invalid FN number (must be 16 digits)", kKindInvalidFNNumber},
+        {ErrInvalidFFDVersion, "ofdclient: invalid FFD version", kKindInvalidFFDVersion},
+        {ErrConnectionFailed, "ofdclient: connection to OFD failed", kKindConnectionFailed},
+        {ErrCRCMismatch, "ofdclient: CRC mismatch in response", kKindCRCMismatch},
+        {ErrNoContainer, "ofdclient: response contains no container", kKindNoContainer},
+        {ErrEmptyContainer, "ofdclient: container is empty", kKindEmptyContainer},
     };
     for (const auto& s : sentinels) {
         EXPECT_EQ(s.error.message(), s.text);

@@ -2,12 +2,15 @@
 
 #include <future>
 #include <regex>
+#include <thread>
 
 #include "loopback.h"
+#include "ofdclient/crc.h"
 #include "ofdclient/client.h"
 #include "ofdclient/errors.h"
 #include "ofdclient/protocol.h"
 #include "ofdclient/transport.h"
+#include "real_fn_message.h"
 #include "sim/ofd_receipt.h"
 #include "sim/ofd_server.h"
 
@@ -41,7 +44,7 @@ protected:
 
     sim::SimOfdServer server;
     LogLines log;
-    std::unique_ptr<Client> client = New(testConfig(log));
+    std::unique_ptr<Client> client = std::make_unique<OfdClient>(testConfig(log));
 };
 
 TEST_F(OfdExchange, DocumentReachesServerAndReceiptComesBack) {
@@ -52,14 +55,14 @@ TEST_F(OfdExchange, DocumentReachesServerAndReceiptComesBack) {
     // The server got the container under a header with the document flags.
     auto received = server.lastMessage();
     ASSERT_TRUE(received);
-    auto header = CreateMessageHeader(Fn, "1.2", DocumentFlags, request.Container.size());
+    auto header = CreateMessageHeader(Fn, "1.2", kDocumentFlags, request.Container.size());
     EXPECT_EQ(*received, SerializeMessage(header.value(), request.Container));
     EXPECT_EQ(server.acceptedCount(), 1u);
 
     const auto& r = response.value();
     EXPECT_TRUE(sim::isReceiptFor(r.RawMessage, Fn));
     EXPECT_FALSE(sim::isReceiptFor(r.RawMessage, "0000000000000043"));
-    EXPECT_EQ(r.Receipt.size(), sim::ReceiptBodySize);
+    EXPECT_EQ(r.Receipt.size(), sim::kReceiptBodySize);
     EXPECT_EQ(Bytes(r.RawMessage.begin() + 30, r.RawMessage.end()), r.Receipt);
 
     const std::string address = server.address();
@@ -80,18 +83,32 @@ TEST_F(OfdExchange, DocumentReachesServerAndReceiptComesBack) {
 
 TEST_F(OfdExchange, SendRawDeliversBytesUnchanged) {
     // Odd but well-formed: flags 0x0101, so the CRC covers the header only.
-    auto header = CreateMessageHeader(Fn, "1.05", 0x0101, 3);
-    Bytes message = SerializeMessage(header.value(), Bytes{0xFF, 0x00, 0x2A});
+    const Bytes container = documentRequest(server.address(), 3).Container;
+    auto header = CreateMessageHeader(Fn, "1.05", 0x0101, container.size());
+    Bytes message = SerializeMessage(header.value(), container);
     auto response = client->SendRaw(Context(), server.address(), message);
     ASSERT_TRUE(response.ok()) << response.error().message();
     EXPECT_EQ(server.lastMessage(), message);
-    EXPECT_TRUE(log.contains("Sending RAW message to OFD, size: 33 bytes"));
+    EXPECT_TRUE(log.contains("Sending RAW message to OFD, size: 65 bytes"));
     EXPECT_TRUE(sim::isReceiptFor(response.value().RawMessage, Fn));
+}
+
+// The message a real FN sent passes the simulated OFD's checks, and the
+// receipt names the document inside it.
+TEST_F(OfdExchange, RealFnMessageIsAcceptedAndItsDocumentNamed) {
+    const Bytes message = testing::realFnMessage();
+    auto response = client->SendRaw(Context(), server.address(), message);
+    ASSERT_TRUE(response.ok()) << response.error().message();
+    EXPECT_TRUE(sim::isReceiptFor(response.value().RawMessage, "9999078900005488"));
+    auto named = sim::receiptDocument(response.value().RawMessage);
+    ASSERT_TRUE(named);
+    const std::span<const std::uint8_t> document = std::span(message).subspan(30 + 32);
+    EXPECT_EQ(*named, (sim::DocumentIdentity{1, calcCRC16(document), 404}));
 }
 
 TEST_F(OfdExchange, PingSendsHeaderOnlyMessage) {
     ASSERT_FALSE(client->Ping(Context(), server.address(), Fn));
-    auto expected = SerializeMessage(CreateMessageHeader(Fn, "1.2", PingFlags, 0).value(), {});
+    auto expected = SerializeMessage(CreateMessageHeader(Fn, "1.2", kPingFlags, 0).value(), {});
     EXPECT_EQ(server.lastMessage(), expected);
     EXPECT_EQ(server.acceptedCount(), 1u);
 
@@ -115,8 +132,8 @@ TEST_F(OfdExchange, BadRequestsFailBeforeAnyConnection) {
     badFfd.FFDVersion = "1.3";
     tooLarge.Container.assign(65536, 0);
     const Case cases[] = {
-        {shortFn, KindInvalidFNNumber}, {noFfd, KindInvalidFFDVersion}, {noContainer, KindEmptyContainer},
-        {badFfd, KindInvalidFFDVersion}, {tooLarge, KindTooLarge},
+        {shortFn, kKindInvalidFNNumber}, {noFfd, kKindInvalidFFDVersion}, {noContainer, kKindEmptyContainer},
+        {badFfd, kKindInvalidFFDVersion}, {tooLarge, kKindTooLarge},
     };
     for (const auto& c : cases) {
         auto response = client->Send(Context(), c.request);
@@ -125,8 +142,8 @@ TEST_F(OfdExchange, BadRequestsFailBeforeAnyConnection) {
     }
     EXPECT_EQ(client->Send(Context(), badFfd).error().message(),
               "failed to create message header: ofdclient: invalid FFD version: 1.3");
-    EXPECT_TRUE(client->SendRaw(Context(), server.address(), {}).error().is(KindEmptyContainer));
-    EXPECT_TRUE(client->Ping(Context(), server.address(), "").is(KindInvalidFNNumber));
+    EXPECT_TRUE(client->SendRaw(Context(), server.address(), {}).error().is(kKindEmptyContainer));
+    EXPECT_TRUE(client->Ping(Context(), server.address(), "").is(kKindInvalidFNNumber));
     EXPECT_EQ(server.connectionCount(), 0u);
 }
 
@@ -167,9 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"CloseInBody", [](auto& s) { s.setCloseAfterBytes(35); },
                   "failed to send message: failed to read response body: End of file", 0},
         FaultCase{"WrongCrc", [](auto& s) { s.setWrongCrc(true); },
-                  "failed to deserialize response: ofdclient: CRC mismatch in response: got ", KindCRCMismatch},
+                  "failed to deserialize response: ofdclient: CRC mismatch in response: got ", kKindCRCMismatch},
         FaultCase{"EmptyBody", [](auto& s) { s.setEmptyBody(true); }, "ofdclient: response contains no container",
-                  KindNoContainer},
+                  kKindNoContainer},
         FaultCase{"RefuseAfterAccept", [](auto& s) { s.setRefuseConnections(true); }, "failed to send message: ", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -186,7 +203,7 @@ TEST_F(OfdExchange, WrongCrcReportsReceivedThenComputed) {
 TEST_F(OfdExchange, EmptyBodyAnswerIsReturnedWholeByTransport) {
     server.setEmptyBody(true);
     TCPTransport transport(30s, 0, 10ms, nullptr);
-    Bytes ping = SerializeMessage(CreateMessageHeader(Fn, "1.2", PingFlags, 0).value(), {});
+    Bytes ping = SerializeMessage(CreateMessageHeader(Fn, "1.2", kPingFlags, 0).value(), {});
     auto answer = transport.Send(Context(), server.address(), ping);
     ASSERT_TRUE(answer.ok()) << answer.error().message();
     EXPECT_EQ(answer.value().size(), 30u);
@@ -196,11 +213,11 @@ TEST_F(OfdExchange, EmptyBodyAnswerIsReturnedWholeByTransport) {
 TEST(OfdRetry, FourRefusedAttemptsThenConnectionFailed) {
     LogLines log;
     const std::string address = testing::refusingAddress();
-    auto client = New(testConfig(log));
+    auto client = std::make_unique<OfdClient>(testConfig(log));
     auto response = client->Send(Context(), documentRequest(address));
     ASSERT_FALSE(response.ok());
     const Error& err = response.error();
-    EXPECT_TRUE(err.is(KindConnectionFailed));
+    EXPECT_TRUE(err.is(kKindConnectionFailed));
 
     auto lines = log.lines();
     ASSERT_EQ(lines.size(), 6u);
@@ -219,7 +236,7 @@ protected:
     const std::string address = testing::refusingAddress();
     LogLines log;
     TCPTransport transport{30s, 1, 90s, log.logger()};
-    Bytes message = SerializeMessage(CreateMessageHeader(Fn, "1.2", PingFlags, 0).value(), {});
+    Bytes message = SerializeMessage(CreateMessageHeader(Fn, "1.2", kPingFlags, 0).value(), {});
 
     // Runs the send on another thread; it must finish within the polling limit.
     Result<Bytes> sendUntilDone(const Context& ctx, const std::function<void()>& whileRunning = [] {}) {
@@ -240,7 +257,7 @@ TEST_F(OfdCancellation, CancelEndsPauseAtOnce) {
     });
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message(), "context canceled") << "the context's own error, unwrapped";
-    EXPECT_TRUE(result.error().is(KindContextCanceled));
+    EXPECT_TRUE(result.error().is(kKindContextCanceled));
     EXPECT_EQ(log.lines().size(), 2u) << "no second attempt after the cancel";
 }
 
@@ -248,30 +265,71 @@ TEST_F(OfdCancellation, DeadlineEndsPause) {
     auto result = sendUntilDone(Context::withTimeout(200ms));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message(), "context deadline exceeded");
-    EXPECT_TRUE(result.error().is(KindDeadlineExceeded));
+    EXPECT_TRUE(result.error().is(kKindDeadlineExceeded));
 }
 
 TEST_F(OfdCancellation, EndedContextOpensNoConnection) {
     Context ctx;
     ctx.cancel();
     auto result = sendUntilDone(ctx);
-    EXPECT_TRUE(result.error().is(KindContextCanceled));
+    EXPECT_TRUE(result.error().is(kKindContextCanceled));
     EXPECT_EQ(log.lines(), std::vector<std::string>{"Connecting to " + address});
+}
+
+// A context that ends while the last connection attempt is still pending is
+// that attempt's failure: the send reports the failed connection, with the
+// context's error as its cause.
+TEST(OfdStalledConnect, ContextEndingInLastAttemptIsReportedAsConnectionFailure) {
+    testing::StalledListener stalled;
+    const std::string address = stalled.address();
+    Bytes ping = SerializeMessage(CreateMessageHeader(Fn, "1.2", kPingFlags, 0).value(), {});
+    struct Case {
+        const char* name;
+        int retryCount;
+        std::chrono::milliseconds attemptLimit;
+        std::optional<std::chrono::milliseconds> deadline, cancelAfter;  // either ends the last attempt
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"deadline, single attempt", 0, 30s, 200ms, std::nullopt, "context deadline exceeded"},
+        {"deadline, second attempt", 1, 500ms, 800ms, std::nullopt, "context deadline exceeded"},
+        {"cancelled, single attempt", 0, 30s, std::nullopt, 200ms, "context canceled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogLines log;
+        TCPTransport transport(c.attemptLimit, c.retryCount, 10ms, log.logger());
+        const Context ctx = c.deadline ? Context::withTimeout(*c.deadline) : Context();
+        std::jthread canceller;
+        if (c.cancelAfter) {
+            canceller = std::jthread([ctx, after = *c.cancelAfter] {
+                std::this_thread::sleep_for(after);
+                ctx.cancel();
+            });
+        }
+        auto result = transport.Send(ctx, address, ping);
+        ASSERT_FALSE(result.ok());
+        const std::string lastFailure = "connect to " + address + ": " + c.cause;
+        EXPECT_EQ(result.error().message(), "ofdclient: connection to OFD failed: " + lastFailure);
+        EXPECT_TRUE(result.error().is(kKindConnectionFailed));
+        EXPECT_EQ(log.lines().back(),
+                  "Connection attempt " + std::to_string(c.retryCount + 1) + " failed: " + lastFailure);
+    }
 }
 
 TEST_F(OfdExchange, SlowAnswerEndsAtContextDeadlineOrTransportTimeout) {
     server.setAnswerDelay(std::chrono::minutes(10));
-    Bytes ping = SerializeMessage(CreateMessageHeader(Fn, "1.2", PingFlags, 0).value(), {});
+    Bytes ping = SerializeMessage(CreateMessageHeader(Fn, "1.2", kPingFlags, 0).value(), {});
 
     TCPTransport patient(std::chrono::minutes(10), 0, 10ms, nullptr);
     auto byDeadline = patient.Send(Context::withTimeout(200ms), server.address(), ping);
     EXPECT_EQ(byDeadline.error().message(), "failed to read response header: context deadline exceeded");
-    EXPECT_TRUE(byDeadline.error().is(KindDeadlineExceeded));
+    EXPECT_TRUE(byDeadline.error().is(kKindDeadlineExceeded));
 
     TCPTransport hasty(200ms, 0, 10ms, nullptr);
     auto byTimeout = hasty.Send(Context(), server.address(), ping);
     EXPECT_EQ(byTimeout.error().message(), "failed to read response header: i/o timeout");
-    EXPECT_TRUE(byTimeout.error().is(KindTimeout));
+    EXPECT_TRUE(byTimeout.error().is(kKindTimeout));
 
     Context ctx;
     auto pending = std::async(std::launch::async, [&] { return patient.Send(ctx, server.address(), ping); });
@@ -301,9 +359,9 @@ TEST(OfdRawAnswer, FlagsZeroAnswerAcceptedAndConnectionClosed) {
     });
 
     LogLines log;
-    auto client = New(testConfig(log));
+    auto client = std::make_unique<OfdClient>(testConfig(log));
     auto response = client->SendRaw(Context(), raw.address(),
-                                     SerializeMessage(CreateMessageHeader(Fn, "1.2", PingFlags, 0).value(), {}));
+                                     SerializeMessage(CreateMessageHeader(Fn, "1.2", kPingFlags, 0).value(), {}));
     ASSERT_TRUE(response.ok()) << response.error().message();
     EXPECT_EQ(response.value().RawMessage, answer) << "exactly the header and the body it announces";
     EXPECT_EQ(response.value().Receipt, (Bytes{'a', 'b', 'c'}));
@@ -321,7 +379,7 @@ TEST(SimReceipt, OnlyWholeWellFormedMessagesForTheFnCount) {
     sim::SimOfdServer server;
     ASSERT_FALSE(server.start());
     LogLines log;
-    auto response = New(testConfig(log))->Send(Context(), documentRequest(server.address()));
+    auto response = OfdClient(testConfig(log)).Send(Context(), documentRequest(server.address()));
     ASSERT_TRUE(response.ok()) << response.error().message();
     const Bytes receipt = response.value().RawMessage;
     ASSERT_TRUE(sim::isReceiptFor(receipt, Fn));
@@ -347,17 +405,36 @@ TEST(SimServer, RejectsMalformedMessagesWithoutAnswer) {
     sim::SimOfdServer server;
     ASSERT_FALSE(server.start());
     LogLines log;
-    auto client = New(testConfig(log));
-    auto header = CreateMessageHeader("00000000000000AB", "1.2", DocumentFlags, 4).value();
-    Bytes nonDigitFn = SerializeMessage(header, Bytes{1, 2, 3, 4});
-    Bytes badCrc = SerializeMessage(CreateMessageHeader(Fn, "1.2", DocumentFlags, 4).value(), Bytes{1, 2, 3, 4});
+    auto client = std::make_unique<OfdClient>(testConfig(log));
+    const Bytes container = documentRequest(server.address(), 4).Container;
+    auto messageOf = [](const std::string& fn, const Bytes& body) {
+        return SerializeMessage(CreateMessageHeader(fn, "1.2", kDocumentFlags, body.size()).value(), body);
+    };
+    // A container as this program built it before: the data length alone, and
+    // the CRC over the container with its CRC field zeroed.
+    Bytes dataLengthOnly = container;
+    dataLengthOnly[0] = 4;
+    dataLengthOnly[2] = dataLengthOnly[3] = 0;
+    const std::uint16_t zeroedCrc = calcCRC16(dataLengthOnly);
+    dataLengthOnly[2] = static_cast<std::uint8_t>(zeroedCrc);
+    dataLengthOnly[3] = static_cast<std::uint8_t>(zeroedCrc >> 8);
+    Bytes containerCrcWrong = container;
+    containerCrcWrong.back() ^= 1;
+    Bytes badCrc = messageOf(Fn, container);
     badCrc.back() ^= 1;
-    for (const Bytes& message : {nonDigitFn, badCrc}) {
+    const std::pair<const char*, Bytes> cases[] = {
+        {"FN not digits", messageOf("00000000000000AB", container)},
+        {"message CRC", badCrc},
+        {"body no container", messageOf(Fn, Bytes{1, 2, 3, 4})},
+        {"container length of the data alone", messageOf(Fn, dataLengthOnly)},
+        {"container CRC", messageOf(Fn, containerCrcWrong)},
+    };
+    for (const auto& [name, message] : cases) {
         auto response = client->SendRaw(Context(), server.address(), message);
-        EXPECT_FALSE(response.ok());
-        EXPECT_EQ(server.lastMessage(), message);
+        EXPECT_FALSE(response.ok()) << name;
+        EXPECT_EQ(server.lastMessage(), message) << name;
     }
-    EXPECT_EQ(server.rejectedCount(), 2u);
+    EXPECT_EQ(server.rejectedCount(), std::size(cases));
     EXPECT_EQ(server.acceptedCount(), 0u);
 }
 

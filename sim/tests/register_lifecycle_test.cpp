@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "register_fixture.h"
+#include "sim/command_xml.h"
 #include "sim/pty_server.h"
 
 namespace ts::sim::test {
@@ -99,6 +100,20 @@ TEST(RegisterStateFile, RegisterRemembersAcrossRestarts) {
     auto xml = dev.GetDocumentXMLFromFN(2);
     ASSERT_TRUE(xml.ok()) << xml.error().message();
     EXPECT_TRUE(ExtractDocDateTime(xml.value()).ok());
+}
+
+TEST(RegisterStateFile, TextThatIsNotUtf8IsSavedAndReadBack) {
+    TempDir dir;
+    RegisterOptions options;
+    options.statePath = dir.file("state.json");
+    {
+        SimRegister reg(options);
+        // A lone surrogate: the parser decodes it to bytes that are not UTF-8.
+        EXPECT_EQ(reg.handle("<SET CASHIER='A&#xD800;B' INN=''/>"), kOkAnswer);
+    }
+    SimRegister reg(options);
+    TS_ASSERT_OK(reg.restore());
+    EXPECT_NE(reg.handle("<GET CASHIER='?'/>").find("A\uFFFD"), std::string::npos) << readFile(options.statePath);
 }
 
 TEST(RegisterStateFile, UnreadableStateIsRefusedAndKept) {

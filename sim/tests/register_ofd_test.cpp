@@ -28,7 +28,7 @@ protected:
     Result<Bytes> receiptFor(const Bytes& message, const std::string& fnSerial) {
         ofd::Config config;
         config.Timeout = std::chrono::seconds(10);
-        auto client = ofd::New(config);
+        auto client = std::make_unique<ofd::OfdClient>(config);
         Result<ofd::SendResponse> answer = [&]() -> Result<ofd::SendResponse> {
             if (hasSignature(message)) return client->SendRaw(ofd::Context(), ofdServer.address(), message);
             ofd::ContainerHeader header = ofd::CreateContainerHeader();
@@ -41,7 +41,7 @@ protected:
     }
 
     static bool hasSignature(const Bytes& message) {
-        return message.size() >= 4 && std::equal(ofd::MessageSignature.begin(), ofd::MessageSignature.end(), message.begin());
+        return message.size() >= 4 && std::equal(ofd::kMessageSignature.begin(), ofd::kMessageSignature.end(), message.begin());
     }
 
     int64_t unsentCount() { return dev->GetOfdExchangeStatus().value().Count; }
@@ -81,7 +81,7 @@ TEST_F(RegisterOfd, BothKindsOfMessageAreSentAndConfirmed) {
 TEST_F(RegisterOfd, ExchangeOutOfOrderIsRefused) {
     reg.addUnsentDocuments(1);
     const std::string fn = dev->GetFnStatus().value().Serial;
-    auto otherFnHeader = ofd::CreateMessageHeader("0000000000000001", "1.2", ofd::FlagCRCHeaderAndBody, 4);
+    auto otherFnHeader = ofd::CreateMessageHeader("0000000000000001", "1.2", ofd::kFlagCRCHeaderAndBody, 4);
     ASSERT_TRUE(otherFnHeader.ok());
     const Bytes otherFnReceipt = ofd::SerializeMessage(otherFnHeader.value(), Bytes{'R', 'C', 'P', 'T'});
 
@@ -109,6 +109,43 @@ TEST_F(RegisterOfd, ExchangeOutOfOrderIsRefused) {
         }
     }
     EXPECT_EQ(unsentCount(), 1);
+}
+
+// The FN takes only a receipt for the document it handed out: one for an
+// earlier document, or for other content under the same number, is refused
+// and the document stays unsent.
+TEST_F(RegisterOfd, ReceiptForAnotherDocumentIsRefused) {
+    reg.addUnsentDocuments(2);
+    const std::string fn = dev->GetFnStatus().value().Serial;
+    auto first = dev->OfdReadFullDocument();
+    ASSERT_TRUE(first.ok()) << first.error().message();
+    auto firstReceipt = receiptFor(first.value(), fn);
+    ASSERT_TRUE(firstReceipt.ok()) << firstReceipt.error().message();
+    TS_ASSERT_OK(dev->OfdLoadReceipt(firstReceipt.value()));
+
+    // The second document's number with content of its own making.
+    Bytes numberOnly = {0x10, 0x04, 0x04, 0x00, 0x02, 0x00, 0x00, 0x00};
+    auto sameNumber = receiptFor(numberOnly, fn);
+    ASSERT_TRUE(sameNumber.ok()) << sameNumber.error().message();
+
+    const struct {
+        const char* what;
+        const Bytes& receipt;
+        int code;
+    } refusals[] = {{"earlier document", firstReceipt.value(), 59}, {"other content", sameNumber.value(), 61}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        const Error err = dev->OfdLoadReceipt(refusal.receipt);
+        EXPECT_NE(err.message().find(deviceError(refusal.code)), std::string::npos) << err.message();
+        EXPECT_EQ(unsentCount(), 1);
+    }
+
+    auto second = dev->OfdReadFullDocument();
+    ASSERT_TRUE(second.ok()) << second.error().message();
+    auto secondReceipt = receiptFor(second.value(), fn);
+    ASSERT_TRUE(secondReceipt.ok()) << secondReceipt.error().message();
+    TS_ASSERT_OK(dev->OfdLoadReceipt(secondReceipt.value()));
+    EXPECT_EQ(unsentCount(), 0);
 }
 
 TEST_F(RegisterOfd, ClosedArchiveIsArchivedOnceEverythingIsSent) {

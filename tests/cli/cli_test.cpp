@@ -184,7 +184,7 @@ TEST_F(Cli, UnsentMessageGoesToTheOfdAndItsReceiptIsLoaded) {
     ASSERT_FALSE(ofdServer.start());
     ofd::Config config;
     config.Timeout = std::chrono::seconds(10);
-    auto answer = ofd::New(config)->SendRaw(ofd::Context(), ofdServer.address(), message.value());
+    auto answer = ofd::OfdClient(config).SendRaw(ofd::Context(), ofdServer.address(), message.value());
     ASSERT_TRUE(answer.ok()) << answer.error().message();
 
     // A receipt that belongs to no message is refused by the storage.

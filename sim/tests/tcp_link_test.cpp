@@ -1,0 +1,149 @@
+// The simulated register's TCP link against clients that misbehave: commands
+// that never end, clients that say nothing, and where a command ends.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <asio.hpp>
+
+#include "sim/command_end.h"
+#include "sim/link_faults.h"
+#include "sim/register.h"
+#include "sim/tcp_server.h"
+
+namespace ts::sim::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CommandEnd, EndsExactlyWhereTheRootElementClosesHoweverTheBytesArrive) {
+    const std::string commands[] = {
+        "<GET DEV='?'/>",
+        "  <GET DEV='?' />",
+        "<SET HEADER='1'><L N='1' T='a>b'/><L N='2' T=\"/>\"/></SET>",
+        "<?xml version='1.0'?><!-- <not/> a command --><DO OFD='LOAD' LENGTH='2'>0A0B</DO>",
+        "<A><![CDATA[</A>]]><A></A></A>",
+        "<!DOCTYPE A><!---->< A/>",
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        for (std::size_t split = 0; split < command.size(); ++split) {
+            CommandEnd end;
+            EXPECT_FALSE(end.feed(std::string_view(command).substr(0, split))) << "complete after " << split;
+            EXPECT_TRUE(end.feed(std::string_view(command).substr(split))) << "not complete, split at " << split;
+        }
+        CommandEnd byByte;
+        for (std::size_t i = 0; i < command.size(); ++i) {
+            EXPECT_EQ(byByte.feed(command.substr(i, 1)), i + 1 == command.size()) << "byte " << i;
+        }
+        EXPECT_TRUE(byByte.feed("<more/>")) << "stays complete";
+    }
+    for (const char* unfinished : {"<A>", "<A><B/>", "<A B='/>'", "<!-- <A/> -->", "<![CDATA[<A/>]]>", "<?pi <A/> ?>"}) {
+        EXPECT_FALSE(CommandEnd().feed(unfinished)) << unfinished;
+    }
+}
+
+// A client on loopback whose every wait has a limit, so a server that neither
+// answers nor closes fails the test instead of hanging it.
+class RawClient {
+public:
+    explicit RawClient(int port) : socket_(io_) {
+        socket_.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    }
+    // False once the server has closed its end.
+    bool write(std::string_view bytes) {
+        asio::error_code ec;
+        asio::write(socket_, asio::buffer(bytes.data(), bytes.size()), ec);
+        return !ec;
+    }
+    // What the server sent before closing; nothing when it has not closed
+    // within `limit`.
+    std::optional<std::string> readUntilClosed(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        std::string received;
+        char buf[4096];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{socket_.native_handle(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) return std::nullopt;
+            asio::error_code ec;
+            const std::size_t n = socket_.read_some(asio::buffer(buf), ec);
+            if (ec) return received;  // closed, or reset with our bytes unread
+            received.append(buf, n);
+        }
+    }
+
+private:
+    asio::io_context io_;
+    asio::ip::tcp::socket socket_;
+};
+
+class RegisterTcpLink : public ::testing::Test {
+protected:
+    void start(std::chrono::milliseconds idleLimit = kDefaultIdleLimit) {
+        server.setIdleLimit(idleLimit);
+        ASSERT_FALSE(server.start("127.0.0.1", 0));
+    }
+    void TearDown() override { server.stop(); }
+
+    SimRegister reg;
+    LinkFaults faults;
+    TcpServer server{reg, faults};
+};
+
+TEST_F(RegisterTcpLink, CommandThatNeverEndsIsCutOffAtTheSizeLimit) {
+    start();
+    RawClient client(server.port());
+    const std::string piece(64 * 1024, 'x');
+    bool open = client.write("<SET CASHIER='");
+    for (std::size_t sent = 0; open && sent <= kMaxCommandBytes; sent += piece.size()) open = client.write(piece);
+    const auto answer = client.readUntilClosed(20s);
+    ASSERT_TRUE(answer) << "the connection is still open past " << kMaxCommandBytes << " bytes";
+    EXPECT_EQ(*answer, "") << "no answer to a command that is no command";
+
+    // The register still serves others.
+    RawClient next(server.port());
+    ASSERT_TRUE(next.write("<GET DEV='?'/>"));
+    const auto model = next.readUntilClosed(20s);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->rfind("<ANS", 0), 0u) << *model;
+}
+
+// Idle time counts from the last byte received, not from the connection.
+TEST_F(RegisterTcpLink, SilentClientsAreDisconnectedSlowOnesAreServed) {
+    start(1000ms);
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::chrono::milliseconds pause;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"nothing sent", {}, 0ms, false},
+        {"half a command", {"<GET DEV="}, 0ms, false},
+        {"silenced command", {"<GET VER='?'/>"}, 0ms, false},
+        {"slow but steady", {"<G", "ET", " D", "EV", "='", "?'", "/", ">"}, 200ms, true},
+    };
+    faults.silenceCommands("<GET VER");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(server.port());
+        for (const std::string& piece : c.pieces) {
+            std::this_thread::sleep_for(c.pause);
+            ASSERT_TRUE(client.write(piece));
+        }
+        const auto answer = client.readUntilClosed(20s);
+        ASSERT_TRUE(answer) << "an idle connection is still open";
+        EXPECT_EQ(!answer->empty(), c.answered) << *answer;
+    }
+}
+
+}  // namespace
+}  // namespace ts::sim::test
