@@ -16,8 +16,10 @@ ApplyResult ApplyChangesPipeline(driver::Driver& driver, std::vector<settings::C
         const settings::Change& change = changes[static_cast<size_t>(i)];
         if (callbacks.onProgress) callbacks.onProgress(i + 1, result.total);
         if (Error err = change.ApplyFunc(driver)) {
-            failureOut << "Error applying " << change.ID << ": " << err.message() << "\n";
+            const std::string line = "Error applying " + change.ID + ": " + err.message();
+            failureOut << line << "\n";
             failureOut.flush();
+            if (callbacks.onFailureLine) callbacks.onFailureLine(line);
             ++result.failures;
         }
         if (change.Priority == settings::PriorityNetwork) result.networkChanged = true;

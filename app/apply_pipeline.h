@@ -25,6 +25,9 @@ struct ApplyCallbacks {
     // After the last change and before the reboot (the desktop program shows
     // its summary here and returns once the box is closed).
     std::function<void(const ApplyResult&)> onFinished;
+    // Each failure's "Error applying <ID>: <error>" (no line break), as it is
+    // also written to `failureOut`: the desktop program logs it.
+    std::function<void(const std::string& line)> onFailureLine;
 };
 
 // Sorts the changes by priority (printer, options and the like; then header

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/combo_item.h"
 #include "app/info_rows.h"
 #include "common/error.h"
 #include "driver/driver.h"
@@ -58,12 +59,6 @@ struct RegViewModel {
     std::string FnValidDate;
 
     bool operator==(const RegViewModel&) const = default;
-};
-
-// One row of a combo box: the name shown and the code bound.
-struct NV {
-    std::string Name;
-    std::string Code;
 };
 
 // The rows of "СНО по умолчанию:": an empty row, then every tax system that

@@ -43,9 +43,13 @@ settings::SettingsSnapshot snapshotFromDevice(const DeviceSettings& read) {
     return s;
 }
 
+bool snapshotQuery(const std::string& query) {
+    return query != "GetDateTime" && query != "GetRegistrationData";
+}
+
 std::optional<std::pair<std::string, Error>> firstSnapshotFailure(const DeviceSettings& read) {
     for (const auto& failure : read.Failures) {
-        if (failure.first != "GetDateTime" && failure.first != "GetRegistrationData") return failure;
+        if (snapshotQuery(failure.first)) return failure;
     }
     return std::nullopt;
 }

@@ -41,6 +41,10 @@ DeviceSettings ReadAllSettings(driver::Driver& driver);
 // The snapshot of what was read, absent records as zero records.
 settings::SettingsSnapshot snapshotFromDevice(const DeviceSettings& read);
 
+// Whether a snapshot takes something from this query (every one but the
+// time and the registration data); `query` as in DeviceSettings::Failures.
+bool snapshotQuery(const std::string& query);
+
 // The failure of a query that the snapshot depends on (every one but the
 // time and the registration data); none when all of them succeeded.
 std::optional<std::pair<std::string, Error>> firstSnapshotFailure(const DeviceSettings& read);

@@ -29,6 +29,10 @@ PlannedAnswer planAnswer(CommandHandler& handler, LinkFaults& faults, const std:
     }
     const std::string utf8Command = driver::toUTF8(command).valueOr(command);
     const std::string utf8Answer = d.error ? errorAnswerText(*d.error) : handler.handle(utf8Command);
+    if (utf8Answer.empty()) {
+        plan.closeAfter = true;  // nothing to send: TCP closes, the serial link stays silent
+        return plan;
+    }
     auto encoded = driver::encodeCP1251(utf8Answer);
     std::string answer = encoded.ok() ? std::string(encoded.value().begin(), encoded.value().end())
                                       : utf8Answer;

@@ -47,6 +47,7 @@ std::unique_ptr<Device> factoryDevice(const RegisterOptions& o) {
     auto d = std::make_unique<Device>();
     d->factoryOfdHost = o.ofdHost;
     d->factoryOfdPort = o.ofdPort;
+    d->rebootDowntime = o.rebootDowntime;
     d->state.identity = o.identity;
     d->state.settings = factorySettings(o.ofdHost, o.ofdPort);
     d->state.headers = emptyHeaders();
@@ -78,6 +79,7 @@ Error SimRegister::restore() {
 
 std::string SimRegister::handle(const std::string& command) {
     std::lock_guard lock(mu_);
+    if (std::chrono::steady_clock::now() < device_->downUntil) return {};  // restarting: no answer
     for (const auto& [prefix, errorNo] : failures_) {
         if (command.rfind(prefix, 0) == 0) return errorAnswer(errorNo);
     }

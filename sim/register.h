@@ -2,6 +2,7 @@
 // language over any transport (TCP, pseudo-terminal) that hands it commands.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,10 @@ struct RegisterOptions {
     std::string statePath;
     // Text file the printed lines are appended to; empty: nothing written.
     std::string paperPath;
+    // After a restart command the register answers nothing for this long,
+    // then answers with everything it was told before (a LAN record written
+    // is kept, but the register stays where it listens).
+    std::chrono::milliseconds rebootDowntime{0};
 };
 
 class SimRegister : public CommandHandler {

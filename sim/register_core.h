@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -47,6 +48,9 @@ struct Device {
     PaperRoll paper;
     std::string factoryOfdHost = "127.0.0.1";
     int factoryOfdPort = 7777;
+    // A restart (job 0) leaves the register silent this long.
+    std::chrono::milliseconds rebootDowntime{0};
+    std::chrono::steady_clock::time_point downUntil{};
 
     int64_t now() const { return hostWallSeconds() + state.clockOffset; }
     const std::string& setting(const std::string& group, const std::string& name) { return state.settings[group][name]; }

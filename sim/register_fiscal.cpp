@@ -170,6 +170,7 @@ std::string closeArchive(Device& d, const Command&) {
 std::string resetMgm(Device& d, const Command&) {
     installFreshFn(d, d.state.fn.serial);
     d.state.registration = Registration{};
+    d.paper.print({paperCentered("СБРОС МГМ"), paperRow("ФН", d.state.fn.serial), paperRow("", paperStamp(d.now()))});
     return kOkAnswer;
 }
 

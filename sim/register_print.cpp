@@ -205,14 +205,18 @@ std::string cut(Device& d, const Command&) {
     return kOkAnswer;
 }
 
-// Job 0 restarts the register: everything not kept in its memory is lost and
-// the power flag reads 0. Other jobs (2 opens the drawer) need nothing here.
+// Job 0 restarts the register: everything not kept in its memory is lost,
+// the power flag reads 0, and it answers nothing until it is up again. Job 2
+// pulses the drawer, which the paper notes. Other jobs need nothing here.
 std::string deviceJob(Device& d, const Command& c) {
     const auto job = parseInteger(c.keyValue());
     if (!job || *job < 0) return errorAnswer(200, "JOB");
     if (*job == 0) {
         d.session = Session{};
         d.state.settings["POWER"]["POWER"] = "0";
+        d.downUntil = std::chrono::steady_clock::now() + d.rebootDowntime;
+    } else if (*job == 2) {
+        d.paper.print({paperCentered("ДЕНЕЖНЫЙ ЯЩИК ОТКРЫТ")});
     }
     return kOkAnswer;
 }

@@ -74,6 +74,7 @@ std::string factoryReset(Device& d, const Command&) {
     d.state.settings = factorySettings(d.factoryOfdHost, d.factoryOfdPort);
     d.state.settings["POWER"]["POWER"] = power;
     d.state.headers = emptyHeaders();
+    d.paper.print({paperCentered("ТЕХНОЛОГИЧЕСКОЕ ОБНУЛЕНИЕ"), paperRow("", paperStamp(d.now()))});
     return kOkAnswer;
 }
 

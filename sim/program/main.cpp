@@ -35,6 +35,8 @@ void usage(std::ostream& out) {
            "  --fail PREFIX:NO            отвечать ошибкой NO на команды, начинающиеся с PREFIX\n"
            "  --delay MS                  задерживать каждый ответ на MS миллисекунд\n"
            "  --power-loss-after SECONDS  сбросить флаг питания через SECONDS секунд (также SIGUSR1)\n"
+           "  --reboot-downtime MS        после команды перезагрузки не отвечать MS миллисекунд\n"
+           "                              (по умолчанию 3000)\n"
            "  -h, --help                  эта справка\n";
 }
 
@@ -79,6 +81,7 @@ struct Options {
     long unsent = 0;
     std::vector<Failure> failures;
     long delayMs = 0;
+    long rebootDowntimeMs = 3000;
     std::optional<long> powerLossAfter;
 };
 
@@ -113,12 +116,13 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             o.statePath = args[++i];
         } else if (a == "--paper") {
             o.paperPath = args[++i];
-        } else if (a == "--unsent" || a == "--delay" || a == "--power-loss-after") {
+        } else if (a == "--unsent" || a == "--delay" || a == "--power-loss-after" || a == "--reboot-downtime") {
             const auto n = parseCount(args[++i]);
             if (!n) return bad(a + ": ожидается неотрицательное целое число, получено \"" + args[i] + "\"");
             if (a == "--unsent") o.unsent = *n;
             if (a == "--delay") o.delayMs = *n;
             if (a == "--power-loss-after") o.powerLossAfter = *n;
+            if (a == "--reboot-downtime") o.rebootDowntimeMs = *n;
         } else if (a == "--fail") {
             const std::string& failure = args[++i];
             const auto colon = failure.rfind(':');
@@ -143,6 +147,7 @@ int main(int argc, char** argv) {
     ro.ofdPort = o.ofdPort;
     ro.statePath = o.statePath;
     ro.paperPath = o.paperPath;
+    ro.rebootDowntime = std::chrono::milliseconds(o.rebootDowntimeMs);
     ts::sim::SimRegister reg(ro);
     if (ts::Error err = reg.restore()) {
         std::cerr << err.message() << "\n";

@@ -1,0 +1,45 @@
+// The service tab's device operations: the four one-click buttons, setting
+// the clock, the technological reset, and the question before the built-in
+// OFD client is chosen. Each runs on a background task with the driver the
+// click started with; the texts are what the tab's boxes show.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "app/service_view_model.h"
+#include "common/error.h"
+#include "driver/driver.h"
+
+namespace ts::app {
+
+// A button of "Операции" whose calls report nothing: no box, no log line.
+struct ServiceOperation {
+    const char* caption;
+    void (*run)(driver::Driver& driver);
+};
+// "Прогон/Отрезка" (Feed 5, then Cut), "Ден. ящик" (DeviceJob 2),
+// "X-отчёт" (PrintXReport), "Сброс МГМ" (ResetMGM).
+std::span<const ServiceOperation> oneClickOperations();
+
+// "Установить": the text parses (parseTimeToSet) before anything is sent.
+inline constexpr const char* kTimeSetText = "Время установлено успешно.";
+std::string timeSyncFailureText(const Error& error);  // "Ошибка синхронизации: " + error
+
+// "Тех. сброс": asked first, titled "ВНИМАНИЕ", with a warning icon; only Yes acts.
+inline constexpr const char* kTechResetTitle = "ВНИМАНИЕ";
+inline constexpr const char* kTechResetQuestion =
+    "Выполнить ТЕХНОЛОГИЧЕСКОЕ ОБНУЛЕНИЕ?\nЭто полностью очистит настройки ККТ.";
+inline constexpr const char* kTechResetDoneText = "Технологическое обнуление выполнено.";
+std::string techResetFailureText(const Error& error);  // "Сбой тех. обнуления: " + error
+
+// "Клиент:" set to "Встроенный (LAN)": asked, titled "Подтверждение"; on
+// anything but Yes the choice goes back to external.
+inline constexpr const char* kOfdClientQuestionTitle = "Подтверждение";
+inline constexpr const char* kOfdClientQuestion =
+    "Для использования встроенного клиента ОФД требуется подключение ФР к локальной сети (LAN).\n\n"
+    "Подтверждаете переключение?";
+bool ofdClientNeedsConfirmation(const ServiceViewModel& model);  // the built-in client "0" chosen
+void keepExternalOfdClient(ServiceViewModel& model);              // back to "1"
+
+}  // namespace ts::app
