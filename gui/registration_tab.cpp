@@ -78,19 +78,18 @@ void RegistrationTab::buildPage(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
     setMargins(layout, 2, 3);
 
-    // RNM row. Its caption wraps: with the edit and the button beside it, one
-    // line does not fit the window's width.
+    // RNM row. The caption takes a line of its own: beside the edit and the
+    // button it does not fit the window's width.
     auto* rnmRow = new QGridLayout;
     setMargins(rnmRow, 2, 3);
     auto* rnmLabel = new QLabel(qs("Регистрационный номер ККТ (РНМ):"));
-    rnmLabel->setWordWrap(true);
     QLineEdit* rnmEdit = labelledEdit(rnmLabel);
     rnmEdit->setMinimumWidth(150);
     regBinder_.bind(rnmEdit, &regViewModel_.RNM);
     QPushButton* calcBtn = button("Вычислить (CRC)");
-    rnmRow->addWidget(rnmLabel, 0, 0);
-    rnmRow->addWidget(rnmEdit, 0, 1);
-    rnmRow->addWidget(calcBtn, 0, 2);
+    rnmRow->addWidget(rnmLabel, 0, 0, 1, 2);
+    rnmRow->addWidget(rnmEdit, 1, 0);
+    rnmRow->addWidget(calcBtn, 1, 1);
     rnmRow->setColumnStretch(0, 1);
     layout->addLayout(rnmRow);
 
@@ -98,14 +97,13 @@ void RegistrationTab::buildPage(QWidget* page) {
     setMargins(middle, 2, 3);
     layout->addLayout(middle);
 
-    // Organisation and tax systems.
-    auto* upper = new QHBoxLayout;
+    // Organisation over tax systems: side by side the organisation's edits
+    // would be too narrow to read.
+    auto* upper = new QVBoxLayout;
     setMargins(upper, 2, 3);
     auto* orgGroup = new QGroupBox(qs("Реквизиты организации"));
     auto* orgGrid = new QGridLayout(orgGroup);
-    // Narrower margins than the other groups: beside the tax systems the
-    // group has no more room.
-    setMargins(orgGrid, 3, 5);
+    setMargins(orgGrid, 8, 5);
     int row = 0;
     for (const app::FormTextField& f : app::organisationFields()) {
         auto* label = new QLabel(qs(f.caption));
@@ -115,7 +113,7 @@ void RegistrationTab::buildPage(QWidget* page) {
         orgGrid->addWidget(edit, row, 1);
         ++row;
     }
-    upper->addWidget(orgGroup, 1);
+    upper->addWidget(orgGroup);
 
     auto* taxGroup = new QGroupBox(qs("Системы налогообложения"));
     taxGroup->setMinimumWidth(150);
@@ -263,14 +261,21 @@ void RegistrationTab::buildPage(QWidget* page) {
     QPushButton* replaceFnBtn = button("Замена ФН");
     QPushButton* reregisterBtn = button("Перерегистрация");
     QPushButton* registerBtn = button("Регистрация");
-    auto* actions = new QGridLayout;
+    auto* actions = new QVBoxLayout;
     setMargins(actions, 8, 5);
-    actions->addWidget(readBtn, 0, 0);
-    actions->setColumnStretch(1, 1);
-    actions->addWidget(closeFnBtn, 0, 2);
-    actions->addWidget(replaceFnBtn, 0, 3);
-    actions->addWidget(reregisterBtn, 1, 2);
-    actions->addWidget(registerBtn, 1, 3);
+    auto* firstActions = new QHBoxLayout;
+    firstActions->setSpacing(5);
+    firstActions->addWidget(readBtn);
+    firstActions->addStretch();
+    firstActions->addWidget(closeFnBtn);
+    firstActions->addWidget(replaceFnBtn);
+    auto* secondActions = new QHBoxLayout;
+    secondActions->setSpacing(5);
+    secondActions->addStretch();
+    secondActions->addWidget(reregisterBtn);
+    secondActions->addWidget(registerBtn);
+    actions->addLayout(firstActions);
+    actions->addLayout(secondActions);
     layout->addLayout(actions);
     layout->addStretch();
 

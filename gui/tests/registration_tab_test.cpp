@@ -18,6 +18,7 @@
 #include "app/reports.h"
 #include "app/rnm.h"
 #include "driver/orvek_driver.h"
+#include "gui/fonts.h"
 #include "gui/registration_tab.h"
 #include "gui/report_dialog.h"
 #include "window_fixture.h"
@@ -127,8 +128,11 @@ protected:
 // The form scrolls vertically only: every caption lies whole inside the
 // page's width.
 TEST_F(RegistrationTabTest, FormFitsTheWindowsWidth) {
+    // At the program's own fonts, wider than the test platform's.
+    const QFont saved = QApplication::font();
+    applyApplicationFont(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     tabs()->setCurrentIndex(1);
-    QApplication::processEvents();
+    waitFor([] { return false; }, std::chrono::seconds(1));  // the layouts settle at the new font
     auto* scroll = named<QScrollArea>(tab(), "regScroll");
     const int width = scroll->viewport()->width();
     EXPECT_LE(scroll->widget()->minimumSizeHint().width(), width);
@@ -149,7 +153,10 @@ TEST_F(RegistrationTabTest, FormFitsTheWindowsWidth) {
         if (l != nullptr && !l->wordWrap()) {
             EXPECT_GE(l->width(), l->sizeHint().width()) << what.toStdString();
         }
+        // An edit shows a name or an address, not a few letters of it.
+        if (auto* e = qobject_cast<QLineEdit*>(w)) EXPECT_GE(e->width(), 150) << what.toStdString();
     }
+    QApplication::setFont(saved);
 }
 
 TEST_F(RegistrationTabTest, WithoutADeviceEveryDeviceButtonSaysSo) {
