@@ -2,6 +2,7 @@
 // window's workflows run unchanged under tests with recorded answers.
 #pragma once
 
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -18,6 +19,12 @@ public:
     virtual void showMessage(const std::string& title, const std::string& text, DialogIcon icon) = 0;
     // Yes/No; true only for Yes.
     virtual bool askYesNo(const std::string& title, const std::string& text, DialogIcon icon) = 0;
+
+    // A save-file dialog: `filter` as "Описание|*.ext|..." pairs, `proposed`
+    // the path offered (folder and name). The chosen path, or nothing when
+    // cancelled. No question is asked before an existing file is replaced.
+    virtual std::optional<std::string> askSaveFile(const std::string& title, const std::string& filter,
+                                                   const std::string& proposed) = 0;
 
     void showError(const std::string& title, const std::string& text) { showMessage(title, text, DialogIcon::Error); }
     void showInfo(const std::string& title, const std::string& text) {
@@ -36,6 +43,8 @@ public:
 
     void showMessage(const std::string& title, const std::string& text, DialogIcon icon) override;
     bool askYesNo(const std::string& title, const std::string& text, DialogIcon icon) override;
+    std::optional<std::string> askSaveFile(const std::string& title, const std::string& filter,
+                                           const std::string& proposed) override;
 
 private:
     QWidget* parent_;

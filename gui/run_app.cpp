@@ -1,5 +1,6 @@
 #include "gui/run_app.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QPixmap>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 
 #include "app/connection_profiles.h"
 #include "app/diagnostic_log.h"
@@ -31,22 +33,40 @@ bool settled(const MainWindow& w, const StartOptions& o) {
     return w.infoTab().showsSummary();
 }
 
+QAbstractButton* buttonCaptioned(const MainWindow& w, const std::string& caption) {
+    const QString text = QString::fromStdString(caption);
+    for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+        if (b->text() == text) return b;
+    }
+    return nullptr;
+}
+
 void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
     auto* timer = new QTimer(&w);
     const auto started = std::chrono::steady_clock::now();
-    QObject::connect(timer, &QTimer::timeout, &w, [&w, o, timer, started] {
+    auto pressed = std::make_shared<size_t>(0);
+    QObject::connect(timer, &QTimer::timeout, &w, [&w, o, timer, started, pressed] {
         const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(20);
         if (!settled(w, o) && !late) return;
+        if (*pressed < o.press.size() && !late) {
+            QAbstractButton* b = buttonCaptioned(w, o.press[(*pressed)++]);
+            if (b == nullptr) std::cerr << "no button " << o.press[*pressed - 1] << "\n";
+            // Queued: a button that opens a modal dialog returns only when it closes.
+            if (b != nullptr) QTimer::singleShot(0, b, &QAbstractButton::click);
+            return;
+        }
         timer->stop();
         // Let the last posted updates paint before grabbing.
-        QTimer::singleShot(300, &w, [&w, o] {
-            if (!w.grab().save(QString::fromStdString(o.screenshotPath))) {
+        QTimer::singleShot(500, &w, [&w, o] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (!(shown != nullptr ? shown : &w)->grab().save(QString::fromStdString(o.screenshotPath))) {
                 std::cerr << "cannot save " << o.screenshotPath << "\n";
             }
+            if (shown != nullptr) shown->close();
             w.close();
         });
     });
-    timer->start(100);
+    timer->start(300);
 }
 
 }  // namespace
@@ -67,13 +87,15 @@ std::optional<StartOptions> parseStartOptions(const std::vector<std::string>& ar
             o.collapseLog = true;
             continue;
         }
-        if (i + 1 >= args.size() || (a != "--connect" && a != "--tab" && a != "--screenshot")) {
+        if (i + 1 >= args.size() || (a != "--connect" && a != "--tab" && a != "--screenshot" && a != "--press")) {
             error = "неизвестный параметр или нет значения: " + a;
             return std::nullopt;
         }
         const std::string& value = args[++i];
         if (a == "--connect") {
             o.connectTarget = value;
+        } else if (a == "--press") {
+            o.press.push_back(value);
         } else if (a == "--screenshot") {
             o.screenshotPath = value;
         } else if (value.size() == 1 && value[0] >= '0' && value[0] <= '2') {
@@ -95,7 +117,7 @@ int RunApp(int argc, char** argv) {
     if (!options) {
         std::cerr << error << "\n"
                   << "Использование: tallyscope [--connect ЦЕЛЬ] [--tab 0|1|2] [--collapse-log] "
-                     "[--screenshot ФАЙЛ.png]\n";
+                     "[--press КНОПКА]... [--screenshot ФАЙЛ.png]\n";
         return 2;
     }
 

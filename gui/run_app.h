@@ -16,6 +16,9 @@ struct StartOptions {
     int tab = 0;                 // --tab N: the page shown (0 "Информация")
     bool collapseLog = false;    // --collapse-log
     std::string screenshotPath;  // --screenshot FILE: save the window once settled, then close
+    // --press CAPTION (repeatable): buttons clicked in turn once settled,
+    // before the screenshot; a dialog they open is what the screenshot shows.
+    std::vector<std::string> press;
 };
 
 // Parses the arguments after the program name; an error text on a bad one.

@@ -9,7 +9,8 @@ build=$(cd "${1:-$root/build}" && pwd)
 out=$root/docs/screenshots
 gui=$build/gui/tallyscope
 sim=$build/sim/tallyscope-sim
-for program in "$gui" "$sim"; do
+cli=$build/cli/tallyscope-cli
+for program in "$gui" "$sim" "$cli"; do
   [ -x "$program" ] || { echo "screenshots: $program not built" >&2; exit 1; }
 done
 command -v xvfb-run >/dev/null || { echo "screenshots: xvfb-run missing (scripts/install-deps.sh)" >&2; exit 1; }
@@ -52,3 +53,18 @@ shot 02-information.png --connect "$target" --tab 0
 shot 03-registration.png --connect "$target" --tab 1
 shot 04-service.png --connect "$target" --tab 2
 shot 05-log-collapsed.png --connect "$target" --tab 0 --collapse-log
+
+# The registration page filled from a registered register, and its dialogs.
+cat >"$work/request.json" <<'JSON'
+{"rnm": "0000000001057644", "inn": "7701234567", "tax_systems": "0,1", "tax_base": "0",
+ "service": true, "marking": true, "encryption": true,
+ "org_name": "ООО \"Ромашка\"", "address": "г. Москва, ул. Ленина, д. 1", "place": "Магазин у дома",
+ "ofd_name": "ООО \"Такском\"", "ofd_inn": "7704211201", "fns_site": "www.nalog.gov.ru",
+ "sender_email": "kkt@example.ru"}
+JSON
+"$cli" --target "$target" register "$work/request.json" >/dev/null
+shot 06-registration-filled.png --connect "$target" --tab 1 --collapse-log --press "Считать из ККТ"
+shot 07-reasons-dialog.png --connect "$target" --tab 1 --press "Считать из ККТ" --press "Выбрать..."
+shot 08-rnm-dialog.png --connect "$target" --tab 1 --press "Считать из ККТ" --press "Вычислить (CRC)"
+shot 09-report-dialog.png --connect "$target" --tab 1 --press "Считать из ККТ" --press "Выбрать..." \
+  --press "2 - Замена ОФД" --press "OK" --press "Перерегистрация"

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +65,17 @@ public:
         shown_.push_back({title, text, icon, true});
         return answerYes_;
     }
+    std::optional<std::string> askSaveFile(const std::string& title, const std::string& filter,
+                                           const std::string& proposed) override {
+        std::lock_guard lock(mu_);
+        shown_.push_back({title, filter + "\n" + proposed, DialogIcon::None, true});
+        return savePath_;
+    }
+    // The save dialog's answer; nothing is a cancel.
+    void saveTo(std::optional<std::string> path) {
+        std::lock_guard lock(mu_);
+        savePath_ = std::move(path);
+    }
     void answer(bool yes) {
         std::lock_guard lock(mu_);
         answerYes_ = yes;
@@ -77,6 +89,7 @@ private:
     mutable std::mutex mu_;
     std::vector<Shown> shown_;
     bool answerYes_ = true;
+    std::optional<std::string> savePath_;
     std::function<void()> whileShown_;
 };
 

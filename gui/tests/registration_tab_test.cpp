@@ -1,0 +1,440 @@
+// The registration page through the real driver against the simulated
+// register on loopback: reading, the fiscal operations, their questions,
+// dialogs and reports.
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QClipboard>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/reg_operations.h"
+#include "app/reports.h"
+#include "app/rnm.h"
+#include "driver/orvek_driver.h"
+#include "gui/fonts.h"
+#include "gui/registration_tab.h"
+#include "gui/report_dialog.h"
+#include "window_fixture.h"
+
+namespace ts::gui {
+namespace {
+
+const char* const kInn = "1234567890";
+
+// A control of `root` by the name it reads as (its caption or its label's).
+template <class T>
+T* byName(const QWidget& root, const QString& name) {
+    for (T* w : root.findChildren<T*>()) {
+        if (w->accessibleName() == name || (w->accessibleName().isEmpty() && w->property("text").toString() == name)) {
+            return w;
+        }
+    }
+    ADD_FAILURE() << "no control named " << name.toStdString();
+    return nullptr;
+}
+
+// Runs `fn` on the first modal dialog titled `title`, once it is open.
+void whenDialog(const QString& title, std::function<void(QDialog&)> fn) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, title, fn] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialog->windowTitle() != title) return;
+        timer->stop();
+        timer->deleteLater();
+        fn(*dialog);
+    });
+    timer->start();
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class RegistrationTabTest : public WindowTest {
+protected:
+    RegistrationTab& tab() const {
+        auto* t = window_->findChild<RegistrationTab*>();
+        EXPECT_NE(t, nullptr);
+        return *t;
+    }
+    QLineEdit* edit(const char* name) const { return byName<QLineEdit>(tab(), QString::fromUtf8(name)); }
+    QPushButton* button(const char* caption) const { return byName<QPushButton>(tab(), QString::fromUtf8(caption)); }
+    QCheckBox* check(const char* caption) const { return byName<QCheckBox>(tab(), QString::fromUtf8(caption)); }
+    QLabel* label(const char* name) const { return named<QLabel>(tab(), name); }
+    void setText(const char* name, const std::string& text) { edit(name)->setText(QString::fromStdString(text)); }
+
+    bool idle() const { return window_->context().pendingTasks() == 0; }
+    void settle() { ASSERT_TRUE(waitFor([&] { return idle(); })); }
+
+    // Another client of the same register, for reading what it holds.
+    driver::OrvekDriver& side() {
+        if (!side_) {
+            driver::Config c;
+            c.ConnectionType = driver::kConnectionTcp;
+            c.IPAddress = "127.0.0.1";
+            c.TCPPort = server_.port();
+            side_ = std::make_unique<driver::OrvekDriver>(c);
+            EXPECT_FALSE(side_->Connect());
+        }
+        return *side_;
+    }
+
+    void fillForm() {
+        setText("ИНН", kInn);
+        setText("Наименование", "ООО \"Ромашка\"");
+        setText("Адрес расчетов", "г. Москва, ул. Ленина, д. 1");
+        setText("Место расчетов", "Магазин");
+        setText("ИНН ОФД", "7704358518");
+        setText("Наименование ОФД", "ОФД-Я");
+        setText("Регистрационный номер ККТ (РНМ)", app::calculateRNM("1", kInn, register_.state().identity.serial));
+        check("ОСН")->setChecked(true);
+        check("Маркированные товары")->setChecked(true);
+    }
+
+    // Registers from the form; the report dialog's text, closed.
+    std::string registerFromForm() {
+        fillForm();
+        std::string shown;
+        whenDialog(QString::fromUtf8("Отчет о регистрации"), [&](QDialog& d) {
+            shown = named<QPlainTextEdit>(d, "reportText")->toPlainText().toStdString();
+            named<QPushButton>(d, "closeBtn")->click();
+        });
+        button("Регистрация")->click();
+        EXPECT_TRUE(waitFor([&] { return !shown.empty() && idle(); })) << messages();
+        return shown;
+    }
+
+    std::string messages() const {
+        std::string all;
+        for (const auto& s : dialogs_->shown()) all += s.title + ": " + s.text + "\n";
+        return all;
+    }
+    std::string lastMessage() const { return dialogs_->shown().empty() ? "" : dialogs_->shown().back().text; }
+
+    std::unique_ptr<driver::OrvekDriver> side_;
+};
+
+// The form scrolls vertically only: every caption lies whole inside the
+// page's width.
+TEST_F(RegistrationTabTest, FormFitsTheWindowsWidth) {
+    // At the program's own fonts, wider than the test platform's.
+    const QFont saved = QApplication::font();
+    applyApplicationFont(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    tabs()->setCurrentIndex(1);
+    waitFor([] { return false; }, std::chrono::seconds(1));  // the layouts settle at the new font
+    auto* scroll = named<QScrollArea>(tab(), "regScroll");
+    const int width = scroll->viewport()->width();
+    EXPECT_LE(scroll->widget()->minimumSizeHint().width(), width);
+    for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+        if (w->isHidden() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
+                               qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))) {
+            continue;
+        }
+        const QRect r(w->mapTo(scroll->widget(), QPoint(0, 0)), w->size());
+        const QString what = w->property("text").toString() + " " + w->accessibleName();
+        EXPECT_LE(r.right(), width) << what.toStdString();
+        if (auto* b = qobject_cast<QCheckBox*>(w)) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << what.toStdString();
+        } else if (auto* p = qobject_cast<QPushButton*>(w)) {
+            EXPECT_GT(p->width(), p->fontMetrics().horizontalAdvance(p->text())) << what.toStdString();
+        }
+        auto* l = qobject_cast<QLabel*>(w);
+        if (l != nullptr && !l->wordWrap()) {
+            EXPECT_GE(l->width(), l->sizeHint().width()) << what.toStdString();
+        }
+        // An edit shows a name or an address, not a few letters of it.
+        if (auto* e = qobject_cast<QLineEdit*>(w)) EXPECT_GE(e->width(), 150) << what.toStdString();
+    }
+    QApplication::setFont(saved);
+}
+
+TEST_F(RegistrationTabTest, WithoutADeviceEveryDeviceButtonSaysSo) {
+    for (const char* caption : {"Считать из ККТ", "Регистрация", "Перерегистрация", "Замена ФН", "Закрытие ФН",
+                                "Отправить в ОФД", "Обновить информацию о ФН"}) {
+        const size_t before = dialogs_->shown().size();
+        button(caption)->click();
+        ASSERT_EQ(dialogs_->shown().size(), before + 1) << caption;
+        EXPECT_EQ(dialogs_->shown().back().title, "Ошибка") << caption;
+        EXPECT_EQ(dialogs_->shown().back().text, "Нет подключения к ККТ") << caption;
+        EXPECT_TRUE(button(caption)->isEnabled());
+    }
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(RegistrationTabTest, ReadingFillsTheFormAndRefreshKeepsWhatIsTyped) {
+    connectTo(target());
+    driver::RegistrationRequest request;
+    request.RNM = app::calculateRNM("1", kInn, register_.state().identity.serial);
+    request.Inn = kInn;
+    request.TaxSystems = "1,4";
+    request.Marking = true;
+    request.Encryption = true;
+    request.OrgName = "ООО Лютик";
+    request.Address = "Адрес";
+    request.Place = "Место";
+    request.OfdName = "ОФД &quot;Я&quot;";
+    request.OfdInn = "7704358518";
+    ASSERT_TRUE(side().Register(request).ok());
+
+    button("Считать из ККТ")->click();
+    ASSERT_TRUE(waitFor([&] { return idle() && !tab().model().INN.empty(); }));
+    EXPECT_EQ(edit("ИНН")->text().toStdString(), kInn);
+    EXPECT_EQ(edit("Наименование")->text().toStdString(), "ООО Лютик");
+    EXPECT_EQ(edit("Регистрационный номер ККТ (РНМ)")->text().toStdString(), request.RNM);
+    EXPECT_EQ(edit("Наименование ОФД")->text().toStdString(), "ОФД \"Я\"");
+    EXPECT_TRUE(check("УСН доход")->isChecked());
+    EXPECT_TRUE(check("ЕСХН")->isChecked());
+    EXPECT_FALSE(check("ОСН")->isChecked());
+    EXPECT_TRUE(check("Маркированные товары")->isChecked());
+    EXPECT_TRUE(check("Шифрование данных")->isChecked());
+    EXPECT_FALSE(check("Ломбард")->isChecked());
+    EXPECT_EQ(label("fnNumberLabel")->text().toStdString(), register_.state().fn.serial);
+    EXPECT_FALSE(label("fnPhaseLabel")->text().isEmpty());
+    EXPECT_FALSE(label("fnValidLabel")->text().isEmpty());
+
+    // "↻" refreshes the FN fields and leaves unsubmitted typing alone.
+    setText("Место расчетов", "typed");
+    label("fnNumberLabel")->clear();
+    button("Обновить информацию о ФН")->click();
+    ASSERT_TRUE(waitFor([&] { return idle() && !label("fnNumberLabel")->text().isEmpty(); }));
+    EXPECT_EQ(label("fnNumberLabel")->text().toStdString(), register_.state().fn.serial);
+    EXPECT_EQ(edit("Место расчетов")->text().toStdString(), "typed");
+    EXPECT_EQ(tab().model().Place, "Место");  // nothing submitted on its own
+
+    register_.failCommands("<GET REG", 1);
+    const size_t before = dialogs_->shown().size();
+    button("Считать из ККТ")->click();
+    ASSERT_TRUE(waitFor([&] { return dialogs_->shown().size() > before; }));
+    EXPECT_EQ(dialogs_->shown().back().title, "Ошибка");
+    EXPECT_EQ(edit("Место расчетов")->text().toStdString(), "typed");
+}
+
+TEST_F(RegistrationTabTest, FormChecksStopRegistrationBeforeTheDevice) {
+    connectTo(target());
+    fillForm();
+    setText("ИНН", "12345678901");
+    button("Регистрация")->click();
+    EXPECT_EQ(lastMessage(), "ИНН должен состоять только из цифр и иметь длину 10 или 12 символов.");
+    setText("ИНН", kInn);
+    setText("Наименование", "   ");
+    button("Регистрация")->click();
+    EXPECT_EQ(lastMessage(), "Поле 'Наименование' обязательно для заполнения.");
+    settle();
+    EXPECT_EQ(register_.state().registration.count, 0);
+}
+
+TEST_F(RegistrationTabTest, RegistrationShowsTheBuildersReport) {
+    connectTo(target());
+    const std::string shown = registerFromForm();
+    EXPECT_EQ(register_.state().registration.count, 1);
+    EXPECT_EQ(register_.state().fn.phase, sim::kPhaseFiscal);
+
+    Result<driver::RegData> data = app::GetFullRegistrationData(side());
+    ASSERT_TRUE(data.ok());
+    EXPECT_EQ(shown, app::formatKeyValueText(app::buildRegistrationLines(data.value())));
+    EXPECT_NE(shown.find("ОСН"), std::string::npos);
+    EXPECT_NE(shown.find("Маркировка товаров"), std::string::npos);
+}
+
+TEST_F(RegistrationTabTest, ReregistrationTakesTheChosenReasons) {
+    connectTo(target());
+    registerFromForm();
+    const size_t before = dialogs_->shown().size();
+
+    button("Перерегистрация")->click();
+    EXPECT_EQ(lastMessage(), "Не выбраны причины перерегистрации");
+
+    // A text the dialog never writes, as a stale or hand-made one would be.
+    edit("Причины перерегистрации")->setText("1,,2");
+    button("Перерегистрация")->click();
+    EXPECT_EQ(lastMessage(), "Некорректный формат причин");
+    EXPECT_EQ(dialogs_->shown().size(), before + 2);
+
+    // The dialog: cancel keeps the text, OK writes the checked codes in list order.
+    whenDialog(QString::fromUtf8("Причины перерегистрации (ФНС)"), [](QDialog& d) {
+        byName<QCheckBox>(d, QString::fromUtf8("3 - Изменение реквизитов пользователя"))->setChecked(true);
+        byName<QPushButton>(d, QString::fromUtf8("Отмена"))->click();
+    });
+    button("Выбрать...")->click();
+    EXPECT_EQ(edit("Причины перерегистрации")->text().toStdString(), "1,,2");
+    edit("Причины перерегистрации")->setText("4, 2");
+    whenDialog(QString::fromUtf8("Причины перерегистрации (ФНС)"), [](QDialog& d) {
+        auto* replaceFn = byName<QCheckBox>(d, QString::fromUtf8("1 - Замена ФН"));
+        EXPECT_FALSE(replaceFn->isChecked());
+        EXPECT_TRUE(byName<QCheckBox>(d, QString::fromUtf8("2 - Замена ОФД"))->isChecked());
+        byName<QCheckBox>(d, QString::fromUtf8("3 - Изменение реквизитов пользователя"))->setChecked(true);
+        byName<QPushButton>(d, QString::fromUtf8("OK"))->click();
+    });
+    button("Выбрать...")->click();
+    EXPECT_EQ(edit("Причины перерегистрации")->text().toStdString(), "2,3,4");
+
+    setText("Наименование", "ООО Лютик");
+    std::string shown;
+    whenDialog(QString::fromUtf8("Отчет о перерегистрации"), [&](QDialog& d) {
+        shown = named<QPlainTextEdit>(d, "reportText")->toPlainText().toStdString();
+        d.reject();
+    });
+    button("Перерегистрация")->click();
+    ASSERT_TRUE(waitFor([&] { return !shown.empty() && idle(); })) << messages();
+    EXPECT_EQ(register_.state().registration.count, 2);
+    const driver::RegData data = side().GetRegistrationData().value();
+    EXPECT_EQ(data.Base, "2,3,4");
+    EXPECT_EQ(data.OrgName, "ООО Лютик");
+    EXPECT_NE(shown.find("2,3,4"), std::string::npos) << shown;
+}
+
+TEST_F(RegistrationTabTest, FnReplacementAsksFirst) {
+    connectTo(target());
+    registerFromForm();
+    const int64_t lastFd = register_.state().fn.lastFd;
+
+    dialogs_->answer(false);
+    button("Замена ФН")->click();
+    settle();
+    ASSERT_TRUE(dialogs_->shown().back().question);
+    EXPECT_EQ(dialogs_->shown().back().title, "Подтверждение");
+    EXPECT_EQ(dialogs_->shown().back().text, app::kReplaceFnQuestion);
+    EXPECT_EQ(register_.state().fn.lastFd, lastFd);
+    EXPECT_EQ(register_.state().registration.count, 1);
+
+    dialogs_->answer(true);
+    button("Замена ФН")->click();
+    ASSERT_TRUE(waitFor([&] { return idle() && dialogs_->shown().back().title == "Успех"; })) << messages();
+    const driver::RegData data = side().GetRegistrationData().value();
+    EXPECT_EQ(lastMessage(), "ФН заменен!\nФД: " + data.FdNumber + "\nФП: " + data.FpNumber);
+    EXPECT_EQ(register_.state().registration.count, 2);
+    EXPECT_EQ(data.Base, "1");
+}
+
+TEST_F(RegistrationTabTest, ClosingTheArchiveAsksWithWhatIsUnsent) {
+    connectTo(target());
+    registerFromForm();
+    register_.addUnsentDocuments(2);
+    const size_t unsent = register_.state().unsent.size();
+
+    dialogs_->answer(false);
+    button("Закрытие ФН")->click();
+    ASSERT_TRUE(waitFor([&] { return idle() && dialogs_->shown().back().question; }));
+    const std::string question = lastMessage();
+    EXPECT_EQ(question.rfind("Вы действительно хотите закрыть фискальный архив?\nЭто необратимая операция!\n\n", 0),
+              0u)
+        << question;
+    EXPECT_NE(question.find("Не отправлено в ОФД документов: " + std::to_string(unsent)), std::string::npos)
+        << question;
+    EXPECT_EQ(dialogs_->shown().back().icon, DialogIcon::Warning);
+    EXPECT_EQ(register_.state().fn.phase, sim::kPhaseFiscal);
+
+    dialogs_->answer(true);
+    std::string shown;
+    whenDialog(QString::fromUtf8("Отчет о закрытии фискального архива"), [&](QDialog& d) {
+        shown = named<QPlainTextEdit>(d, "reportText")->toPlainText().toStdString();
+        named<QPushButton>(d, "closeBtn")->click();
+    });
+    button("Закрытие ФН")->click();
+    ASSERT_TRUE(waitFor([&] { return !shown.empty() && idle(); })) << messages();
+    EXPECT_NE(register_.state().fn.phase, sim::kPhaseFiscal);
+    EXPECT_EQ(shown.rfind("Дата и время закрытия: ", 0), 0u) << shown;
+}
+
+TEST_F(RegistrationTabTest, SendToOfdSaysWhenNothingIsUnsent) {
+    connectTo(target());
+    button("Отправить в ОФД")->click();
+    ASSERT_TRUE(waitFor([&] { return idle() && !dialogs_->shown().empty(); }));
+    EXPECT_EQ(dialogs_->shown().back().title, "Успех");
+    EXPECT_EQ(lastMessage(), "Отправлено документов: 0");
+}
+
+TEST_F(RegistrationTabTest, RnmDialogTakesTheDevicesNumber) {
+    connectTo(target());
+    setText("ИНН", "123");
+    button("Вычислить (CRC)")->click();
+    EXPECT_EQ(lastMessage(), "Для расчета РНМ заполните корректный ИНН пользователя (10 или 12 цифр).");
+
+    setText("ИНН", kInn);
+    std::string serialShown;
+    whenDialog(QString::fromUtf8("Генерация РНМ (CRC16)"), [&](QDialog& d) {
+        serialShown = byName<QLineEdit>(d, QString::fromUtf8("Заводской номер ККТ (20 знаков)"))->text().toStdString();
+        byName<QPushButton>(d, QString::fromUtf8("Сгенерировать"))->click();
+    });
+    button("Вычислить (CRC)")->click();
+    const std::string serial = register_.state().identity.serial;
+    const std::string rnm = app::calculateRNM("1", kInn, serial);
+    ASSERT_TRUE(waitFor([&] { return edit("Регистрационный номер ККТ (РНМ)")->text().toStdString() == rnm; }));
+    EXPECT_EQ(serialShown, serial);
+}
+
+// The report dialog's save, to a real file and to a path that cannot be written.
+TEST(ReportDialog, SavesTheTextAndSaysWhenItCannot) {
+    RecordingDialogs dialogs;
+    app::ReportFnCloseData close;
+    close.RNM = "0000000001047981";
+    close.DateTime = "15.03.2026 09:05";
+    close.FD = 7;
+    const app::ReportMeta meta{app::kReportCloseFn, "Отчет о закрытии фискального архива", close, ""};
+    const std::string text = app::buildFormattedReportText(meta).value();
+
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ts-report-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "report.txt").string();
+    {
+        std::ofstream old(path);
+        old << "an older and longer text that must not remain at the end of the file";
+    }
+    dialogs.saveTo(path);
+    whenDialog(QString::fromStdString(meta.Title), [](QDialog& d) {
+        named<QPushButton>(d, "saveBtn")->click();
+        named<QPushButton>(d, "copyBtn")->click();
+        named<QPushButton>(d, "closeBtn")->click();
+    });
+    RunReportModal(nullptr, dialogs, meta);
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(dialogs.shown()[0].title, "Сохранить отчет");
+    EXPECT_EQ(dialogs.shown()[0].text, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*\n" + app::reportInitialFolder() +
+                                           "/" + app::generateReportFileName(meta));
+    EXPECT_EQ(dialogs.shown()[1].title, "Успех");
+    EXPECT_EQ(dialogs.shown()[1].text, "Файл успешно сохранен.");
+    EXPECT_EQ(fileText(path), text);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text);
+
+    dialogs.saveTo((dir / "missing" / "report.txt").string());
+    whenDialog(QString::fromStdString(meta.Title), [](QDialog& d) {
+        named<QPushButton>(d, "saveBtn")->click();
+        d.reject();
+    });
+    RunReportModal(nullptr, dialogs, meta);
+    ASSERT_EQ(dialogs.shown().size(), 4u);
+    EXPECT_EQ(dialogs.shown()[3].title, "Ошибка");
+    EXPECT_EQ(dialogs.shown()[3].text.rfind("Не удалось сохранить файл:\n", 0), 0u);
+    EXPECT_GT(dialogs.shown()[3].text.size(), std::string("Не удалось сохранить файл:\n").size());
+
+    // A cancelled save says nothing; a report that cannot be built opens no dialog.
+    dialogs.saveTo(std::nullopt);
+    whenDialog(QString::fromStdString(meta.Title), [](QDialog& d) {
+        named<QPushButton>(d, "saveBtn")->click();
+        d.reject();
+    });
+    RunReportModal(nullptr, dialogs, meta);
+    EXPECT_EQ(dialogs.shown().size(), 5u);
+    RunReportModal(nullptr, dialogs, app::ReportMeta{"other", "t", close, ""});
+    ASSERT_EQ(dialogs.shown().size(), 6u);
+    EXPECT_EQ(dialogs.shown()[5].text, "unknown report kind: other");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ts::gui
