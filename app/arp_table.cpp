@@ -1,6 +1,7 @@
 #include "app/arp_table.h"
 
-#include <cstdlib>
+#include "common/text.h"
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -21,12 +22,6 @@ const std::regex& arpLinePattern() {
     return pattern;
 }
 
-std::string trim(const std::string& text) {
-    const char* space = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
 
 // ATF_COM: the kernel holds a hardware address for the entry.
 constexpr unsigned kCompleteFlag = 0x2;
@@ -57,9 +52,8 @@ std::string listingFromProcNetArp(const std::string& procNetArp) {
         std::istringstream fields(line);
         std::string address, hwType, flags, mac;
         if (!(fields >> address >> hwType >> flags >> mac)) continue;
-        char* end = nullptr;
-        const unsigned long flagBits = std::strtoul(flags.c_str(), &end, 16);
-        if (end == flags.c_str() || *end != '\0' || (flagBits & kCompleteFlag) == 0) continue;
+        const auto flagBits = hexValue<unsigned long>(flags, {.hexPrefix = true});
+        if (!flagBits || (*flagBits & kCompleteFlag) == 0) continue;
         listing += address + " " + mac + "\n";
     }
     return listing;

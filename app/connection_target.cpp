@@ -2,32 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+
+#include "common/text.h"
 
 namespace ts::app {
 namespace {
-
-std::string trim(const std::string& s) {
-    const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
-    auto b = std::find_if_not(s.begin(), s.end(), isSpace);
-    auto e = std::find_if_not(s.rbegin(), s.rend(), isSpace).base();
-    return b < e ? std::string(b, e) : std::string();
-}
 
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
 // Decimal integer with an optional sign; 0 when the text is not exactly that.
-int parseNumber(const std::string& s) {
-    if (s.empty()) return 0;
-    const char* first = s.data();
-    const char* last = s.data() + s.size();
-    if (*first == '+') ++first;
-    int value = 0;
-    auto [ptr, ec] = std::from_chars(first, last, value);
-    return (ec == std::errc() && ptr == last) ? value : 0;
-}
+int parseNumber(const std::string& s) { return decimalValue<int>(s, kSigned).value_or(0); }
 
 }  // namespace
 

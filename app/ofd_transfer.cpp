@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/diagnostic_log.h"
+#include "common/text.h"
 #include "ofdclient/client.h"
 #include "ofdclient/protocol.h"
 
@@ -132,7 +133,7 @@ Result<OfdTransferResult> SendFirstUnsentDocument(driver::Driver& driver, const 
         ~Releaser() { c.cancel(); }
     } releaser{ctx};
 
-    const std::string address = ofd.Addr + ":" + std::to_string(ofd.Port);
+    const std::string address = joinHostPort(ofd.Addr, ofd.Port);
     Result<ofd::SendResponse> sent = Error("");
     if (hasMessageSignature(data)) {
         diagLog("[OFD] Обнаружена сигнатура готового сообщения ОФД. Отправляем RAW.");

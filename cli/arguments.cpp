@@ -1,21 +1,16 @@
 #include "cli/arguments.h"
 
-#include <charconv>
 #include <fstream>
 #include <sstream>
+
+#include "common/text.h"
 
 namespace ts::cli {
 
 Result<int64_t> parseInteger(const std::string& what, const std::string& text) {
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+') ++first;
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (first == last || ec != std::errc() || end != last) {
-        return Error(what + ": ожидается целое число, получено \"" + text + "\"");
-    }
-    return value;
+    const auto value = decimalValue(text, kSigned);
+    if (!value) return Error(what + ": ожидается целое число, получено \"" + text + "\"");
+    return *value;
 }
 
 Result<int64_t> parseIntegerIn(const std::string& what, const std::string& text, int64_t lowest,

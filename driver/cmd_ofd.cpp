@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "common/text.h"
 #include "driver/command_support.h"
 #include "driver/date_time_text.h"
 #include "driver/orvek_driver.h"
@@ -17,10 +18,9 @@ constexpr int64_t kArchiveBlockSize = 512;
 
 Result<uint64_t> parseHexOffset(const std::string& text) {
     uint64_t value = 0;
-    const char* last = text.data() + text.size();
-    auto [end, ec] = std::from_chars(text.data(), last, value, 16);
-    if (ec == std::errc::result_out_of_range) return Error("hex number out of range: \"" + text + "\"");
-    if (ec != std::errc() || end != last) return Error("invalid hex number: \"" + text + "\"");
+    const NumberStatus status = parseInteger(text, value, {}, 16);
+    if (status == NumberStatus::OutOfRange) return Error("hex number out of range: \"" + text + "\"");
+    if (status != NumberStatus::Ok) return Error("invalid hex number: \"" + text + "\"");
     return value;
 }
 
