@@ -69,7 +69,7 @@ void MainWindow::onDeviceSelectionChanged() {
 
 void MainWindow::onDeviceTextChanged() { updateUIState(); }
 
-driver::Config MainWindow::configForTarget(const std::string& text) {
+Result<driver::Config> MainWindow::configForTarget(const std::string& text) {
     driver::Config config;
     bool fromProfile = false;
     if (namesProfile(text)) {
@@ -81,7 +81,11 @@ driver::Config MainWindow::configForTarget(const std::string& text) {
             logMsg("[WARN] Профиль не найден, пробуем парсить строку...");
         }
     }
-    if (!fromProfile) config = app::configFromTarget(text);
+    if (!fromProfile) {
+        auto typed = app::configFromTarget(text);
+        if (!typed.ok()) return typed.error();
+        config = typed.value();
+    }
     config.Timeout = 3000;
     // Device lines are shown as they are, never read as a format.
     config.logger = [](const std::string& line) { logUnchanged(line); };
@@ -98,7 +102,14 @@ void MainWindow::onActionBtnClicked() {
         startNetworkScan();
         return;
     }
-    driver::Config config = configForTarget(text);
+    auto target = configForTarget(text);
+    if (!target.ok()) {
+        // Refused before anything is dialled, reported like a failed connection.
+        logMsg("ОШИБКА: %v", target.error());
+        deps_.dialogs->showError("Ошибка", "Не удалось подключиться: " + target.error().message());
+        return;
+    }
+    const driver::Config config = target.value();
     logMsg("Соединение с %s...", app::getConnString(config));
     setControlsEnabled(false);
     startTask([this, config] { connectTask(config); });

@@ -116,7 +116,7 @@ private:
     // Runs a quick operation's device steps on a task with the current driver.
     void runOnDevice(std::function<void(driver::Driver&)> steps);
 
-    driver::Config configForTarget(const std::string& text);
+    Result<driver::Config> configForTarget(const std::string& text);
     void connectTask(driver::Config config);
     void onConnectSuccess(const std::shared_ptr<driver::Driver>& driver, const driver::Config& config);
     void disconnectDevice();

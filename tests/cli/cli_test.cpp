@@ -203,6 +203,16 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
     EXPECT_EQ(server.connectionCount(), 0);
 }
 
+TEST_F(Cli, TargetPortOutsideTheRangeIsRefusedUndialled) {
+    for (const std::string port : {"85136", "-1", "10000000000"}) {
+        const CliRun run = runCli({"-t", "127.0.0.1:" + port, "get", "model"});
+        EXPECT_NE(run.exitCode, 0) << port;
+        EXPECT_EQ(run.err, "неверный порт в адресе 127.0.0.1:" + port + ": ожидается число от 1 до 65535\n");
+        EXPECT_TRUE(run.out.empty());
+    }
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
 TEST(CliWithoutDevice, RnmIsComputedLocally) {
     const CliRun run = runCli({"rnm", "1", "1234567890", "12345"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
