@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/diagnostic_log.h"
+#include "common/scope_exit.h"
 #include "common/text.h"
 #include "ofdclient/client.h"
 #include "ofdclient/protocol.h"
@@ -123,15 +124,9 @@ Result<OfdTransferResult> SendFirstUnsentDocument(driver::Driver& driver, const 
     clientConfig.RetryInterval = options.retryInterval;
     clientConfig.Logger = [](const std::string& line) { diagLog("[OFDClient] " + line); };
     const std::unique_ptr<ofd::Client> client = ofd::New(clientConfig);
-    struct Closer {
-        ofd::Client& c;
-        ~Closer() { (void)c.Close(); }
-    } closer{*client};
+    const ScopeExit closeClient([&client] { (void)client->Close(); });
     const ofd::Context ctx = ofd::Context::withTimeout(options.sendLimit);
-    struct Releaser {
-        const ofd::Context& c;
-        ~Releaser() { c.cancel(); }
-    } releaser{ctx};
+    const ScopeExit releaseContext([&ctx] { ctx.cancel(); });
 
     const std::string address = joinHostPort(ofd.Addr, ofd.Port);
     Result<ofd::SendResponse> sent = Error("");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/scope_exit.h"
 #include "common/text.h"
 #include "ofdclient/bounded_run.h"
 #include "ofdclient/byte_reader.h"
@@ -156,10 +157,7 @@ Result<std::vector<std::uint8_t>> TCPTransport::Send(const Context& ctx, const s
     }
     if (lastError) return withDetail(ErrConnectionFailed, lastError.message());
 
-    struct CloseOnExit {
-        Io& io;
-        ~CloseOnExit() { io.closeConn(); }
-    } closeOnExit{*io_};
+    const ScopeExit closeConnection([this] { io_->closeConn(); });
     log("Connected to " + address);
     return exchange(ctx, message);
 }
