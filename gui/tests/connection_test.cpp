@@ -12,6 +12,7 @@
 #include "driver/orvek_driver.h"
 #include "gui/serial_ports.h"
 #include "gui/target_list.h"
+#include "testsupport/temp_dir.h"
 #include "window_fixture.h"
 
 namespace ts::gui {
@@ -208,8 +209,8 @@ TEST_F(WindowTest, DeviceListHasProfilesNewestFirstAndDropsTheirPorts) {
 
 TEST(SerialPorts, OnlyTtyEntriesBackedByADevice) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("tallyscope-tty-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    const testsupport::TempDir folder;
+    const fs::path root = folder.path();
     for (const char* name : {"ttyUSB0", "ttyS1", "tty0", "ptmx", "ttyACM3"}) fs::create_directories(root / name);
     fs::create_directories(root / "devices" / "usb");
     fs::create_directory_symlink(root / "devices" / "usb", root / "ttyUSB0" / "device");
@@ -219,7 +220,6 @@ TEST(SerialPorts, OnlyTtyEntriesBackedByADevice) {
     std::sort(ports.begin(), ports.end());
     EXPECT_EQ(ports, (std::vector<std::string>{"/dev/ttyACM3", "/dev/ttyS1", "/dev/ttyUSB0"}));
     EXPECT_TRUE(listSerialPortsIn((root / "missing").string()).empty());
-    fs::remove_all(root);
 }
 
 TEST_F(WindowTest, DisconnectStopsTheMonitorBeforeTheDriverGoes) {

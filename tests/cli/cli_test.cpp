@@ -11,6 +11,7 @@
 #include "sim/ofd_server.h"
 #include "sim/register.h"
 #include "sim/tcp_server.h"
+#include "testsupport/temp_dir.h"
 
 namespace ts::clitest {
 namespace {
@@ -52,7 +53,7 @@ protected:
     sim::LinkFaults faults;
     sim::TcpServer server{reg, faults};
     std::string target;
-    TempDir files;
+    testsupport::TempDir files;
     std::string requestFile;
 };
 
