@@ -1,14 +1,14 @@
 #include "app/arp_table.h"
 
-#include "common/text.h"
-
-#include <fstream>
 #include <regex>
 #include <sstream>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
+
+#include "common/files.h"
+#include "common/text.h"
 
 namespace ts::app {
 
@@ -61,12 +61,10 @@ std::string listingFromProcNetArp(const std::string& procNetArp) {
 
 #ifndef _WIN32
 Result<std::string> readArpListing() {
-    std::ifstream file("/proc/net/arp", std::ios::binary);
-    if (!file) return Error("не удалось открыть /proc/net/arp");
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) return Error("не удалось прочитать /proc/net/arp");
-    return listingFromProcNetArp(text.str());
+    // About 80 bytes an entry: room for tens of thousands of neighbours.
+    auto text = readFile("/proc/net/arp", 4 << 20);
+    if (!text.ok()) return text.error();
+    return listingFromProcNetArp(text.value());
 }
 #else
 Result<std::string> readArpListing() {

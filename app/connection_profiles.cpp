@@ -1,21 +1,17 @@
 #include "app/connection_profiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "app/diagnostic_log.h"
+#include "common/files.h"
 
 namespace ts::app {
 namespace {
@@ -29,9 +25,8 @@ using nlohmann::json;
 // "Temp" folder.
 constexpr const char* kBuildFolderMarker = "CMakeFiles";
 
-Error osError(const std::string& op, const std::string& path, int err) {
-    return Error(op + " " + path + ": " + std::strerror(err));
-}
+// Twenty profiles take a few KB; anything near this is not a profiles file.
+constexpr size_t kMaxProfilesFileBytes = 1 << 20;
 
 std::string jsonString(const std::string& text) {
     return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
@@ -132,70 +127,6 @@ void sortNewestFirst(std::vector<ProfileRef>& profiles) {
                      [](const ProfileRef& a, const ProfileRef& b) { return a->LastUsed > b->LastUsed; });
 }
 
-// Read errors keep errno: a missing file is not a failure of the load.
-struct FileRead {
-    std::string content;
-    int errorNumber = 0;
-};
-
-FileRead readWholeFile(const std::string& path) {
-    FileRead r;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        r.errorNumber = errno;
-        return r;
-    }
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            r.errorNumber = errno;
-            break;
-        }
-        if (n == 0) break;
-        r.content.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return r;
-}
-
-// The new content goes to a temporary file beside the old one, which is then
-// renamed over it: a crash or a full disk never leaves a truncated file.
-Error replaceFile(const std::string& path, const std::string& content) {
-    std::error_code ec;
-    const fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
-
-    std::string tmp = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return osError("open", path, errno);
-    const auto fail = [&](const char* op, int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return osError(op, path, err);
-    };
-    if (::fchmod(fd, 0644) != 0) return fail("chmod", errno);
-    for (size_t done = 0; done < content.size();) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail("write", errno);
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail("sync", errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return osError("close", path, err);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return osError("rename", path, err);
-    }
-    return {};
-}
-
 }  // namespace
 
 std::string ConnectionProfile::DisplayString() const {
@@ -210,18 +141,17 @@ ProfilesStorage::ProfilesStorage(const std::string& folder)
 
 Error ProfilesStorage::LoadProfiles() {
     std::unique_lock lock(mu_);
-    const FileRead file = readWholeFile(filePath_);
-    if (file.errorNumber == ENOENT) {
+    const Result<std::string> file = readFile(filePath_, kMaxProfilesFileBytes);
+    if (file.error().is(kFileMissing)) {
         diagLog("[PROFILES] Файл профилей не найден (" + filePath_ + "), создаем пустой список");
         profiles_.clear();
         return {};
     }
-    if (file.errorNumber != 0) {
-        const Error err = osError("read", filePath_, file.errorNumber);
-        diagLog("[PROFILES] Ошибка чтения файла профилей (" + filePath_ + "): " + err.message());
-        return Error::wrap("ошибка чтения файла профилей", err);
+    if (!file.ok()) {
+        diagLog("[PROFILES] Ошибка чтения файла профилей (" + filePath_ + "): " + file.error().message());
+        return Error::wrap("ошибка чтения файла профилей", file.error());
     }
-    Result<std::vector<ProfileRef>> parsed = decodeProfiles(file.content);
+    Result<std::vector<ProfileRef>> parsed = decodeProfiles(file.value());
     if (!parsed.ok()) {
         diagLog("[PROFILES] Ошибка разбора JSON файла профилей (" + filePath_ +
                 "): " + parsed.error().message() + ", сбрасываем список");

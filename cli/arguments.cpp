@@ -1,8 +1,8 @@
 #include "cli/arguments.h"
 
-#include <fstream>
 #include <sstream>
 
+#include "common/files.h"
 #include "common/text.h"
 
 namespace ts::cli {
@@ -48,12 +48,9 @@ Result<nlohmann::json> parseJson(const std::string& what, const std::string& tex
 }
 
 Result<nlohmann::json> readJsonFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return Error("не удалось открыть файл " + path);
-    std::stringstream content;
-    content << file.rdbuf();
-    if (file.bad()) return Error("не удалось прочитать файл " + path);
-    return parseJson(path, content.str());
+    auto content = readFile(path, kMaxInputFileBytes);
+    if (!content.ok()) return content.error();
+    return parseJson(path, content.value());
 }
 
 std::string jsonText(const nlohmann::json& value) {

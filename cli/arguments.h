@@ -22,6 +22,10 @@ Result<int64_t> parseIntegerIn(const std::string& what, const std::string& text,
 // Decimal integers separated by ",", at least one ("1,4").
 Result<std::vector<int64_t>> parseIntegerList(const std::string& what, const std::string& text);
 
+// Input files (requests, settings) are a few KB; a larger one is refused
+// before it is read whole.
+inline constexpr size_t kMaxInputFileBytes = 1 << 20;
+
 Result<nlohmann::json> parseJson(const std::string& what, const std::string& text);
 Result<nlohmann::json> readJsonFile(const std::string& path);
 

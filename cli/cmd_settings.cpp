@@ -2,12 +2,13 @@
 // with the device and written the way the service tab writes them.
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "app/apply_pipeline.h"
 #include "app/settings_read.h"
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/commands_settings.h"
+#include "common/files.h"
 #include "settings/compare.h"
 #include "settings/snapshot_json.h"
 
@@ -29,12 +30,9 @@ Result<SnapshotRef> readDevice(driver::Driver& d) {
 }
 
 Result<SnapshotRef> readSettingsFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return Error("не удалось открыть файл " + path);
-    std::stringstream content;
-    content << file.rdbuf();
-    if (file.bad()) return Error("не удалось прочитать файл " + path);
-    auto snapshot = settings::parseSnapshotJson(content.str());
+    auto content = readFile(path, kMaxInputFileBytes);
+    if (!content.ok()) return content.error();
+    auto snapshot = settings::parseSnapshotJson(content.value());
     if (!snapshot.ok()) return Error::wrap(path, snapshot.error());
     return std::make_shared<const SettingsSnapshot>(std::move(snapshot.value()));
 }

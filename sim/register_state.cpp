@@ -1,13 +1,16 @@
 #include "sim/register_state.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
+#include "common/files.h"
+
 namespace ts::sim {
+namespace {
+
+// Far above any state a test or a demo builds (the archive is the bulk).
+constexpr std::size_t kMaxStateFileBytes = 64 << 20;
+
+}  // namespace
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Identity, model, firmware, serial, mac)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HeaderLine, text, form)
@@ -45,26 +48,13 @@ Result<RegisterState> stateFromJson(const std::string& text, const RegisterState
 }
 
 Error saveStateFile(const std::string& path, const RegisterState& state) {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return Error("не удалось записать " + temp);
-        out << stateToJson(state);
-        out.flush();
-        if (!out) return Error("не удалось записать " + temp);
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) return Error("не удалось переименовать " + temp + " в " + path);
-    return {};
+    return replaceFile(path, stateToJson(state));
 }
 
 Result<RegisterState> loadStateFile(const std::string& path, const RegisterState& defaults) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return defaults;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error("не удалось прочитать " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto state = stateFromJson(text.str(), defaults);
+    auto text = readFile(path, kMaxStateFileBytes);
+    if (!text.ok()) return text.error().is(kFileMissing) ? Result<RegisterState>(defaults) : text.error();
+    auto state = stateFromJson(text.value(), defaults);
     if (!state.ok()) return Error::wrap(path, state.error());
     return state;
 }

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstdint>
 #include <fstream>
-#include <iterator>
+
+#include "common/files.h"
 
 namespace ts::testsupport {
 
@@ -23,10 +25,7 @@ std::string TempDir::write(const std::string& name, const std::string& content) 
     return path;
 }
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string fileText(const std::string& path) { return readFile(path, SIZE_MAX).valueOr(""); }
 
 void writeFileText(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;

@@ -62,7 +62,8 @@ TEST(RegisterStateFile, RegisterRemembersAcrossRestarts) {
         TS_ASSERT_OK(dev.OpenShift("Иванов"));
         TS_ASSERT_OK(dev.SetPowerFlag(1));
     }
-    EXPECT_FALSE(std::filesystem::exists(options.statePath + ".tmp"));
+    // Only the state itself: no temporary file left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     EXPECT_FALSE(nlohmann::json::parse(fileText(options.statePath), nullptr, false).is_discarded());
 
     SimRegister reg(options);
