@@ -12,6 +12,7 @@
 
 #include "app/diagnostic_log.h"
 #include "common/files.h"
+#include "common/json.h"
 
 namespace ts::app {
 namespace {
@@ -80,12 +81,9 @@ Error readInt(const json& obj, const char* key, const std::string& at, int64_t& 
 }
 
 Result<std::vector<ProfileRef>> decodeProfiles(const std::string& content) {
-    json doc;
-    try {
-        doc = json::parse(content);
-    } catch (const json::parse_error& e) {
-        return Error(e.what());
-    }
+    auto parsed = parseJson(content);
+    if (!parsed.ok()) return parsed.error();
+    const json& doc = parsed.value();
     if (!doc.is_object()) return Error("expected a JSON object");
     std::vector<ProfileRef> profiles;
     const auto list = doc.find("profiles");

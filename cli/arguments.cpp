@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "common/files.h"
+#include "common/json.h"
 #include "common/text.h"
 
 namespace ts::cli {
@@ -40,18 +40,12 @@ Result<std::vector<int64_t>> parseIntegerList(const std::string& what, const std
 }
 
 Result<nlohmann::json> parseJson(const std::string& what, const std::string& text) {
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        return Error(what + ": неверный JSON: " + e.what());
-    }
+    auto parsed = ts::parseJson(text);
+    if (!parsed.ok()) return Error::wrap(what, parsed.error());
+    return parsed;
 }
 
-Result<nlohmann::json> readJsonFile(const std::string& path) {
-    auto content = readFile(path, kMaxInputFileBytes);
-    if (!content.ok()) return content.error();
-    return parseJson(path, content.value());
-}
+Result<nlohmann::json> readJsonFile(const std::string& path) { return ts::readJsonFile(path, kMaxInputFileBytes); }
 
 std::string jsonText(const nlohmann::json& value) {
     return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -8,7 +8,6 @@
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/commands_settings.h"
-#include "common/files.h"
 #include "settings/compare.h"
 #include "settings/snapshot_json.h"
 
@@ -30,9 +29,9 @@ Result<SnapshotRef> readDevice(driver::Driver& d) {
 }
 
 Result<SnapshotRef> readSettingsFile(const std::string& path) {
-    auto content = readFile(path, kMaxInputFileBytes);
-    if (!content.ok()) return content.error();
-    auto snapshot = settings::parseSnapshotJson(content.value());
+    auto input = readJsonFile(path);
+    if (!input.ok()) return input.error();
+    auto snapshot = settings::snapshotFromJson(input.value());
     if (!snapshot.ok()) return Error::wrap(path, snapshot.error());
     return std::make_shared<const SettingsSnapshot>(std::move(snapshot.value()));
 }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/files.h"
+#include "common/json.h"
 
 namespace ts::sim {
 namespace {
@@ -30,8 +31,10 @@ std::vector<std::vector<HeaderLine>> emptyHeaders() {
 std::string stateToJson(const RegisterState& state) { return nlohmann::json(state).dump(2); }
 
 Result<RegisterState> stateFromJson(const std::string& text, const RegisterState& defaults) {
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return Error("состояние: неверный JSON");
+    auto parsed = parseJson(text);
+    if (!parsed.ok()) return Error::wrap("состояние", parsed.error());
+    const nlohmann::json& j = parsed.value();
+    if (!j.is_object()) return Error("состояние: ожидается объект JSON");
     try {
         RegisterState state = defaults;
         from_json(j, state);

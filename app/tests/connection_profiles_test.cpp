@@ -189,6 +189,7 @@ TEST_F(ProfilesStoreTest, DamagedFileEmptiesTheListUntilTheNextSaveOverwritesIt)
         {"number as text", R"({"profiles":[{"serial_number":"1","tcp_port":"8200"}]})"},
         {"profiles not a list", R"({"profiles": 5})"},
         {"fractional port", R"({"profiles":[{"tcp_port": 80.5}]})"},
+        {"number too large for a double", R"({"profiles":[{"serial_number":"1","tcp_port": 1e400}]})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

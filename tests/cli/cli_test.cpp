@@ -165,6 +165,9 @@ TEST_F(Cli, DeviceFailuresExitOneWithTheErrorOnStandardError) {
 
 TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
     const std::string badRequest = files.write("bad.json", R"({"OrgName": "x"})");
+    // A number too large for a double fails the JSON reading itself.
+    const std::string hugeRequest = files.write("huge.json", R"({"rnm": "1", "tax_systems": 1e400})");
+    const std::string hugeSettings = files.write("settings.json", R"({"Timezone": 1e400})");
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -176,6 +179,7 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
         {{"get", "model", "1"}, "неверное число аргументов: get model"},
         {{"get", "doc", "12x"}, "N: ожидается целое число, получено \"12x\""},
         {{"set", "printer", "{bad"}, "printer: неверный JSON"},
+        {{"set", "printer", R"({"BaudRate":1e400})"}, "printer: неверный JSON: "},
         {{"set", "printer", R"({"BaudRate": "fast"})"}, "printer: field \"BaudRate\""},
         {{"set", "lan", R"({"addr": "10.0.0.2"})"}, "lan: неизвестное поле \"addr\""},
         {{"set", "ofd", "[1]"}, "ofd: ожидается объект JSON"},
@@ -189,6 +193,9 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
         {{"do", "launch"}, "неизвестный элемент launch"},
         {{"register", files.path() + "/missing.json"}, "не удалось открыть файл"},
         {{"register", badRequest}, "неизвестное поле \"OrgName\""},
+        {{"register", hugeRequest}, hugeRequest + ": неверный JSON: "},
+        {{"settings", "diff", hugeSettings}, hugeSettings + ": неверный JSON: "},
+        {{"settings", "apply", hugeSettings, "--yes"}, hugeSettings + ": неверный JSON: "},
         {{"reregister", requestFile, "1,x"}, "КОДЫ: ожидается"},
         {{"reregister", requestFile, ""}, "КОДЫ: ожидается список чисел"},
         {{"close-fn", "now"}, "close-fn не принимает аргументов"},
