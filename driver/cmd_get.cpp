@@ -56,7 +56,7 @@ Result<int32_t> OrvekDriver::GetComSettings() {
 }
 
 Result<std::vector<ClicheLineData>> OrvekDriver::GetHeader(int64_t header) {
-    auto resp = queryRecord<HeaderResp>(*this, commandText("<GET HEADER='%d'/>", {dec(header)}));
+    auto resp = queryRecord<HeaderResp>(*this, formatArgs("<GET HEADER='%d'/>", {dec(header)}));
     if (!resp.ok()) return resp.error();
     std::vector<ClicheLineData> lines;
     lines.reserve(resp.value().Lines.size());

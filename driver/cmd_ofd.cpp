@@ -66,7 +66,7 @@ Result<int64_t> OrvekDriver::OfdBeginRead() {
 Result<OfdBlock> OrvekDriver::OfdReadBlock(int64_t offset, int64_t length) {
     const int64_t capped = std::min(length, kOfdBlockLimit);
     Result<Bytes> answer = sendCommand(
-        commandText("<Do OFD='READ' OFFSET='%d' LENGTH='%d'/>", {dec(offset), dec(capped)}));
+        formatArgs("<Do OFD='READ' OFFSET='%d' LENGTH='%d'/>", {dec(offset), dec(capped)}));
     if (!answer.ok()) {
         return Error::wrap("ошибка чтения блока OFD offset=" + dec(offset) + " length=" + dec(capped),
                            answer.error());
@@ -88,7 +88,7 @@ Error OrvekDriver::OfdCancelRead() {
 
 Error OrvekDriver::OfdLoadReceipt(const Bytes& receipt) {
     return withContext("ошибка записи квитанции ОФД",
-                       sendOnly(*this, commandText("<DO OFD='LOAD' LENGTH='%d'>%s</DO>",
+                       sendOnly(*this, formatArgs("<DO OFD='LOAD' LENGTH='%d'>%s</DO>",
                                                    {dec(receipt.size()), toHexUpper(receipt)})));
 }
 
@@ -126,7 +126,7 @@ Result<int64_t> OrvekDriver::GetCurrentDocumentType() {
 }
 
 Result<std::string> OrvekDriver::GetDocumentXMLFromFN(int64_t documentNumber) {
-    Result<Bytes> answer = sendCommand(commandText("<GET DOC='X:%d'/>", {dec(documentNumber)}));
+    Result<Bytes> answer = sendCommand(formatArgs("<GET DOC='X:%d'/>", {dec(documentNumber)}));
     if (!answer.ok()) return answer.error();
     auto location = decodeRecord<DocLocationResp>(answer.value());
     if (!location.ok()) return Error::wrap("ошибка парсинга информации о документе", location.error());
@@ -137,7 +137,7 @@ Result<std::string> OrvekDriver::GetDocumentXMLFromFN(int64_t documentNumber) {
     uint64_t position = offset.value();
     for (int64_t remaining = location.value().Length; remaining > 0;) {
         const int64_t blockSize = std::min(remaining, kArchiveBlockSize);
-        Result<Bytes> blockAnswer = sendCommand(commandText(
+        Result<Bytes> blockAnswer = sendCommand(formatArgs(
             "<READ OFFSET='%X' LENGTH='%d'/>", {upperHex(position), dec(blockSize)}));
         if (!blockAnswer.ok()) {
             return Error::wrap("ошибка чтения блока offset=" + upperHex(position) +

@@ -173,7 +173,7 @@ void MainWindow::onConnectSuccess(const std::shared_ptr<driver::Driver>& device,
         });
         modelLabel->setText(QString::fromStdString(model));
         serialLabel->setText(QString::fromStdString("SN: " + serial));
-        ofdCountLabel->setText(QString::fromStdString(formatLog("ОФД: %d", unsent)));
+        ofdCountLabel->setText(QString::fromStdString(ts::format("ОФД: %d", unsent)));
         QPalette p = powerIndicator->palette();
         p.setColor(QPalette::WindowText, QColor(0, 200, 0));
         powerIndicator->setPalette(p);
