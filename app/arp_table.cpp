@@ -10,6 +10,9 @@
 #include <windows.h>
 #endif
 
+#include "common/files.h"
+#include "common/text.h"
+
 namespace ts::app {
 
 namespace {
@@ -72,12 +75,6 @@ std::optional<ArpMatch> searchArpLine(std::string_view line) {
     return std::nullopt;
 }
 
-std::string trim(const std::string& text) {
-    const char* space = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
 
 // ATF_COM: the kernel holds a hardware address for the entry.
 constexpr unsigned kCompleteFlag = 0x2;
@@ -106,9 +103,8 @@ std::string listingFromProcNetArp(const std::string& procNetArp) {
         std::istringstream fields(line);
         std::string address, hwType, flags, mac;
         if (!(fields >> address >> hwType >> flags >> mac)) continue;
-        char* end = nullptr;
-        const unsigned long flagBits = std::strtoul(flags.c_str(), &end, 16);
-        if (end == flags.c_str() || *end != '\0' || (flagBits & kCompleteFlag) == 0) continue;
+        const auto flagBits = hexValue<unsigned long>(flags, {.hexPrefix = true});
+        if (!flagBits || (*flagBits & kCompleteFlag) == 0) continue;
         listing += address + " " + mac + "\n";
     }
     return listing;
@@ -116,12 +112,10 @@ std::string listingFromProcNetArp(const std::string& procNetArp) {
 
 #ifndef _WIN32
 Result<std::string> readArpListing() {
-    std::ifstream file("/proc/net/arp", std::ios::binary);
-    if (!file) return Error("не удалось открыть /proc/net/arp");
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) return Error("не удалось прочитать /proc/net/arp");
-    return listingFromProcNetArp(text.str());
+    // About 80 bytes an entry: room for tens of thousands of neighbours.
+    auto text = readFile("/proc/net/arp", 4 << 20);
+    if (!text.ok()) return text.error();
+    return listingFromProcNetArp(text.value());
 }
 #else
 Result<std::string> readArpListing() {

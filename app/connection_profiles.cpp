@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <thread>
 #include <sstream>
@@ -19,6 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/diagnostic_log.h"
+#include "common/files.h"
+#include "common/json.h"
 
 namespace ts::app {
 namespace {
@@ -31,6 +32,9 @@ using nlohmann::json;
 // program keeps its profiles in the working directory, like one run from a
 // "Temp" folder.
 constexpr const char* kBuildFolderMarker = "CMakeFiles";
+
+// Twenty profiles take a few KB; anything near this is not a profiles file.
+constexpr size_t kMaxProfilesFileBytes = 1 << 20;
 
 Error osError(const std::string& op, const std::string& path, int err) {
     return Error(op + " " + path + ": " + std::strerror(err));
@@ -116,12 +120,9 @@ Error checkRanges(const ConnectionProfile& p, const std::string& at) {
 // whose numbers are out of range is left out and one whose time cannot be
 // held loses only its time. Each of those is logged, so the others stay.
 Result<std::vector<ProfileRef>> decodeProfiles(const std::string& content) {
-    json doc;
-    try {
-        doc = json::parse(content);
-    } catch (const json::parse_error& e) {
-        return Error(e.what());
-    }
+    auto parsed = parseJson(content);
+    if (!parsed.ok()) return parsed.error();
+    const json& doc = parsed.value();
     if (!doc.is_object()) return Error("expected a JSON object");
     std::vector<ProfileRef> profiles;
     const auto list = doc.find("profiles");
@@ -171,77 +172,6 @@ Result<std::vector<ProfileRef>> decodeProfiles(const std::string& content) {
 void sortNewestFirst(std::vector<ProfileRef>& profiles) {
     std::stable_sort(profiles.begin(), profiles.end(),
                      [](const ProfileRef& a, const ProfileRef& b) { return a->LastUsed > b->LastUsed; });
-}
-
-// A missing file is not a failure of the load; any other problem is.
-struct FileRead {
-    std::string content;
-    bool missing = false;
-    Error error;
-};
-
-// Only a regular file is read: opening a FIFO of that name would wait for a
-// writer for ever, and a device could feed the reader without end.
-FileRead readWholeFile(const std::string& path) {
-    FileRead r;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        r.missing = errno == ENOENT;
-        r.error = osError("read", path, errno);
-        return r;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        r.error = osError("stat", path, errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        r.error = Error("read " + path + ": not a regular file");
-    }
-    char buf[8192];
-    while (!r.error) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) r.error = osError("read", path, errno);
-        if (n <= 0) break;
-        r.content.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return r;
-}
-
-// The new content goes to a temporary file beside the old one, which is then
-// renamed over it: a crash or a full disk never leaves a truncated file.
-Error replaceFile(const std::string& path, const std::string& content) {
-    std::error_code ec;
-    const fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
-
-    std::string tmp = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return osError("open", path, errno);
-    const auto fail = [&](const char* op, int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return osError(op, path, err);
-    };
-    if (::fchmod(fd, 0644) != 0) return fail("chmod", errno);
-    for (size_t done = 0; done < content.size();) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail("write", errno);
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail("sync", errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return osError("close", path, err);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return osError("rename", path, err);
-    }
-    return {};
 }
 
 // An advisory lock on "<file>.lock", held by every program saving the store
@@ -329,17 +259,17 @@ ProfilesStorage::ProfilesStorage(const std::string& folder)
 
 Error ProfilesStorage::LoadProfiles() {
     std::unique_lock lock(mu_);
-    const FileRead file = readWholeFile(filePath_);
-    if (file.missing) {
+    const Result<std::string> file = readFile(filePath_, kMaxProfilesFileBytes, FileKinds::RegularOnly);
+    if (file.error().is(kFileMissing)) {
         diagLog("[PROFILES] Файл профилей не найден (" + filePath_ + "), создаем пустой список");
         profiles_.clear();
         return {};
     }
-    if (file.error) {
-        diagLog("[PROFILES] Ошибка чтения файла профилей (" + filePath_ + "): " + file.error.message());
-        return Error::wrap("ошибка чтения файла профилей", file.error);
+    if (!file.ok()) {
+        diagLog("[PROFILES] Ошибка чтения файла профилей (" + filePath_ + "): " + file.error().message());
+        return Error::wrap("ошибка чтения файла профилей", file.error());
     }
-    Result<std::vector<ProfileRef>> parsed = decodeProfiles(file.content);
+    Result<std::vector<ProfileRef>> parsed = decodeProfiles(file.value());
     if (!parsed.ok()) {
         diagLog("[PROFILES] Ошибка разбора JSON файла профилей (" + filePath_ +
                 "): " + parsed.error().message() + ", сбрасываем список");
@@ -413,10 +343,10 @@ Error ProfilesStorage::saveProfilesLocked() {
 Error ProfilesStorage::saveAndLimitLocked() {
     const StoreLock fileLock(filePath_);
     if (fileLock.error()) return writeFailed(fileLock.error());
-    const FileRead file = readWholeFile(filePath_);
-    if (!file.error || file.missing) {
+    const Result<std::string> file = readFile(filePath_, kMaxProfilesFileBytes, FileKinds::RegularOnly);
+    if (file.ok() || file.error().is(kFileMissing)) {
         std::vector<ProfileRef> merged;
-        if (!file.error) merged = decodeProfiles(file.content).valueOr({});
+        if (file.ok()) merged = decodeProfiles(file.value()).valueOr({});
         for (const ProfileRef& p : unsaved_) upsertInto(merged, p);
         profiles_ = std::move(merged);
     }

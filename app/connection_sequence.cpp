@@ -5,7 +5,7 @@
 
 namespace ts::app {
 
-ResolvedTarget resolveTarget(const std::string& text) {
+Result<ResolvedTarget> resolveTarget(const std::string& text) {
     ResolvedTarget resolved;
     if (text.size() >= 2 && text.compare(0, 2, "SN") == 0) {
         resolved.profile = FindProfile(extractSNFromProfileString(text));
@@ -15,7 +15,9 @@ ResolvedTarget resolveTarget(const std::string& text) {
         }
         resolved.profileNotFound = true;
     }
-    resolved.config = configFromTarget(text);
+    auto typed = configFromTarget(text);
+    if (!typed.ok()) return typed.error();
+    resolved.config = typed.value();
     return resolved;
 }
 

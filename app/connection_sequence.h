@@ -29,7 +29,8 @@ struct ResolvedTarget {
 // A saved profile's line ("SN0123456789 - COM3 - —") or "SN0123456789" gives
 // that profile's connection; any other text, or a line naming no saved
 // profile, is parsed as a target ("COM9:115200", "192.168.1.50:8200").
-ResolvedTarget resolveTarget(const std::string& text);
+// A target that cannot be used (a port outside 1-65535) is refused, naming it.
+Result<ResolvedTarget> resolveTarget(const std::string& text);
 
 // An OrvekDriver for `config`, connected.
 Result<std::shared_ptr<driver::OrvekDriver>> connectDevice(const driver::Config& config);

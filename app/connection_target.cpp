@@ -2,36 +2,36 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+
+#include "common/text.h"
 
 namespace ts::app {
 namespace {
-
-std::string trim(const std::string& s) {
-    const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
-    auto b = std::find_if_not(s.begin(), s.end(), isSpace);
-    auto e = std::find_if_not(s.rbegin(), s.rend(), isSpace).base();
-    return b < e ? std::string(b, e) : std::string();
-}
 
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
 // Decimal integer with an optional sign; 0 when the text is not exactly that.
-int parseNumber(const std::string& s) {
-    if (s.empty()) return 0;
-    const char* first = s.data();
-    const char* last = s.data() + s.size();
-    if (*first == '+') ++first;
-    int value = 0;
-    auto [ptr, ec] = std::from_chars(first, last, value);
-    return (ec == std::errc() && ptr == last) ? value : 0;
+int parseNumber(const std::string& s) { return decimalValue<int>(s, kSigned).value_or(0); }
+
+// A TCP port as typed: 0 for text that is no number (the default port then),
+// an error for a number that is not a port, never a number cut to 16 bits.
+Result<int> parsePortNumber(const std::string& piece, const std::string& target) {
+    int64_t value = 0;
+    switch (parseInteger(piece, value, kSigned)) {
+        case NumberStatus::Invalid: return 0;
+        case NumberStatus::OutOfRange: value = -1; break;
+        case NumberStatus::Ok: break;
+    }
+    if (value == 0) return 0;
+    if (Error err = checkPort(value, target)) return err;
+    return static_cast<int>(value);
 }
 
 }  // namespace
 
-ParsedTarget parseConnectionString(const std::string& input) {
+Result<ParsedTarget> parseConnectionString(const std::string& input) {
     ParsedTarget t;
     const std::string text = trim(input);
     std::string upper = text;
@@ -56,7 +56,16 @@ ParsedTarget parseConnectionString(const std::string& input) {
     } else {
         t.address = text;
     }
-    if (hasPort) t.number = parseNumber(rest.substr(0, rest.find(':')));
+    if (hasPort) {
+        const std::string piece = rest.substr(0, rest.find(':'));
+        if (t.isCom) {
+            t.number = parseNumber(piece);
+        } else {
+            auto port = parsePortNumber(piece, text);
+            if (!port.ok()) return port.error();
+            t.number = port.value();
+        }
+    }
     if (t.number == 0) t.number = t.isCom ? 115200 : 8200;
     return t;
 }
@@ -72,10 +81,12 @@ std::string getConnString(const driver::Config& config) {
     return config.ComName + ":" + std::to_string(config.BaudRate);
 }
 
-driver::Config configFromTarget(const std::string& text) {
+Result<driver::Config> configFromTarget(const std::string& text) {
     driver::Config config;
     config.Timeout = 3000;
-    const ParsedTarget t = parseConnectionString(text);
+    auto parsed = parseConnectionString(text);
+    if (!parsed.ok()) return parsed.error();
+    const ParsedTarget& t = parsed.value();
     if (t.isCom) {
         config.ConnectionType = driver::kConnectionSerial;
         config.ComName = t.address;

@@ -1,36 +1,12 @@
 #include "app/info_rows.h"
 
+#include "common/text.h"
 #include "driver/text_encoding.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace ts::app {
 namespace {
-
-// Reads an optionally signed hexadecimal number of at most 32 signed bits;
-// the whole text must be the number.
-std::optional<int32_t> parseHex32(const std::string& text) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size()) return std::nullopt;
-    int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else return std::nullopt;
-        value = value * 16 + digit;
-        if (value > int64_t{1} << 31) return std::nullopt;
-    }
-    if (negative) value = -value;
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<int32_t>(value);
-}
 
 struct PhaseEntry {
     int32_t value;
@@ -127,7 +103,8 @@ FnPhaseDisplay decodeFnPhase(const std::string& phase) {
         return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     });
     if (text.rfind("0x", 0) == 0) text.erase(0, 2);
-    const auto value = parseHex32(text);
+    // Optionally signed, at most 32 signed bits, the whole text.
+    const auto value = hexValue<int32_t>(text, kSigned);
     if (!value) return {"Неизвестно", kBlack};
     for (const auto& entry : kPhases) {
         if (entry.value == *value) return {entry.text, entry.colour};

@@ -16,6 +16,8 @@
 #pragma comment(lib, "iphlpapi.lib")
 #endif
 
+#include "common/scope_exit.h"
+
 namespace ts::app {
 
 namespace {
@@ -104,12 +106,12 @@ Result<std::vector<InterfaceAddress>> listInterfaceAddresses() {
     if (getifaddrs(&list) != 0) {
         return Error(std::string("getifaddrs: ") + std::strerror(errno));
     }
+    const ScopeExit freeList([list] { freeifaddrs(list); });
     std::vector<InterfaceAddress> addresses;
     for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
         InterfaceAddress address;
         if (fromIfaddr(*entry, address)) addresses.push_back(address);
     }
-    freeifaddrs(list);
     return addresses;
 }
 #else

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "app/diagnostic_log.h"
+#include "common/scope_exit.h"
+#include "common/text.h"
 #include "ofdclient/client.h"
 #include "ofdclient/protocol.h"
 
@@ -128,17 +130,11 @@ Result<OfdTransferResult> SendFirstUnsentDocument(driver::Driver& driver, const 
     clientConfig.RetryInterval = options.retryInterval;
     clientConfig.Logger = [](const std::string& line) { diagLog("[OFDClient] " + line); };
     const auto client = std::make_unique<ofd::OfdClient>(clientConfig);
-    struct Closer {
-        ofd::Client& c;
-        ~Closer() { (void)c.Close(); }
-    } closer{*client};
+    const ScopeExit closeClient([&client] { (void)client->Close(); });
     const ofd::Context ctx = ofd::Context::withTimeout(options.sendLimit);
-    struct Releaser {
-        const ofd::Context& c;
-        ~Releaser() { c.cancel(); }
-    } releaser{ctx};
+    const ScopeExit releaseContext([&ctx] { ctx.cancel(); });
 
-    const std::string address = ofd.Addr + ":" + std::to_string(ofd.Port);
+    const std::string address = joinHostPort(ofd.Addr, ofd.Port);
     Result<ofd::SendResponse> sent = Error("");
     if (hasMessageSignature(data)) {
         diagLog("[OFD] Обнаружена сигнатура готового сообщения ОФД. Отправляем RAW.");

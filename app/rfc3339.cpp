@@ -4,22 +4,14 @@
 #include <ctime>
 #include <limits>
 
+#include "common/text.h"
+
 namespace ts::app {
 namespace {
 
 using namespace std::chrono;
 
 constexpr const char* kZeroText = "0001-01-01T00:00:00Z";
-
-bool digitsAt(const std::string& s, size_t pos, size_t width, int& out) {
-    if (pos + width > s.size()) return false;
-    out = 0;
-    for (size_t i = pos; i < pos + width; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        out = out * 10 + (s[i] - '0');
-    }
-    return true;
-}
 
 Error notRfc3339(const std::string& text) { return Error("not an RFC 3339 time: \"" + text + "\""); }
 

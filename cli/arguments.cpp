@@ -1,21 +1,17 @@
 #include "cli/arguments.h"
 
-#include <charconv>
-#include <fstream>
 #include <sstream>
+
+#include "common/files.h"
+#include "common/json.h"
+#include "common/text.h"
 
 namespace ts::cli {
 
 Result<int64_t> parseInteger(const std::string& what, const std::string& text) {
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+') ++first;
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (first == last || ec != std::errc() || end != last) {
-        return Error(what + ": ожидается целое число, получено \"" + text + "\"");
-    }
-    return value;
+    const auto value = decimalValue(text, kSigned);
+    if (!value) return Error(what + ": ожидается целое число, получено \"" + text + "\"");
+    return *value;
 }
 
 Result<int64_t> parseIntegerIn(const std::string& what, const std::string& text, int64_t lowest,
@@ -45,33 +41,14 @@ Result<std::vector<int64_t>> parseIntegerList(const std::string& what, const std
 }
 
 Result<nlohmann::json> parseJson(const std::string& what, const std::string& text) {
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        return Error(what + ": неверный JSON: " + e.what());
-    }
+    auto parsed = ts::parseJson(text);
+    if (!parsed.ok()) return Error::wrap(what, parsed.error());
+    return parsed;
 }
 
-Result<std::string> readInputFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return Error("не удалось открыть файл " + path);
-    std::string content;
-    char chunk[8192];
-    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-        content.append(chunk, static_cast<size_t>(file.gcount()));
-        if (content.size() > kMaxInputFileBytes) {
-            return Error("файл " + path + " больше " + std::to_string(kMaxInputFileBytes >> 20) + " МиБ");
-        }
-    }
-    if (file.bad()) return Error("не удалось прочитать файл " + path);
-    return content;
-}
+Result<std::string> readInputFile(const std::string& path) { return ts::readFile(path, kMaxInputFileBytes); }
 
-Result<nlohmann::json> readJsonFile(const std::string& path) {
-    auto content = readInputFile(path);
-    if (!content.ok()) return content.error();
-    return parseJson(path, content.value());
-}
+Result<nlohmann::json> readJsonFile(const std::string& path) { return ts::readJsonFile(path, kMaxInputFileBytes); }
 
 std::string jsonText(const nlohmann::json& value) {
     return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);

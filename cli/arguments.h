@@ -14,7 +14,7 @@
 
 namespace ts::cli {
 
-// A decimal integer, optionally signed, nothing else around it.
+// A decimal integer, optionally signed ("+500", "-5"), nothing else around it.
 Result<int64_t> parseInteger(const std::string& what, const std::string& text);
 Result<int64_t> parseIntegerIn(const std::string& what, const std::string& text, int64_t lowest,
                                int64_t highest);

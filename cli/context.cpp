@@ -10,9 +10,10 @@ Result<driver::Config> resolveTarget(const std::string& target) {
         return Error("не задано устройство: укажите -t ЦЕЛЬ или переменную TALLYSCOPE_TARGET");
     }
     // A saved profile's line or "SN<serial>", as in the connection bar.
-    app::ResolvedTarget resolved = app::resolveTarget(target);
-    if (resolved.profileNotFound) std::cerr << app::kProfileNotFoundWarning << std::endl;
-    return resolved.config;
+    auto resolved = app::resolveTarget(target);
+    if (!resolved.ok()) return resolved.error();
+    if (resolved.value().profileNotFound) std::cerr << app::kProfileNotFoundWarning << std::endl;
+    return resolved.value().config;
 }
 
 Result<std::shared_ptr<driver::OrvekDriver>> Context::connect() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/command.h"
 
 namespace {
@@ -16,13 +17,12 @@ void printUsage(std::ostream& out) {
     for (const auto& c : ts::cli::commands()) out << "  " << c.synopsis << "\n";
 }
 
+// Read like every other number argument, so "+500" means what it does there.
 bool parseTimeout(const std::string& text, int64_t& out) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    if (text.size() > 9) return false;
-    out = std::stoll(text);
-    return out > 0;
+    const auto value = ts::cli::parseIntegerIn("--timeout", text, 1, 999999999);
+    if (!value.ok()) return false;
+    out = value.value();
+    return true;
 }
 
 }  // namespace

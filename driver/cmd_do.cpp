@@ -55,7 +55,7 @@ Error OrvekDriver::PrintLastDocument() {
 }
 
 Error OrvekDriver::Feed(int64_t lines) {
-    return sendOnly(*this, commandText("<FEED N='%d'/>", {dec(lines)}));
+    return sendOnly(*this, formatArgs("<FEED N='%d'/>", {dec(lines)}));
 }
 
 Error OrvekDriver::Cut() {
@@ -63,7 +63,7 @@ Error OrvekDriver::Cut() {
 }
 
 Error OrvekDriver::DeviceJob(int64_t job) {
-    return sendOnly(*this, commandText("<DEVICE JOB='%d'/>", {dec(job)}));
+    return sendOnly(*this, formatArgs("<DEVICE JOB='%d'/>", {dec(job)}));
 }
 
 Error OrvekDriver::RebootDevice() {
@@ -75,19 +75,19 @@ Error OrvekDriver::ResetMGM() {
 }
 
 Error OrvekDriver::OpenCheck(int64_t receiptType, int64_t taxSystem) {
-    return sendOnly(*this, commandText("<Do CHECK='OPEN' TYPE='%d' TAX='%d' MERGE='0'/>",
+    return sendOnly(*this, formatArgs("<Do CHECK='OPEN' TYPE='%d' TAX='%d' MERGE='0'/>",
                                        {dec(receiptType), dec(taxSystem)}));
 }
 
 Error OrvekDriver::OpenCorrectionCheck(int64_t receiptType, int64_t taxSystem) {
-    return sendOnly(*this, commandText("<Do CHECK='CORR' TYPE='%d' TAX='%d'/>",
+    return sendOnly(*this, formatArgs("<Do CHECK='CORR' TYPE='%d' TAX='%d'/>",
                                        {dec(receiptType), dec(taxSystem)}));
 }
 
 Error OrvekDriver::AddPosition(const ItemPosition& item) {
     return sendOnly(
         *this,
-        commandText("<ADD ITEM='%s' TAX='%d' UNIT='0' PRICE='%s' TOTAL='%s' TYPE='1' MODE='4'>"
+        formatArgs("<ADD ITEM='%s' TAX='%d' UNIT='0' PRICE='%s' TOTAL='%s' TYPE='1' MODE='4'>"
                     "<NAME>%s</NAME></ADD>",
                     {fixedDecimals(item.Quantity, 3), dec(deviceTaxCode(item.Tax)),
                      fixedDecimals(item.Price, 2), fixedDecimals(item.Price * item.Quantity, 2),

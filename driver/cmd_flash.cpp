@@ -16,7 +16,7 @@ Error OrvekDriver::UploadImage(int64_t image, const Bytes& data) {
         log("Загрузка пакета: " + dec(offset + length) + "/" + dec(data.size()) + " байт...");
         const Bytes block(data.begin() + static_cast<std::ptrdiff_t>(offset),
                           data.begin() + static_cast<std::ptrdiff_t>(offset + length));
-        Error err = sendOnly(*this, commandText("<FLASH MODE='1' LENGTH='%d' OFFSET='%d'>%s</FLASH>",
+        Error err = sendOnly(*this, formatArgs("<FLASH MODE='1' LENGTH='%d' OFFSET='%d'>%s</FLASH>",
                                                 {dec(length), slot, toHexLower(block)}));
         if (err) return Error::wrap("ошибка записи блока (offset " + dec(offset) + ")", err);
     }

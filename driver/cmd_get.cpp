@@ -1,6 +1,5 @@
 // Queries: identity, clock, storage and shift state, and every settings group.
-#include <charconv>
-
+#include "common/text.h"
 #include "driver/command_support.h"
 #include "driver/date_time_text.h"
 #include "driver/orvek_driver.h"
@@ -11,15 +10,13 @@ namespace {
 // A decimal integer at the start of the text (leading blanks and a sign
 // allowed, anything after the digits ignored), as the time-zone answer needs.
 Result<int64_t> leadingInteger(const std::string& text) {
-    size_t pos = text.find_first_not_of(" \t\r\n");
-    if (pos == std::string::npos) return Error("expected integer");
-    if (text[pos] == '+') ++pos;  // from_chars takes '-' but not '+'
     int64_t value = 0;
-    const char* first = text.data() + pos;
-    auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
-    if (ec == std::errc::result_out_of_range) return Error("value out of range");
-    if (ec != std::errc() || end == first) return Error("expected integer");
-    return value;
+    switch (parseInteger(text, value, {.plus = true, .blanks = true, .trailing = true})) {
+        case NumberStatus::Ok: return value;
+        case NumberStatus::OutOfRange: return Error("value out of range");
+        case NumberStatus::Invalid: break;
+    }
+    return Error("expected integer");
 }
 
 }  // namespace
@@ -59,7 +56,7 @@ Result<int32_t> OrvekDriver::GetComSettings() {
 }
 
 Result<std::vector<ClicheLineData>> OrvekDriver::GetHeader(int64_t header) {
-    auto resp = queryRecord<HeaderResp>(*this, commandText("<GET HEADER='%d'/>", {dec(header)}));
+    auto resp = queryRecord<HeaderResp>(*this, formatArgs("<GET HEADER='%d'/>", {dec(header)}));
     if (!resp.ok()) return resp.error();
     std::vector<ClicheLineData> lines;
     lines.reserve(resp.value().Lines.size());

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "common/text.h"
 #include "driver/command_support.h"
 #include "driver/date_time_text.h"
 #include "driver/orvek_driver.h"
@@ -27,10 +28,9 @@ constexpr int64_t kMaxArchiveDocumentSize = int64_t{1} << 20;
 
 Result<uint64_t> parseHexOffset(const std::string& text) {
     uint64_t value = 0;
-    const char* last = text.data() + text.size();
-    auto [end, ec] = std::from_chars(text.data(), last, value, 16);
-    if (ec == std::errc::result_out_of_range) return Error("hex number out of range: \"" + echoText(text) + "\"");
-    if (ec != std::errc() || end != last) return Error("invalid hex number: \"" + echoText(text) + "\"");
+    const NumberStatus status = parseInteger(text, value, {}, 16);
+    if (status == NumberStatus::OutOfRange) return Error("hex number out of range: \"" + echoText(text) + "\"");
+    if (status != NumberStatus::Ok) return Error("invalid hex number: \"" + echoText(text) + "\"");
     return value;
 }
 
@@ -76,7 +76,7 @@ Result<int64_t> OrvekDriver::OfdBeginRead() {
 Result<OfdBlock> OrvekDriver::OfdReadBlock(int64_t offset, int64_t length) {
     const int64_t capped = std::min(length, kOfdBlockLimit);
     Result<Bytes> answer = sendCommand(
-        commandText("<Do OFD='READ' OFFSET='%d' LENGTH='%d'/>", {dec(offset), dec(capped)}));
+        formatArgs("<Do OFD='READ' OFFSET='%d' LENGTH='%d'/>", {dec(offset), dec(capped)}));
     if (!answer.ok()) {
         return Error::wrap("ошибка чтения блока OFD offset=" + dec(offset) + " length=" + dec(capped),
                            answer.error());
@@ -98,7 +98,7 @@ Error OrvekDriver::OfdCancelRead() {
 
 Error OrvekDriver::OfdLoadReceipt(const Bytes& receipt) {
     return withContext("ошибка записи квитанции ОФД",
-                       sendOnly(*this, commandText("<DO OFD='LOAD' LENGTH='%d'>%s</DO>",
+                       sendOnly(*this, formatArgs("<DO OFD='LOAD' LENGTH='%d'>%s</DO>",
                                                    {dec(receipt.size()), toHexUpper(receipt)})));
 }
 
@@ -149,7 +149,7 @@ Result<int64_t> OrvekDriver::GetCurrentDocumentType() {
 }
 
 Result<std::string> OrvekDriver::GetDocumentXMLFromFN(int64_t documentNumber) {
-    Result<Bytes> answer = sendCommand(commandText("<GET DOC='X:%d'/>", {dec(documentNumber)}));
+    Result<Bytes> answer = sendCommand(formatArgs("<GET DOC='X:%d'/>", {dec(documentNumber)}));
     if (!answer.ok()) return answer.error();
     auto location = decodeRecord<DocLocationResp>(answer.value());
     if (!location.ok()) return Error::wrap("ошибка парсинга информации о документе", location.error());
@@ -170,7 +170,7 @@ Result<std::string> OrvekDriver::GetDocumentXMLFromFN(int64_t documentNumber) {
     uint64_t position = offset.value();
     for (int64_t remaining = length; remaining > 0;) {
         const int64_t blockSize = std::min(remaining, kArchiveBlockSize);
-        Result<Bytes> blockAnswer = sendCommand(commandText(
+        Result<Bytes> blockAnswer = sendCommand(formatArgs(
             "<READ OFFSET='%X' LENGTH='%d'/>", {upperHex(position), dec(blockSize)}));
         if (!blockAnswer.ok()) {
             return Error::wrap("ошибка чтения блока offset=" + upperHex(position) +

@@ -27,17 +27,17 @@ std::string tagElement(const char* tag, const std::string& text) {
 }
 
 std::string registrationAttributes(const RegistrationRequest& r) {
-    std::string attrs = commandText("BASE='%s' T1062='%s'",
+    std::string attrs = formatArgs("BASE='%s' T1062='%s'",
                                     {escapeXMLText(r.Base), escapeXMLText(r.TaxSystems)});
     if (!r.TaxSystemBase.empty()) {
-        attrs += commandText(" T1062_Base='%s'", {escapeXMLText(r.TaxSystemBase)});
+        attrs += formatArgs(" T1062_Base='%s'", {escapeXMLText(r.TaxSystemBase)});
     }
     for (const RegFlag& f : kRegFlags) {
         if (r.*f.flag) attrs += std::string(" ") + f.attribute + "='1'";
     }
-    if (!r.FfdVer.empty()) attrs += commandText(" T1209='%s'", {escapeXMLText(r.FfdVer)});
+    if (!r.FfdVer.empty()) attrs += formatArgs(" T1209='%s'", {escapeXMLText(r.FfdVer)});
     if (!r.AutomatNumber.empty()) {
-        attrs += commandText(" T1036='%s'", {escapeXMLText(r.AutomatNumber)});
+        attrs += formatArgs(" T1036='%s'", {escapeXMLText(r.AutomatNumber)});
     }
     return attrs;
 }
@@ -54,7 +54,7 @@ std::string registrationElements(const RegistrationRequest& r) {
 }
 
 Result<RegResponse> performRegistration(OrvekDriver& driver, const RegistrationRequest& request) {
-    const std::string command = commandText(
+    const std::string command = formatArgs(
         "<REG %s>%s</REG>", {registrationAttributes(request), registrationElements(request)});
     Result<Bytes> answer = driver.sendCommand(command);
     if (!answer.ok()) return answer.error();

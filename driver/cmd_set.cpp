@@ -10,7 +10,7 @@ constexpr const char* kDefaultLineFormat = "000000";
 
 // One header line element, L<i> with its format and text.
 std::string headerLineElement(int64_t index, const std::string& text, const std::string& format) {
-    return commandText("<L%d FORM='%s'>%s</L%d>",
+    return formatArgs("<L%d FORM='%s'>%s</L%d>",
                        {dec(index), escapeXMLText(format.empty() ? kDefaultLineFormat : format),
                         escapeXMLText(text), dec(index)});
 }
@@ -18,37 +18,37 @@ std::string headerLineElement(int64_t index, const std::string& text, const std:
 }  // namespace
 
 Error OrvekDriver::SetTimezone(int64_t zone) {
-    return sendOnly(*this, commandText("<SET TIMEZONE='%d'/>", {dec(zone)}));
+    return sendOnly(*this, formatArgs("<SET TIMEZONE='%d'/>", {dec(zone)}));
 }
 
 Error OrvekDriver::SetDateTime(const DateTime& value) {
-    return sendOnly(*this, commandText("<SET DATE='%s' TIME='%s' />",
+    return sendOnly(*this, formatArgs("<SET DATE='%s' TIME='%s' />",
                                        {formatDeviceDate(value), formatDeviceTime(value)}));
 }
 
 Error OrvekDriver::SetCashier(const std::string& name, const std::string& inn) {
-    return sendOnly(*this, commandText("<SET CASHIER='%s' INN='%s'/>",
+    return sendOnly(*this, formatArgs("<SET CASHIER='%s' INN='%s'/>",
                                        {escapeXMLText(name), escapeXMLText(inn)}));
 }
 
 Error OrvekDriver::SetComSettings(int32_t speed) {
-    return sendOnly(*this, commandText("<SET COM='%d'/>", {dec(speed)}));
+    return sendOnly(*this, formatArgs("<SET COM='%d'/>", {dec(speed)}));
 }
 
 Error OrvekDriver::SetPrinterSettings(const PrinterSettings& s) {
     // Width and length are the printer's own; the device does not take them.
-    return sendOnly(*this, commandText("<SET PRINTER='%s' BAUDRATE='%d' PAPER='%d' FONT='%d'/>",
+    return sendOnly(*this, formatArgs("<SET PRINTER='%s' BAUDRATE='%d' PAPER='%d' FONT='%d'/>",
                                        {escapeXMLText(s.Model), dec(s.BaudRate), dec(s.Paper),
                                         dec(s.Font)}));
 }
 
 Error OrvekDriver::SetMoneyDrawerSettings(const DrawerSettings& s) {
-    return sendOnly(*this, commandText("<SET CD='%d' RISE='%d' FALL='%d'/>",
+    return sendOnly(*this, formatArgs("<SET CD='%d' RISE='%d' FALL='%d'/>",
                                        {dec(s.Pin), dec(s.Rise), dec(s.Fall)}));
 }
 
 Error OrvekDriver::SetHeader(int64_t header, const std::vector<ClicheLineData>& lines) {
-    std::string command = commandText("<SET HEADER='%d'>", {dec(header)});
+    std::string command = formatArgs("<SET HEADER='%d'>", {dec(header)});
     for (size_t i = 0; i < lines.size() && i < kMaxHeaderLines; ++i) {
         command += headerLineElement(static_cast<int64_t>(i), lines[i].Text, lines[i].Format);
     }
@@ -58,41 +58,41 @@ Error OrvekDriver::SetHeader(int64_t header, const std::vector<ClicheLineData>& 
 
 Error OrvekDriver::SetHeaderLine(int64_t header, int64_t line, const std::string& text,
                                  const std::string& format) {
-    return sendOnly(*this, commandText("<SET HEADER='%d'>", {dec(header)}) +
+    return sendOnly(*this, formatArgs("<SET HEADER='%d'>", {dec(header)}) +
                                headerLineElement(line, text, format) + "</SET>");
 }
 
 Error OrvekDriver::SetLanSettings(const LanSettings& s) {
-    return sendOnly(*this, commandText("<SET LAN='%s' MASK='%s' PORT='%d' DNS='%s' GW='%s'/>",
+    return sendOnly(*this, formatArgs("<SET LAN='%s' MASK='%s' PORT='%d' DNS='%s' GW='%s'/>",
                                        {escapeXMLText(s.Addr), escapeXMLText(s.Mask), dec(s.Port),
                                         escapeXMLText(s.Dns), escapeXMLText(s.Gw)}));
 }
 
 Error OrvekDriver::SetOfdSettings(const OfdSettings& s) {
     return sendOnly(*this,
-                    commandText("<SET OFD='%s' PORT='%d' CLIENT='%s' TimerFN='%d' TimerOFD='%d'/>",
+                    formatArgs("<SET OFD='%s' PORT='%d' CLIENT='%s' TimerFN='%d' TimerOFD='%d'/>",
                                 {escapeXMLText(s.Addr), dec(s.Port), escapeXMLText(s.Client),
                                  dec(s.TimerFN), dec(s.TimerOFD)}));
 }
 
 Error OrvekDriver::SetOismSettings(const ServerSettings& s) {
-    return sendOnly(*this, commandText("<SET OISM='%s' PORT='%d'/>",
+    return sendOnly(*this, formatArgs("<SET OISM='%s' PORT='%d'/>",
                                        {escapeXMLText(s.Addr), dec(s.Port)}));
 }
 
 Error OrvekDriver::SetOkpSettings(const ServerSettings& s) {
     const std::string& addr = s.Addr.empty() ? s.Okp : s.Addr;
-    return sendOnly(*this, commandText("<SET OKP='%s' PORT='%d'/>",
+    return sendOnly(*this, formatArgs("<SET OKP='%s' PORT='%d'/>",
                                        {escapeXMLText(addr), dec(s.Port)}));
 }
 
 Error OrvekDriver::SetOption(int64_t option, int64_t value) {
     if (option < 0 || option > 9) return Error("неверный номер опции: " + dec(option));
-    return sendOnly(*this, commandText("<OPTION b%d='%d'/>", {dec(option), dec(value)}));
+    return sendOnly(*this, formatArgs("<OPTION b%d='%d'/>", {dec(option), dec(value)}));
 }
 
 Error OrvekDriver::SetPowerFlag(int64_t value) {
-    return sendOnly(*this, commandText("<SET POWER='%d'/>", {dec(value)}));
+    return sendOnly(*this, formatArgs("<SET POWER='%d'/>", {dec(value)}));
 }
 
 Error OrvekDriver::TechReset() {

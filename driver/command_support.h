@@ -2,11 +2,13 @@
 #pragma once
 
 #include <charconv>
-#include <initializer_list>
 #include <string>
-#include <string_view>
 
 #include "common/error.h"
+// Command patterns are filled with formatArgs: each %s, %d or %X takes the
+// next argument (numbers already formatted, caller texts already escaped), so
+// the patterns read exactly like the device's commands.
+#include "common/format.h"
 #include "driver/orvek_driver.h"
 #include "driver/record_mappings.h"
 #include "driver/text_encoding.h"
@@ -53,10 +55,5 @@ inline std::string fixedDecimals(double value, int decimals) {
     if (ec != std::errc()) return "0";
     return std::string(buf, end);
 }
-
-// Fills a command pattern: each %s, %d or %X takes the next argument as it
-// stands (arguments are already formatted, caller texts already escaped), so
-// the patterns read exactly like the device's commands.
-std::string commandText(std::string_view pattern, std::initializer_list<std::string> args);
 
 }  // namespace ts::driver

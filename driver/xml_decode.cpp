@@ -1,9 +1,8 @@
 #include "driver/xml_decode.h"
 
-#include <cctype>
-#include <charconv>
 #include <limits>
 
+#include "common/text.h"
 #include "driver/text_encoding.h"
 
 namespace ts::driver::xml {
@@ -12,27 +11,19 @@ namespace {
 // Character data of spaces alone is a value too (a cliche line of spaces).
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
 
-std::string_view trimSpace(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
 template <class I>
 Error readInteger(std::string_view text, const char* name, I& out) {
-    std::string_view s = trimSpace(text);
-    if (s.empty()) {
+    if (trimView(text).empty()) {
         out = 0;
         return {};
     }
-    if (s.front() == '+') s.remove_prefix(1);
     I value{};
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec == std::errc::result_out_of_range) {
+    const NumberStatus status = parseInteger(text, value, {.plus = true, .blanks = true});
+    if (status == NumberStatus::OutOfRange) {
         return Error("ошибка разбора XML: значение \"" + echoText(text) + "\" поля " + name +
                      " вне допустимого диапазона");
     }
-    if (ec != std::errc() || ptr != s.data() + s.size() || s.empty()) {
+    if (status != NumberStatus::Ok) {
         return Error("ошибка разбора XML: значение \"" + echoText(text) + "\" поля " + name +
                      " не является целым числом");
     }
@@ -82,7 +73,7 @@ Error readValue(std::string_view text, const char*, std::string& out) {
 Error readValue(std::string_view text, const char* name, int64_t& out) { return readInteger(text, name, out); }
 Error readValue(std::string_view text, const char* name, int32_t& out) { return readInteger(text, name, out); }
 Error readValue(std::string_view text, const char* name, uint32_t& out) {
-    if (!trimSpace(text).empty() && trimSpace(text).front() == '-') {
+    if (!trimView(text).empty() && trimView(text).front() == '-') {
         return Error("ошибка разбора XML: значение \"" + echoText(text) + "\" поля " + name +
                      " не является беззнаковым целым числом");
     }

@@ -157,7 +157,14 @@ void ConnectionBar::onActionBtnClicked() {
 }
 
 void ConnectionBar::startConnect(const std::string& text) {
-    const app::ResolvedTarget resolved = app::resolveTarget(text);
+    const auto target = app::resolveTarget(text);
+    if (!target.ok()) {
+        // Refused before anything is dialled, reported like a failed connection.
+        logMsg("ОШИБКА: %v", target.error());
+        ctx_.dialogs().showError("Ошибка", "Не удалось подключиться: " + target.error().message());
+        return;
+    }
+    const app::ResolvedTarget& resolved = target.value();
     if (resolved.profile) logMsg("Подключение по профилю: %s...", resolved.profile->SerialNumber);
     if (resolved.profileNotFound) logUnchanged(app::kProfileNotFoundWarning);
     driver::Config config = resolved.config;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "gui/log_format.h"
+#include "common/format.h"
 
 namespace ts::gui {
 
@@ -17,10 +17,10 @@ class UiPoster;
 // Logs `message` as it stands (a device line with "100%" stays intact).
 void logUnchanged(const std::string& message);
 
-// Logs the message built from `format` and the values (%s, %d, %v, %%).
+// Logs the message built from `pattern` and the values (%s, %d, %v, %%).
 template <class... Values>
-void logMsg(std::string_view format, const Values&... values) {
-    logUnchanged(formatLog(format, values...));
+void logMsg(std::string_view pattern, const Values&... values) {
+    logUnchanged(ts::format(pattern, values...));
 }
 
 // "09:05:07.042": local time, 24-hour clock, milliseconds.

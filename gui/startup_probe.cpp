@@ -11,13 +11,17 @@
 #include <fstream>
 #include <string>
 
+#include "common/text.h"
+
 namespace ts::gui {
 namespace {
 
 long residentKb() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return decimalValue<long>(line.substr(6), {.blanks = true, .trailing = true}).value_or(-1);
+        }
     }
     return -1;
 }

@@ -1,10 +1,11 @@
 #include "ofdclient/transport.h"
 
 #include <asio.hpp>
-#include <charconv>
 #include <optional>
 #include <vector>
 
+#include "common/scope_exit.h"
+#include "common/text.h"
 #include "ofdclient/bounded_run.h"
 #include "ofdclient/byte_reader.h"
 #include "ofdclient/errors.h"
@@ -30,24 +31,6 @@ struct TCPTransport::Io {
 };
 
 namespace {
-
-struct HostPort {
-    std::string host;
-    std::string port;
-};
-
-// "host:port" or "[v6-address]:port".
-Result<HostPort> splitHostPort(const std::string& address) {
-    if (!address.empty() && address.front() == '[') {
-        auto close = address.find(']');
-        if (close != std::string::npos && close + 1 < address.size() && address[close + 1] == ':') {
-            return HostPort{address.substr(1, close - 1), address.substr(close + 2)};
-        }
-    } else if (auto colon = address.rfind(':'); colon != std::string::npos) {
-        return HostPort{address.substr(0, colon), address.substr(colon + 1)};
-    }
-    return Error("address " + address + ": missing port");
-}
 
 std::optional<Clock::time_point> limitFrom(std::chrono::milliseconds timeout) {
     if (timeout.count() <= 0) return std::nullopt;
@@ -105,27 +88,25 @@ Error TCPTransport::Close() {
 }
 
 Error TCPTransport::connectOnce(const Context& ctx, const std::string& address) {
-    auto hostPort = splitHostPort(address);
-    if (!hostPort.ok()) return hostPort.error();
-    const auto& [host, port] = hostPort.value();
+    // "host:port" or "[v6-address]:port".
+    const auto hostPort = splitHostPort(address);
+    if (!hostPort) return Error("address " + address + ": expected host:port or [IPv6 address]:port");
+    const std::string& host = hostPort->host;
     auto fail = [&](const Error& inner) { return Error::wrap("connect to " + address, inner); };
+    const auto port = portValue(hostPort->port);
+    if (!port) return fail(Error("invalid port " + hostPort->port));
     auto limit = limitFrom(timeout_);
 
     asio::error_code ec;
     std::vector<tcp::endpoint> endpoints;
     if (auto ip = asio::ip::make_address(host, ec); !ec) {
-        unsigned portNumber = 0;
-        auto [end, parseError] = std::from_chars(port.data(), port.data() + port.size(), portNumber);
-        if (parseError != std::errc() || end != port.data() + port.size() || portNumber > 0xFFFF) {
-            return fail(Error("invalid port " + port));
-        }
-        endpoints.emplace_back(ip, static_cast<unsigned short>(portNumber));
+        endpoints.emplace_back(ip, *port);
     } else {
         tcp::resolver resolver(io_->io);
         Ending ending = runBounded(
             io_->io, ctx, limit,
             [&](std::function<void()> done) {
-                resolver.async_resolve(host, port, [&, done](const asio::error_code& e, tcp::resolver::results_type r) {
+                resolver.async_resolve(host, std::to_string(*port), [&, done](const asio::error_code& e, tcp::resolver::results_type r) {
                     ec = e;
                     for (const auto& entry : r) endpoints.push_back(entry.endpoint());
                     done();
@@ -171,10 +152,7 @@ Result<std::vector<std::uint8_t>> TCPTransport::Send(const Context& ctx, const s
     }
     if (lastError) return withDetail(ErrConnectionFailed, lastError.message());
 
-    struct CloseOnExit {
-        Io& io;
-        ~CloseOnExit() { io.closeConn(); }
-    } closeOnExit{*io_};
+    const ScopeExit closeConnection([this] { io_->closeConn(); });
     log("Connected to " + address);
     return exchange(ctx, message);
 }

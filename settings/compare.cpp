@@ -1,7 +1,8 @@
 #include "settings/compare.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "common/format.h"
 
 namespace ts::settings {
 namespace {
@@ -9,13 +10,6 @@ namespace {
 using driver::ClicheLineData;
 using driver::Driver;
 using SnapshotRef = std::shared_ptr<const SettingsSnapshot>;
-
-std::string format(const char* pattern, auto... args) {
-    const int size = std::snprintf(nullptr, 0, pattern, args...);
-    std::string out(static_cast<size_t>(size), '\0');
-    std::snprintf(out.data(), out.size() + 1, pattern, args...);
-    return out;
-}
 
 std::string hostPort(const std::string& addr, int64_t port) {
     return addr + ":" + std::to_string(port);
@@ -63,14 +57,13 @@ const std::vector<Row>& rows() {
         {"Printer_Baud", "Скорость печати", PriorityNormal,
          [](const S& s) -> ChangeValue { return s.Printer.BaudRate; }, printer, {}},
         {"Printer_Paper", "Ширина ленты", PriorityNormal,
-         [](const S& s) -> ChangeValue { return format("%lldмм", (long long)s.Printer.Paper); },
+         [](const S& s) -> ChangeValue { return ts::format("%dмм", s.Printer.Paper); },
          printer, {}},
         {"Printer_Font", "Шрифт принтера", PriorityNormal,
          [](const S& s) -> ChangeValue { return s.Printer.Font; }, printer, {}},
         {"Drawer_Settings", "Параметры ден. ящика", PriorityNormal,
          [](const S& s) -> ChangeValue {
-             return format("Pin:%lld, R:%lld, F:%lld", (long long)s.Drawer.Pin,
-                           (long long)s.Drawer.Rise, (long long)s.Drawer.Fall);
+             return ts::format("Pin:%d, R:%d, F:%d", s.Drawer.Pin, s.Drawer.Rise, s.Drawer.Fall);
          },
          writesRecord(&S::Drawer, &Driver::SetMoneyDrawerSettings), {}},
         {"Timezone", "Часовой пояс", PriorityNormal,
@@ -94,7 +87,7 @@ const std::vector<Row>& rows() {
          [](const S& s) -> ChangeValue { return s.Ofd.Client; }, ofd, {}},
         {"Ofd_Timers", "Таймеры ОФД/ФН", PriorityNormal,
          [](const S& s) -> ChangeValue {
-             return format("ФН:%lld, ОФД:%lld", (long long)s.Ofd.TimerFN, (long long)s.Ofd.TimerOFD);
+             return ts::format("ФН:%d, ОФД:%d", s.Ofd.TimerFN, s.Ofd.TimerOFD);
          },
          ofd, {}},
         {"Oism_Addr", "Адрес сервера ОИСМ", PriorityNormal,
@@ -104,7 +97,7 @@ const std::vector<Row>& rows() {
         // count as well.
         {"Lan_Settings", "Сетевые настройки LAN", PriorityNetwork,
          [](const S& s) -> ChangeValue {
-             return format("IP:%s, P:%lld", s.Lan.Addr.c_str(), (long long)s.Lan.Port);
+             return ts::format("IP:%s, P:%d", s.Lan.Addr, s.Lan.Port);
          },
          writesRecord(&S::Lan, &Driver::SetLanSettings),
          [](const S& a, const S& b) { return a.Lan != b.Lan; }},
@@ -125,12 +118,11 @@ void appendClicheChanges(const SettingsSnapshot& old, const SettingsSnapshot& cu
             // old line held.
             if (was == now || now.Text.empty()) continue;
             const auto shown = [](const ClicheLineData& l) {
-                return format("\"%s-%s\"", l.Format.c_str(), l.Text.c_str());
+                return ts::format("\"%s-%s\"", l.Format, l.Text);
             };
             const auto line = static_cast<int64_t>(j);
-            out.push_back({format("Cliche_%d_%lld", h, (long long)line),
-                           format("Клише \"%s\", Строка %lld", clicheHeaderName(h).c_str(),
-                                  (long long)line + 1),
+            out.push_back({ts::format("Cliche_%d_%d", h, line),
+                           ts::format("Клише \"%s\", Строка %d", clicheHeaderName(h), line + 1),
                            shown(was), shown(now), PriorityCliche,
                            [h, line, text = now.Text, fmt = now.Format](Driver& d) {
                                return d.SetHeaderLine(h, line, text, fmt);

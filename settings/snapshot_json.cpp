@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/json.h"
 #include "driver/record_json.h"
 
 namespace ts::settings {
@@ -120,13 +121,9 @@ Result<SettingsSnapshot> snapshotFromJson(const json& j) {
 }
 
 Result<SettingsSnapshot> parseSnapshotJson(const std::string& text) {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        return Error(std::string("invalid JSON: ") + e.what());
-    }
-    return snapshotFromJson(j);
+    auto j = parseJson(text);
+    if (!j.ok()) return j.error();
+    return snapshotFromJson(j.value());
 }
 
 }  // namespace ts::settings

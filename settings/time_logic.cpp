@@ -2,20 +2,12 @@
 
 #include <cstdio>
 
+#include "common/text.h"
+
 namespace ts::settings {
 namespace {
 
 constexpr std::chrono::seconds kTolerance{300};
-
-// Reads exactly `width` ASCII digits.
-bool digits(const std::string& text, size_t pos, size_t width, int& out) {
-    out = 0;
-    for (size_t i = pos; i < pos + width; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        out = out * 10 + (text[i] - '0');
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -26,8 +18,8 @@ std::optional<WallTime> parseDisplayTime(const std::string& text) {
         return std::nullopt;
     }
     int day, month, year, hour, minute, second;
-    if (!digits(text, 0, 2, day) || !digits(text, 3, 2, month) || !digits(text, 6, 4, year) ||
-        !digits(text, 11, 2, hour) || !digits(text, 14, 2, minute) || !digits(text, 17, 2, second)) {
+    if (!digitsAt(text, 0, 2, day) || !digitsAt(text, 3, 2, month) || !digitsAt(text, 6, 4, year) ||
+        !digitsAt(text, 11, 2, hour) || !digitsAt(text, 14, 2, minute) || !digitsAt(text, 17, 2, second)) {
         return std::nullopt;
     }
     const std::chrono::year_month_day date{std::chrono::year(year),

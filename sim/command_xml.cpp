@@ -1,7 +1,6 @@
 #include "sim/command_xml.h"
 
-#include <charconv>
-
+#include "common/text.h"
 #include "driver/text_encoding.h"
 #include "sim/link_faults.h"
 
@@ -59,16 +58,7 @@ std::vector<pugi::xml_node> Command::children() const {
 
 std::string Command::innerText() const { return root_.text().get(); }
 
-std::optional<int64_t> parseInteger(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (*first == '+') ++first;
-    int64_t value = 0;
-    auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last) return std::nullopt;
-    return value;
-}
+std::optional<int64_t> parseInteger(const std::string& text) { return decimalValue(text, kSigned); }
 
 Answer& Answer::attr(const std::string& name, const std::string& value) {
     attrs_ += " " + name + "='" + driver::escapeXMLText(value) + "'";

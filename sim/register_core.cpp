@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/text.h"
+
 namespace ts::sim {
 
 std::optional<int64_t> parseKopecks(const std::string& text) {
@@ -12,7 +14,7 @@ std::optional<int64_t> parseKopecks(const std::string& text) {
     if (fraction.size() > 2 || fraction.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
     if (whole.size() > 12) return std::nullopt;
     fraction.resize(2, '0');
-    return std::stoll(whole) * 100 + std::stoll(fraction);
+    return *decimalValue(whole) * 100 + *decimalValue(fraction);
 }
 
 std::string formatKopecks(int64_t kopecks) {

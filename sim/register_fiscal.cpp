@@ -1,10 +1,10 @@
 // Registration, re-registration, closing the fiscal archive, the MGM reset,
 // and reading documents out of the archive.
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 #include "app/rnm.h"
+#include "common/text.h"
 #include "driver/text_encoding.h"
 #include "sim/fiscal_documents.h"
 
@@ -72,9 +72,7 @@ bool rnmFits(const std::string& rnm, const std::string& inn, const std::string& 
 }
 
 std::string nextFnSerial(const std::string& serial) {
-    uint64_t n = 0;
-    auto [end, ec] = std::from_chars(serial.data(), serial.data() + serial.size(), n);
-    if (ec != std::errc() || end != serial.data() + serial.size()) n = 0;
+    const uint64_t n = decimalValue<uint64_t>(serial).value_or(0);
     char buf[24];
     std::snprintf(buf, sizeof buf, "%016llu", static_cast<unsigned long long>(n + 1));
     return buf;
@@ -188,14 +186,11 @@ std::string documentInfo(Device& d, const Command& c) {
 
 std::string readArchiveBlock(Device& d, const Command& c) {
     const std::string offsetText = c.attr("OFFSET").value_or("");
-    uint64_t offset = 0;
-    auto [end, ec] = std::from_chars(offsetText.data(), offsetText.data() + offsetText.size(), offset, 16);
-    if (offsetText.empty() || ec != std::errc() || end != offsetText.data() + offsetText.size()) {
-        return errorAnswer(200, "OFFSET");
-    }
+    const auto offset = hexValue(offsetText);
+    if (!offset) return errorAnswer(200, "OFFSET");
     const auto length = parseInteger(c.attr("LENGTH").value_or(""));
     if (!length || *length < 1 || *length > 1024) return errorAnswer(200, "LENGTH");
-    auto bytes = readArchive(d.state, offset, *length);
+    auto bytes = readArchive(d.state, *offset, *length);
     if (!bytes.ok()) return errorAnswer(408);
     return Answer().attr("LENGTH", *length).inner(driver::toHexUpper(bytes.value())).str();
 }

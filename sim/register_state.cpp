@@ -1,13 +1,17 @@
 #include "sim/register_state.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
+#include "common/files.h"
+#include "common/json.h"
+
 namespace ts::sim {
+namespace {
+
+// Far above any state a test or a demo builds (the archive is the bulk).
+constexpr std::size_t kMaxStateFileBytes = 64 << 20;
+
+}  // namespace
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Identity, model, firmware, serial, mac)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HeaderLine, text, form)
@@ -31,8 +35,10 @@ std::string stateToJson(const RegisterState& state) {
 }
 
 Result<RegisterState> stateFromJson(const std::string& text, const RegisterState& defaults) {
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return Error("состояние: неверный JSON");
+    auto parsed = parseJson(text);
+    if (!parsed.ok()) return Error::wrap("состояние", parsed.error());
+    const nlohmann::json& j = parsed.value();
+    if (!j.is_object()) return Error("состояние: ожидается объект JSON");
     try {
         RegisterState state = defaults;
         from_json(j, state);
@@ -49,26 +55,13 @@ Result<RegisterState> stateFromJson(const std::string& text, const RegisterState
 }
 
 Error saveStateFile(const std::string& path, const RegisterState& state) {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return Error("не удалось записать " + temp);
-        out << stateToJson(state);
-        out.flush();
-        if (!out) return Error("не удалось записать " + temp);
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) return Error("не удалось переименовать " + temp + " в " + path);
-    return {};
+    return replaceFile(path, stateToJson(state));
 }
 
 Result<RegisterState> loadStateFile(const std::string& path, const RegisterState& defaults) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return defaults;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error("не удалось прочитать " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto state = stateFromJson(text.str(), defaults);
+    auto text = readFile(path, kMaxStateFileBytes);
+    if (!text.ok()) return text.error().is(kFileMissing) ? Result<RegisterState>(defaults) : text.error();
+    auto state = stateFromJson(text.value(), defaults);
     if (!state.ok()) return Error::wrap(path, state.error());
     return state;
 }

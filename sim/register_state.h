@@ -99,8 +99,8 @@ std::vector<std::vector<HeaderLine>> emptyHeaders();
 std::string stateToJson(const RegisterState& state);
 Result<RegisterState> stateFromJson(const std::string& text, const RegisterState& defaults);
 
-// Whole-file save through a temporary file and a rename, so a crash never
-// leaves half a state behind.
+// Whole-file save through a synced temporary file and a rename, so a crash
+// never leaves half a state behind.
 Error saveStateFile(const std::string& path, const RegisterState& state);
 // An absent file is not an error: the result is then `defaults`.
 Result<RegisterState> loadStateFile(const std::string& path, const RegisterState& defaults);

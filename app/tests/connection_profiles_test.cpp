@@ -16,12 +16,15 @@
 
 #include "app/connection_profiles.h"
 #include "app/diagnostic_log.h"
-#include "temp_folder.h"
+#include "testsupport/temp_dir.h"
 
 namespace ts::app {
 namespace {
 
 using namespace std::chrono;
+using testsupport::fileText;
+using testsupport::TempDir;
+using testsupport::writeFileText;
 
 // 2024-03-05T14:07:31 at UTC+3, plus `nanos`.
 ProfileTime moscowTime(int64_t nanos = 0, int minutesLater = 0) {
@@ -58,7 +61,7 @@ protected:
         return out;
     }
 
-    TempFolder folder_;
+    TempDir folder_;
     DiagLogCapture log_;
     std::optional<std::string> savedTz_;
 };
@@ -67,7 +70,7 @@ TEST_F(ProfilesStoreTest, FileBytesKeyOrderIndentTimeAndMode) {
     ProfilesStorage store(folder_.path());
     ASSERT_FALSE(store.UpsertProfile(tcpProfile("0123456789", moscowTime(512345600))));
     ASSERT_FALSE(store.UpsertProfile(comProfile("ab\"12", moscowTime(0, 1))));
-    EXPECT_EQ(readFile(path()),
+    EXPECT_EQ(fileText(path()),
               "{\n"
               "  \"profiles\": [\n"
               "    {\n"
@@ -113,7 +116,7 @@ TEST_F(ProfilesStoreTest, UtcZoneWritesZ) {
     ::tzset();
     ProfilesStorage store(folder_.path());
     ASSERT_FALSE(store.UpsertProfile(tcpProfile("1", moscowTime(100))));
-    EXPECT_NE(readFile(path()).find("\"last_used\": \"2024-03-05T11:07:31.0000001Z\""),
+    EXPECT_NE(fileText(path()).find("\"last_used\": \"2024-03-05T11:07:31.0000001Z\""),
               std::string::npos);
 }
 
@@ -126,7 +129,7 @@ TEST_F(ProfilesStoreTest, MissingFileIsAnEmptyListAndStaysMissingUntilASave) {
                               "), создаем пустой список"));
 
     ASSERT_FALSE(store.ClearProfiles());
-    EXPECT_EQ(readFile(path()), "{\n  \"profiles\": []\n}");
+    EXPECT_EQ(fileText(path()), "{\n  \"profiles\": []\n}");
     EXPECT_TRUE(log_.contains("[PROFILES] Начинаем сохранение 0 профилей в файл " + path()));
     EXPECT_TRUE(log_.contains("[PROFILES] Успешно сохранено 0 профилей"));
 }
@@ -147,7 +150,7 @@ TEST_F(ProfilesStoreTest, UpsertReplacesInPlaceAndSerialsAreCaseSensitive) {
     EXPECT_EQ(*again.FindProfile("AB12"), moved);
     EXPECT_EQ(again.FindProfile("ab12")->ConnectionType, 6);
     EXPECT_EQ(again.FindProfile("Ab12"), nullptr);
-    const std::string file = readFile(path());
+    const std::string file = fileText(path());
     EXPECT_LT(file.find("\"AB12\""), file.find("\"CD34\""));
     EXPECT_LT(file.find("\"CD34\""), file.find("\"ab12\""));
 }
@@ -169,7 +172,7 @@ TEST_F(ProfilesStoreTest, TwentyFirstProfileDropsTheOldestAndOrdersTheFile) {
 
     ProfilesStorage again(folder_.path());
     ASSERT_FALSE(again.LoadProfiles());
-    const std::string file = readFile(path());
+    const std::string file = fileText(path());
     size_t last = 0;
     for (const auto& p : list) {  // the file lists them newest first too
         const size_t at = file.find("\"" + p->SerialNumber + "\"");
@@ -189,19 +192,20 @@ TEST_F(ProfilesStoreTest, DamagedFileEmptiesTheListUntilTheNextSaveOverwritesIt)
         {"number as text", R"({"profiles":[{"serial_number":"1","tcp_port":"8200"}]})"},
         {"profiles not a list", R"({"profiles": 5})"},
         {"fractional port", R"({"profiles":[{"tcp_port": 80.5}]})"},
+        {"number too large for a double", R"({"profiles":[{"serial_number":"1","tcp_port": 1e400}]})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log_.clear();
         ProfilesStorage store(folder_.path());
         ASSERT_FALSE(store.UpsertProfile(tcpProfile("kept", moscowTime())));
-        writeFile(path(), c.content);
+        writeFileText(path(), c.content);
         const Error err = store.LoadProfiles();
         ASSERT_TRUE(err);
         EXPECT_EQ(err.message().rfind("ошибка разбора JSON: ", 0), 0u) << err.message();
         EXPECT_TRUE(store.GetProfiles().empty());
         EXPECT_TRUE(log_.contains("[PROFILES] Ошибка разбора JSON файла профилей (" + path() + "): "));
-        EXPECT_EQ(readFile(path()), c.content);
+        EXPECT_EQ(fileText(path()), c.content);
 
         ASSERT_FALSE(store.UpsertProfile(comProfile("next", moscowTime())));
         ProfilesStorage again(folder_.path());
@@ -211,7 +215,7 @@ TEST_F(ProfilesStoreTest, DamagedFileEmptiesTheListUntilTheNextSaveOverwritesIt)
 }
 
 TEST_F(ProfilesStoreTest, LenientReading) {
-    writeFile(path(), R"({"version": 2, "profiles": [
+    writeFileText(path(), R"({"version": 2, "profiles": [
         {"serial_number": "1", "extra": {"a": 1}, "tcp_port": null},
         {"serial_number": "2", "connection_type": 6, "last_used": "2024-03-05T11:07:31Z"}]})");
     ProfilesStorage store(folder_.path());
@@ -221,7 +225,7 @@ TEST_F(ProfilesStoreTest, LenientReading) {
     EXPECT_EQ(store.FindProfile("2")->LastUsed, moscowTime());
 
     for (const char* nothing : {"{}", R"({"profiles": null})"}) {
-        writeFile(path(), nothing);
+        writeFileText(path(), nothing);
         EXPECT_FALSE(store.LoadProfiles()) << nothing;
         EXPECT_TRUE(store.GetProfiles().empty()) << nothing;
     }
@@ -244,7 +248,7 @@ TEST_F(ProfilesStoreTest, UnreadableFileKeepsTheListAndReportsTheReadError) {
 TEST_F(ProfilesStoreTest, FailedWriteLeavesTheOldFileIntact) {
     ProfilesStorage store(folder_.path());
     ASSERT_FALSE(store.UpsertProfile(tcpProfile("first", moscowTime())));
-    const std::string before = readFile(path());
+    const std::string before = fileText(path());
 
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -259,7 +263,7 @@ TEST_F(ProfilesStoreTest, FailedWriteLeavesTheOldFileIntact) {
     ASSERT_TRUE(err);
     EXPECT_EQ(err.message().rfind("ошибка записи файла профилей: ", 0), 0u) << err.message();
     EXPECT_TRUE(log_.contains("[PROFILES] Ошибка записи файла профилей (" + path() + "): "));
-    EXPECT_EQ(readFile(path()), before);
+    EXPECT_EQ(fileText(path()), before);
     EXPECT_NE(store.FindProfile("second"), nullptr);
     for (const auto& e : std::filesystem::directory_iterator(folder_.path())) {
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "left behind: " << e.path();
@@ -447,7 +451,7 @@ TEST(ProfilesFolder, Choice) {
 
 // The process-wide store: its folder comes from TALLYSCOPE_PROFILES_DIR here.
 TEST(ProcessProfiles, PackageOperationsShareOneStore) {
-    TempFolder folder;
+    TempDir folder;
     ::setenv("TALLYSCOPE_PROFILES_DIR", folder.path().c_str(), 1);
     DiagLogCapture log;
     ASSERT_FALSE(UpsertProfile(tcpProfile("42", ProfileTime(sys_days(2024y / May / 1)))));

@@ -22,12 +22,25 @@ TEST(SplitHostPort, Cases) {
         {"[::1]", "[::1]", 0},        // no port after the brackets
         {"[a]b:1", "[a]b:1", 0},
         {"a]:1", "a]:1", 0},
-        {"10.0.0.1:-5", "10.0.0.1", -5},
+        {"host:0", "host", 0},
+        {"host:+21", "host", 21},
+        {"[::1]:65535", "::1", 65535},
     };
     for (const auto& c : cases) {
-        const HostPort r = splitHostPort(c.text);
-        EXPECT_EQ(r.host, c.host) << c.text;
-        EXPECT_EQ(r.port, c.port) << c.text;
+        const auto r = splitHostPort(c.text);
+        ASSERT_TRUE(r.ok()) << c.text << ": " << r.error().message();
+        EXPECT_EQ(r.value().host, c.host) << c.text;
+        EXPECT_EQ(r.value().port, c.port) << c.text;
+    }
+}
+
+// A number that is no port is refused, never kept to be cut to 16 bits later.
+TEST(SplitHostPort, PortsOutsideTheRangeAreRefused) {
+    for (const std::string text : {"10.0.0.1:-5", "ofd.ru:65536", "ofd.ru:85136", "[::1]:10000000000",
+                                   "h:99999999999999999999"}) {
+        const auto r = splitHostPort(text);
+        ASSERT_FALSE(r.ok()) << text;
+        EXPECT_EQ(r.error().message(), "неверный порт в адресе " + text + ": ожидается число от 0 до 65535");
     }
 }
 

@@ -12,6 +12,7 @@
 #include "driver/orvek_driver.h"
 #include "gui/serial_ports.h"
 #include "gui/target_list.h"
+#include "testsupport/temp_dir.h"
 #include "window_fixture.h"
 
 namespace ts::gui {
@@ -121,6 +122,26 @@ TEST_F(FailedConnection, ReEnablesTheControlsAndShowsTheError) {
     }
 }
 
+// Refused before anything is dialled: the box at once, the controls never disabled.
+TEST_F(FailedConnection, PortOutsideTheRangeIsRefusedUndialled) {
+    for (const std::string port : {"85136", "-1", "10000000000"}) {
+        const std::string text = "127.0.0.1:" + port;
+        SCOPED_TRACE(text);
+        const std::string error = "неверный порт в адресе " + text + ": ожидается число от 1 до 65535";
+        type(text);
+        window_->actionBtn->click();
+        ASSERT_FALSE(dialogs_->shown().empty());
+        EXPECT_EQ(dialogs_->shown().back().title, "Ошибка");
+        EXPECT_EQ(dialogs_->shown().back().text, "Не удалось подключиться: " + error);
+        EXPECT_TRUE(window_->deviceCombo->isEnabled());
+        EXPECT_EQ(caption(), "Подключить");
+        ASSERT_TRUE(waitFor([&] { return logHas("ОШИБКА: " + error); }));
+        EXPECT_FALSE(logHas("Соединение с 127.0.0.1:" + port));
+    }
+    EXPECT_FALSE(window_->currentDriver());
+    EXPECT_EQ(server_.connectionCount(), 0);
+}
+
 TEST_F(WindowTest, CaptionFollowsTheTypedText) {
     struct Case {
         std::string text, caption;
@@ -191,8 +212,8 @@ TEST_F(WindowTest, DeviceListHasProfilesNewestFirstAndDropsTheirPorts) {
 
 TEST(SerialPorts, OnlyTtyEntriesBackedByADevice) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("tallyscope-tty-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    const testsupport::TempDir folder;
+    const fs::path root = folder.path();
     for (const char* name : {"ttyUSB0", "ttyS1", "tty0", "ptmx", "ttyACM3"}) fs::create_directories(root / name);
     fs::create_directories(root / "devices" / "usb");
     fs::create_directory_symlink(root / "devices" / "usb", root / "ttyUSB0" / "device");
@@ -202,7 +223,6 @@ TEST(SerialPorts, OnlyTtyEntriesBackedByADevice) {
     std::sort(ports.begin(), ports.end());
     EXPECT_EQ(ports, (std::vector<std::string>{"/dev/ttyACM3", "/dev/ttyS1", "/dev/ttyUSB0"}));
     EXPECT_TRUE(listSerialPortsIn((root / "missing").string()).empty());
-    fs::remove_all(root);
 }
 
 TEST_F(WindowTest, DisconnectStopsTheMonitorBeforeTheDriverGoes) {

@@ -15,20 +15,6 @@
 namespace ts::gui {
 namespace {
 
-TEST(LogFormat, PlaceholdersAndPercentSigns) {
-    struct Case {
-        std::string got, want;
-    } cases[] = {
-        {formatLog("Соединение с %s...", "COM3:115200"), "Соединение с COM3:115200..."},
-        {formatLog("Проверка порта 8200 у %d кандидатов...", 3), "Проверка порта 8200 у 3 кандидатов..."},
-        {formatLog("ОШИБКА: %v", Error("нет связи")), "ОШИБКА: нет связи"},
-        {formatLog("%d%% готово", 100), "100% готово"},
-        {formatLog("%s", "<< RX: 100% %d"), "<< RX: 100% %d"},  // a value is never read as a format
-        {formatLog("лишний %s"), "лишний %s"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
-}
-
 TEST_F(WindowTest, LineIsTimeStampedInTheTextAndTheBar) {
     logMsg("Соединение с %s...", "COM3:115200");
     logUnchanged("<< RX: <OK PROGRESS='100%'/>");

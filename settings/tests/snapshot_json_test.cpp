@@ -86,7 +86,7 @@ TEST(SnapshotJson, RefusesBadInputNamingTheField) {
 }
 
 TEST(SnapshotJson, RefusesTextThatIsNotJson) {
-    for (const char* text : {"", "{", "{\"Ofd\": }", "[1, 2]"}) {
+    for (const char* text : {"", "{", "{\"Ofd\": }", "[1, 2]", "{\"Timezone\": 1e400}"}) {
         auto r = parseSnapshotJson(text);
         EXPECT_FALSE(r.ok()) << text;
     }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/text.h"
 #include "sim/link_faults.h"
 #include "sim/ofd_server.h"
 #include "sim/pty_server.h"
@@ -40,28 +41,20 @@ void usage(std::ostream& out) {
            "  -h, --help                  эта справка\n";
 }
 
-bool splitHostPort(const std::string& text, std::string& host, int& port) {
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos) return false;
-    host = text.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    try {
-        size_t used = 0;
-        port = std::stoi(text.substr(colon + 1), &used);
-        if (used != text.size() - colon - 1) return false;
-    } catch (...) {
-        return false;
-    }
-    return !host.empty() && port >= 0 && port <= 65535;
+// A listening address; port 0 takes any free port.
+bool splitListenAddress(const std::string& text, std::string& host, int& port) {
+    const auto split = ts::splitHostPort(text);
+    if (!split || split->host.empty()) return false;
+    const auto number = ts::portValue(split->port, ts::PortZero::Allowed);
+    if (!number) return false;
+    host = split->host;
+    port = *number;
+    return true;
 }
 
 std::optional<long> parseCount(const std::string& text) {
-    try {
-        size_t used = 0;
-        const long v = std::stol(text, &used);
-        if (used == text.size() && v >= 0) return v;
-    } catch (...) {
-    }
+    const auto v = ts::decimalValue<long>(text, ts::kSigned);
+    if (v && *v >= 0) return v;
     return std::nullopt;
 }
 
@@ -109,9 +102,9 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
         } else if (!hasValue) {
             return bad("неизвестный параметр или нет значения: " + a);
         } else if (a == "--listen") {
-            if (!splitHostPort(args[++i], o.host, o.port)) return bad("неверный адрес: " + args[i]);
+            if (!splitListenAddress(args[++i], o.host, o.port)) return bad("неверный адрес: " + args[i]);
         } else if (a == "--ofd") {
-            if (!splitHostPort(args[++i], o.ofdHost, o.ofdPort)) return bad("неверный адрес ОФД: " + args[i]);
+            if (!splitListenAddress(args[++i], o.ofdHost, o.ofdPort)) return bad("неверный адрес ОФД: " + args[i]);
         } else if (a == "--state") {
             o.statePath = args[++i];
         } else if (a == "--paper") {
@@ -175,8 +168,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::cout << "Регистратор слушает TCP " << o.host << ":" << tcpServer.port() << std::endl;
-        const std::string target = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
-        std::cout << "Попробуйте: tallyscope-cli -t " << target << ":" << tcpServer.port() << " info" << std::endl;
+        std::cout << "Попробуйте: tallyscope-cli -t " << ts::joinHostPort(o.host, tcpServer.port()) << " info"
+                  << std::endl;
     }
     if (o.pty) {
         if (ts::Error err = ptyServer.start(o.framed)) {

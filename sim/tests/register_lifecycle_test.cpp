@@ -1,19 +1,20 @@
 // Power flag, restarts, the state file, injected faults and the serial link
 // of the simulated register.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "register_fixture.h"
 #include "sim/command_xml.h"
 #include "sim/pty_server.h"
+#include "testsupport/temp_dir.h"
 
 namespace ts::sim::test {
 namespace {
 
 using namespace ts::driver;
+using testsupport::fileText;
+using testsupport::TempDir;
 
 using RegisterLifecycle = RegisterOverTcp;
 
@@ -41,26 +42,6 @@ TEST_F(RegisterLifecycle, InjectedErrorsHitOnlyTheCommandsNamed) {
     EXPECT_TRUE(dev->GetModel().ok());
 }
 
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/ts-sim-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(RegisterStateFile, RegisterRemembersAcrossRestarts) {
     TempDir dir;
     RegisterOptions options;
@@ -82,8 +63,9 @@ TEST(RegisterStateFile, RegisterRemembersAcrossRestarts) {
         TS_ASSERT_OK(dev.OpenShift("Иванов"));
         TS_ASSERT_OK(dev.SetPowerFlag(1));
     }
-    EXPECT_FALSE(std::filesystem::exists(options.statePath + ".tmp"));
-    EXPECT_FALSE(nlohmann::json::parse(readFile(options.statePath), nullptr, false).is_discarded());
+    // Only the state itself: no temporary file left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_FALSE(nlohmann::json::parse(fileText(options.statePath), nullptr, false).is_discarded());
 
     SimRegister reg(options);
     TS_ASSERT_OK(reg.restore());
@@ -120,10 +102,10 @@ TEST(RegisterStateFile, UnreadableStateIsRefusedAndKept) {
     TempDir dir;
     RegisterOptions options;
     options.statePath = dir.file("state.json");
-    std::ofstream(options.statePath) << "{ not json";
+    testsupport::writeFileText(options.statePath, "{ not json");
     SimRegister reg(options);
     EXPECT_TRUE(reg.restore());
-    EXPECT_EQ(readFile(options.statePath), "{ not json");
+    EXPECT_EQ(fileText(options.statePath), "{ not json");
 }
 
 TEST(RegisterOverPty, AnswersOverTheSerialLink) {

@@ -5,45 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "testsupport/temp_dir.h"
 
 extern char** environ;
 
 namespace ts::clitest {
-namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-}  // namespace
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tallyscope-cli-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::write(const std::string& name, const std::string& content) const {
-    const std::string file = path_ + "/" + name;
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
-}
 
 CliRun runCli(const std::vector<std::string>& args) {
     CliRun run;
-    TempDir dir;
+    testsupport::TempDir dir;
     const std::string outPath = dir.path() + "/out", errPath = dir.path() + "/err";
 
     std::vector<std::string> argStore{TALLYSCOPE_CLI_PATH};
@@ -73,8 +47,8 @@ CliRun runCli(const std::vector<std::string>& args) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
+    run.out = testsupport::fileText(outPath);
+    run.err = testsupport::fileText(errPath);
     return run;
 }
 

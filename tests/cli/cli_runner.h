@@ -15,16 +15,4 @@ struct CliRun {
 // arguments choose the device.
 CliRun runCli(const std::vector<std::string>& args);
 
-// A fresh directory under the temp folder, removed with its files on destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string write(const std::string& name, const std::string& content) const;
-
-private:
-    std::string path_;
-};
-
 }  // namespace ts::clitest

@@ -23,6 +23,7 @@
 #include "sim/tcp_server.h"
 #include "testsupport/loopback_config.h"
 #include "testsupport/scripted_device.h"
+#include "testsupport/temp_dir.h"
 
 namespace ts::clitest {
 namespace {
@@ -73,7 +74,7 @@ protected:
     sim::LinkFaults faults;
     sim::TcpServer server{reg, faults};
     std::string target;
-    TempDir files;
+    testsupport::TempDir files;
     std::string requestFile;
 
     // The registration as a report reads it, through a driver of its own.
@@ -237,6 +238,9 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
     const std::string bigSettings = files.write("big.json", std::string((1 << 20) + 1, ' '));
     const std::string misspeltSettings = files.write("misspelt.json", R"({"Lan": {}, "Lans": {}})");
     const std::string fn = "9999078900005488";
+    // A number too large for a double fails the JSON reading itself.
+    const std::string hugeRequest = files.write("huge.json", R"({"rnm": "1", "tax_systems": 1e400})");
+    const std::string hugeSettings = files.write("settings.json", R"({"Timezone": 1e400})");
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -248,6 +252,7 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
         {{"get", "model", "1"}, "неверное число аргументов: get model"},
         {{"get", "doc", "12x"}, "N: ожидается целое число, получено \"12x\""},
         {{"set", "printer", "{bad"}, "printer: неверный JSON"},
+        {{"set", "printer", R"({"BaudRate":1e400})"}, "printer: неверный JSON: "},
         {{"set", "printer", R"({"BaudRate": "fast"})"}, "printer: field \"BaudRate\""},
         {{"set", "lan", R"({"addr": "10.0.0.2"})"}, "lan: неизвестное поле \"addr\""},
         {{"set", "ofd", "[1]"}, "ofd: ожидается объект JSON"},
@@ -261,12 +266,15 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
         {{"do", "launch"}, "неизвестный элемент launch"},
         {{"register", files.path() + "/missing.json"}, "не удалось открыть файл"},
         {{"register", badRequest}, "неизвестное поле \"OrgName\""},
+        {{"register", hugeRequest}, hugeRequest + ": неверный JSON: "},
+        {{"settings", "diff", hugeSettings}, hugeSettings + ": неверный JSON: "},
+        {{"settings", "apply", hugeSettings, "--yes"}, hugeSettings + ": неверный JSON: "},
         {{"reregister", requestFile, "1,x"}, "КОДЫ: ожидается"},
         {{"reregister", requestFile, ""}, "КОДЫ: ожидается список чисел"},
         {{"close-fn", "now"}, "close-fn не принимает аргументов"},
         {{"rnm", "1", "2"}, "rnm ожидает три аргумента"},
-        {{"register", "/dev/zero"}, "файл /dev/zero больше 1 МиБ"},
-        {{"settings", "diff", bigSettings}, "файл " + bigSettings + " больше 1 МиБ"},
+        {{"register", "/dev/zero"}, "файл /dev/zero больше 1048576 байт"},
+        {{"settings", "diff", bigSettings}, "файл " + bigSettings + " больше 1048576 байт"},
         {{"settings", "apply", misspeltSettings}, "unknown field \"Lans\""},
         {{"ofd", "ping", "127.0.0.1:99999", fn}, "АДРЕС:ПОРТ: ожидается адрес и порт от 1 до 65535"},
         {{"ofd", "ping", "127.0.0.1", fn}, "АДРЕС:ПОРТ: ожидается"},
@@ -288,7 +296,7 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
 // profiles list reads the store itself: a file it cannot read or parse is
 // an error (exit 1), not an empty list.
 TEST(CliWithoutDevice, ProfilesListFailsWhenTheFileCannotBeRead) {
-    TempDir folder;
+    testsupport::TempDir folder;
     ::setenv("TALLYSCOPE_PROFILES_DIR", folder.path().c_str(), 1);
     folder.write("profiles.json", R"({"profiles": [{"serial_number": "0123456789", "connection_type": 6,
         "ip_address": "127.0.0.1", "tcp_port": 8200, "firmware_ver": "1.2"}]})");
@@ -316,6 +324,17 @@ TEST(CliScripted, OfdSendAllSurvivesAnAbsurdCount) {
     const CliRun run = runCli({"-t", "127.0.0.1:" + std::to_string(device.port()), "ofd", "send", "--all"});
     EXPECT_EQ(run.exitCode, 1) << run.err;  // the register then has no message to read
     EXPECT_NE(run.err.find("документ пуст или отсутствует"), std::string::npos) << run.err;
+}
+
+TEST_F(Cli, TargetPortOutsideTheRangeIsRefusedUndialled) {
+    for (const std::string port : {"85136", "-1", "10000000000"}) {
+        const CliRun run = runCli({"-t", "127.0.0.1:" + port, "get", "model"});
+        EXPECT_EQ(run.exitCode, 2) << port;
+        EXPECT_NE(run.err.find("неверный порт в адресе 127.0.0.1:" + port + ": ожидается число от 1 до 65535"),
+                  std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+    EXPECT_EQ(server.connectionCount(), 0);
 }
 
 TEST(CliWithoutDevice, RnmIsComputedLocally) {
