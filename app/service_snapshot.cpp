@@ -52,9 +52,16 @@ std::string serverText(const std::string& addr, int64_t port) {
 
 settings::SettingsSnapshot viewModelToSnapshot(ServiceViewModel& m, const settings::SettingsSnapshot* current) {
     settings::SettingsSnapshot s;
-    const HostPort ofd = splitHostPort(m.OfdString);
+    // A server text whose port is out of range keeps the values read, so it
+    // never becomes a change that writes a wrapped or zero port.
+    const auto split = [](const std::string& text, const std::string& addr, int64_t port) {
+        auto parts = splitHostPort(text);
+        return parts.ok() ? parts.value() : HostPort{addr, port};
+    };
+    const HostPort ofd = split(m.OfdString, current ? current->Ofd.Addr : m.OfdString, current ? current->Ofd.Port : 0);
     s.Ofd = {ofd.host, ofd.port, m.OfdClient, m.TimerFN, m.TimerOFD};
-    const HostPort oism = splitHostPort(m.OismString);
+    const HostPort oism =
+        split(m.OismString, current ? current->Oism.Addr : m.OismString, current ? current->Oism.Port : 0);
     s.Oism = {oism.host, "", oism.port};
     s.Lan = {m.LanAddr, m.LanPort, m.LanMask, m.LanDns, m.LanGw};
     s.Timezone = integerValue(m.OptTimezone);

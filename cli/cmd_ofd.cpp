@@ -45,13 +45,13 @@ int runSend(Context& ctx, bool all) {
 
 // Checked before anything is sent, so that a typo is a usage error.
 Error checkPingArguments(const std::string& address, const std::string& fn) {
-    const app::HostPort hp = app::splitHostPort(address);
-    if (hp.host.empty() || hp.port < 1 || hp.port > 65535) {
+    const auto hp = app::splitHostPort(address);
+    if (!hp.ok() || hp.value().host.empty() || hp.value().port < 1 || hp.value().port > 65535) {
         return Error("АДРЕС:ПОРТ: ожидается адрес и порт от 1 до 65535, получено \"" + address + "\"");
     }
     const bool digits = std::all_of(fn.begin(), fn.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (fn.size() != ofd::FnNumberSize || !digits) {
-        return Error("ФН: ожидается номер ФН из " + std::to_string(ofd::FnNumberSize) + " цифр, получено \"" +
+    if (fn.size() != ofd::kFnNumberSize || !digits) {
+        return Error("ФН: ожидается номер ФН из " + std::to_string(ofd::kFnNumberSize) + " цифр, получено \"" +
                      fn + "\"");
     }
     return {};

@@ -293,7 +293,7 @@ TEST_F(ProfilesStoreTest, OneUnreadableProfileLeavesTheOthers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log_.clear();
-        writeFile(path(), R"({"profiles": [
+        testsupport::writeFileText(path(), R"({"profiles": [
             {"serial_number": "good", "connection_type": 6, "ip_address": "10.0.0.5", "tcp_port": 8200,
              "last_used": "2024-03-05T14:07:31+03:00"},
             {"serial_number": "bad", )" + c.fields + R"(},
@@ -366,8 +366,8 @@ TEST_F(ProfilesStoreTest, SaveMergesWhatAnotherStoreSavedAndClearRemovesIt) {
 TEST_F(ProfilesStoreTest, SaveRemovesStaleTemporariesOfThisStore) {
     const std::vector<std::string> stale{"profiles.json.tmp-Ab3xYz", "profiles.json.tmp-000000"};
     const std::vector<std::string> foreign{"other.json.tmp-Ab3xYz", "profiles.json.bak", "profiles.json.tmp-notours"};
-    for (const auto& name : stale) writeFile(folder_.file(name), "{");
-    for (const auto& name : foreign) writeFile(folder_.file(name), "x");
+    for (const auto& name : stale) testsupport::writeFileText(folder_.file(name), "{");
+    for (const auto& name : foreign) testsupport::writeFileText(folder_.file(name), "x");
     ProfilesStorage store(folder_.path());
     ASSERT_FALSE(store.UpsertProfile(tcpProfile("1", moscowTime())));
     for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(folder_.file(name))) << name;

@@ -9,7 +9,7 @@
 #include "sim/link_faults.h"
 #include "sim/register.h"
 #include "sim/tcp_server.h"
-#include "temp_folder.h"
+#include "testsupport/temp_dir.h"
 #include "testsupport/loopback_config.h"
 #include "testsupport/recording_handler.h"
 
@@ -27,7 +27,7 @@ protected:
         EXPECT_FALSE(ClearProfiles());
         ::unsetenv("TALLYSCOPE_PROFILES_DIR");
     }
-    TempFolder folder_;
+    testsupport::TempDir folder_;
 };
 
 TEST_F(SavedProfiles, TargetsAndProfileLinesResolveLikeTheConnectionBar) {
@@ -59,13 +59,19 @@ TEST_F(SavedProfiles, TargetsAndProfileLinesResolveLikeTheConnectionBar) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const ResolvedTarget r = resolveTarget(c.text);
+        const auto resolved = resolveTarget(c.text);
+        ASSERT_TRUE(resolved.ok()) << resolved.error().message();
+        const ResolvedTarget& r = resolved.value();
         EXPECT_EQ(r.profile ? r.profile->SerialNumber : "", c.serial);
         EXPECT_EQ(r.profileNotFound, c.notFound);
         EXPECT_EQ(getConnString(r.config), c.where);
         EXPECT_EQ(r.config.Timeout, 3000);
         EXPECT_FALSE(r.config.logger);
     }
+    // A typed target with a port outside 1-65535 is refused, naming it.
+    const auto refused = resolveTarget("127.0.0.1:85136");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message().find("127.0.0.1:85136"), std::string::npos) << refused.error().message();
 }
 
 class AfterConnect : public ::testing::Test {

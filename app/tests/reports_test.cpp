@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "driver/text_encoding.h"
-#include "temp_folder.h"
+#include "testsupport/temp_dir.h"
 
 namespace ts::app {
 namespace {
@@ -233,15 +233,15 @@ TEST(Reports, ProposedFileName) {
 }
 
 TEST(Reports, SavedFileIsTheTextAsItIsWithMode0644) {
-    TempFolder folder;
+    testsupport::TempDir folder;
     const std::string path = folder.file("Report_20240315.txt");
-    writeFile(path, std::string(5000, 'x'));  // an existing, longer file is truncated
+    testsupport::writeFileText(path, std::string(5000, 'x'));  // an existing, longer file is truncated
     ::chmod(path.c_str(), 0600);
     const std::string text = formatKeyValueText({{"РНМ", "0000 0000 0104 7981"}, {"Адрес", "a\r\nb"}});
     ASSERT_FALSE(writeReportFile(path, text));
-    EXPECT_EQ(readFile(path), text);
+    EXPECT_EQ(testsupport::fileText(path), text);
     EXPECT_EQ(text.find('\r'), std::string::npos);
-    EXPECT_NE(readFile(path).rfind("\xEF\xBB\xBF", 0), 0u);
+    EXPECT_NE(testsupport::fileText(path).rfind("\xEF\xBB\xBF", 0), 0u);
 
     const std::string fresh = folder.file("new.txt");
     const mode_t old = ::umask(022);

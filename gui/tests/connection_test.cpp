@@ -129,16 +129,16 @@ TEST_F(FailedConnection, PortOutsideTheRangeIsRefusedUndialled) {
         SCOPED_TRACE(text);
         const std::string error = "неверный порт в адресе " + text + ": ожидается число от 1 до 65535";
         type(text);
-        window_->actionBtn->click();
+        actionBtn()->click();
         ASSERT_FALSE(dialogs_->shown().empty());
         EXPECT_EQ(dialogs_->shown().back().title, "Ошибка");
         EXPECT_EQ(dialogs_->shown().back().text, "Не удалось подключиться: " + error);
-        EXPECT_TRUE(window_->deviceCombo->isEnabled());
+        EXPECT_TRUE(deviceCombo()->isEnabled());
         EXPECT_EQ(caption(), "Подключить");
         ASSERT_TRUE(waitFor([&] { return logHas("ОШИБКА: " + error); }));
         EXPECT_FALSE(logHas("Соединение с 127.0.0.1:" + port));
     }
-    EXPECT_FALSE(window_->currentDriver());
+    EXPECT_FALSE(window_->context().currentDriver());
     EXPECT_EQ(server_.connectionCount(), 0);
 }
 

@@ -95,7 +95,7 @@ TEST(RegisterStateFile, TextThatIsNotUtf8IsSavedAndReadBack) {
     }
     SimRegister reg(options);
     TS_ASSERT_OK(reg.restore());
-    EXPECT_NE(reg.handle("<GET CASHIER='?'/>").find("A\uFFFD"), std::string::npos) << readFile(options.statePath);
+    EXPECT_NE(reg.handle("<GET CASHIER='?'/>").find("A\uFFFD"), std::string::npos) << testsupport::fileText(options.statePath);
 }
 
 TEST(RegisterStateFile, UnreadableStateIsRefusedAndKept) {
