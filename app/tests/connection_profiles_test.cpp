@@ -387,7 +387,7 @@ TEST_F(ProfilesStoreTest, FifoIsRefusedWithoutWaiting) {
     }
     const Error err = load.get();
     ASSERT_TRUE(err);
-    EXPECT_EQ(err.message(), "ошибка чтения файла профилей: read " + path() + ": not a regular file");
+    EXPECT_EQ(err.message(), "ошибка чтения файла профилей: не удалось прочитать файл " + path() + ": это не обычный файл");
 
     // Saving replaces the FIFO by a regular file.
     ASSERT_FALSE(store.UpsertProfile(tcpProfile("1", moscowTime())));
