@@ -179,10 +179,11 @@ class Session:
         parts = []
         for node, _ in walk(dlg):
             try:
-                if node.getRoleName() in ("label", "text", "static") and node.name:
-                    parts.append(node.name)
-                elif node.getRoleName() == "text":
+                role = node.getRoleName()
+                if role == "text":
                     parts.append(self.text_of(node))
+                elif role in ("label", "static") and node.name:
+                    parts.append(node.name)
             except Exception:
                 continue
         return "\n".join(parts)
