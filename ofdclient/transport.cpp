@@ -112,7 +112,9 @@ Error TCPTransport::Close() {
 Error TCPTransport::connectOnce(const Context& ctx, const std::string& address) {
     auto hostPort = splitHostPort(address);
     if (!hostPort.ok()) return hostPort.error();
-    const auto& [host, port] = hostPort.value();
+    // Named references, not a structured binding: the lambdas below use them.
+    const std::string& host = hostPort.value().host;
+    const std::string& port = hostPort.value().port;
     auto fail = [&](const Error& inner) { return Error::wrap("connect to " + address, inner); };
     auto limit = limitFrom(timeout);
 
