@@ -18,21 +18,29 @@ namespace {
 using namespace ts::app;
 using ts::fuzz::check;
 
-// Saving syncs the file: keep it in memory when the machine allows.
-std::string scratchFolder() {
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-    std::string pattern = base + "/tallyscope-fuzz-profiles-XXXXXX";
-    check(mkdtemp(pattern.data()) != nullptr, "no scratch folder");
-    return pattern;
-}
+// Saving syncs the file: keep it in memory when the machine allows. Removed
+// when the process ends.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const std::string base =
+            access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+        path_ = base + "/tallyscope-fuzz-profiles-XXXXXX";
+        check(mkdtemp(path_.data()) != nullptr, "no scratch folder");
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 const std::string& folder() {
-    static const std::string path = [] {
-        std::string made = scratchFolder();
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return made;
-    }();
-    return path;
+    static const ScratchFolder scratch;
+    return scratch.path();
 }
 
 void writeFile(const std::string& path, const std::string& content) {

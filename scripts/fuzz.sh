@@ -48,7 +48,7 @@ for target in "${targets[@]}"; do
   if [[ $status -ne 0 ]]; then
     failed+=("$target")
     echo "---- fuzz_$target failed (exit $status); its report:"
-    grep -v '^#[0-9]' "$log" | tail -n 60
+    grep -Ev '^#[0-9]|NEW_FUNC|^INFO:|^stat::' "$log" | cut -c 1-300 | tail -n 40
     for input in "$crashes"/*; do
       [[ -f $input ]] || continue
       echo "---- reproducer $input ($(stat -c %s "$input") bytes), first bytes:"
