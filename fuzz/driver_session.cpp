@@ -5,15 +5,17 @@
 //
 // Beyond crashes, three bounds are checked: an operation sends at most
 // kCommandLimit commands whatever the device announces; with the "endless"
-// flag the last answer is streamed without end, and the link must stop
-// reading it within kEndlessLimit bytes; an error text stays under
-// kErrorTextLimit bytes however long the answer it reports.
+// flag the last answer is streamed without end, and the link must give up
+// before kEndlessLimit bytes (its deadline is long enough for the stream to
+// get there); an error text stays under kErrorTextLimit bytes however long
+// the answer it reports.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -33,8 +35,11 @@ using ts::fuzz::check;
 // Far above any real operation: the longest reads a fiscal document of a
 // few kilobytes, or an OFD message of at most 65565 bytes in 1000-byte blocks.
 constexpr int kCommandLimit = 10000;
-// The largest real answer is a few kilobytes.
-constexpr size_t kEndlessLimit = 16u << 20;
+// The largest real answer is a few kilobytes; the link caps answers far
+// below this.
+constexpr size_t kEndlessLimit = 8u << 20;
+constexpr int64_t kTimeoutMs = 2000;
+constexpr int64_t kEndlessTimeoutMs = 20000;
 constexpr size_t kErrorTextLimit = 16u << 10;
 constexpr int kPeerWaitMs = 2000;
 constexpr uint8_t kEndless = 0x01;
@@ -119,16 +124,20 @@ private:
         bool stream = false;
         {
             std::lock_guard lock(mu_);
-            if (++commands_ > kCommandLimit) return;  // ends the exchange with EOF
+            // Past a bound the operation has failed the check: end each
+            // exchange at once with EOF so that it finishes quickly.
+            if (++commands_ > kCommandLimit || streamed_ > kEndlessLimit) return;
             const size_t next = static_cast<size_t>(commands_ - 1);
             if (!answers_.empty()) answer = answers_[std::min(next, answers_.size() - 1)];
             stream = endless_ && next + 1 >= answers_.size() && !answer.empty();
         }
         if (stream) {
+            // Stops at the limit: past it the link has failed the check, and
+            // the connection closes so that it gets its answer at once.
             size_t sent = 0;
             while (sent <= kEndlessLimit && sendAll(fd, answer)) sent += answer.size();
             std::lock_guard lock(mu_);
-            streamed_ += sent;
+            streamed_ = std::max(streamed_, sent);
             return;
         }
         if (!sendAll(fd, answer)) return;
@@ -146,7 +155,7 @@ private:
     std::vector<std::string> answers_;
     bool endless_ = false;
     int commands_ = 0;
-    size_t streamed_ = 0;
+    size_t streamed_ = 0;  // the longest endless answer sent
 };
 
 HostileRegister& hostileRegister() {
@@ -178,6 +187,7 @@ using Operation = std::function<ts::Error(OrvekDriver&)>;
 
 #define TS_OP(call) [](OrvekDriver& d) { return errorOf(call); }
 
+// The seeds pick operations by their place here: add new ones at the end.
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> all = {
         TS_OP(d.GetModel()),
@@ -259,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.ConnectionType = kConnectionTcp;
     config.IPAddress = "127.0.0.1";
     config.TCPPort = device.port();
-    config.Timeout = 2000;
+    config.Timeout = (data[1] & kEndless) != 0 ? kEndlessTimeoutMs : kTimeoutMs;
     config.logger = [](const std::string&) {};
     OrvekDriver driver(config);
     const ts::Error error = operation(driver);
@@ -267,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(device.commands() <= kCommandLimit,
           "one operation sent more than " + std::to_string(kCommandLimit) + " commands");
     check(device.streamed() <= kEndlessLimit,
-          "the link read " + std::to_string(device.streamed()) + " bytes of an endless answer");
+          "the link kept reading an endless answer past " + std::to_string(kEndlessLimit) + " bytes");
     check(error.message().size() <= kErrorTextLimit,
           "an error text of " + std::to_string(error.message().size()) + " bytes");
     return 0;
