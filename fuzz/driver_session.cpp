@@ -134,8 +134,10 @@ private:
         if (stream) {
             // Stops at the limit: past it the link has failed the check, and
             // the connection closes so that it gets its answer at once.
+            std::string batch = answer;
+            while (batch.size() < 65536) batch += answer;
             size_t sent = 0;
-            while (sent <= kEndlessLimit && sendAll(fd, answer)) sent += answer.size();
+            while (sent <= kEndlessLimit && sendAll(fd, batch)) sent += batch.size();
             std::lock_guard lock(mu_);
             streamed_ = std::max(streamed_, sent);
             return;
@@ -279,6 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(device.streamed() <= kEndlessLimit,
           "the link kept reading an endless answer past " + std::to_string(kEndlessLimit) + " bytes");
     check(error.message().size() <= kErrorTextLimit,
-          "an error text of " + std::to_string(error.message().size()) + " bytes");
+          "an error text of " + std::to_string(error.message().size()) + " bytes: " +
+              error.message().substr(0, 300) + "...");
     return 0;
 }
