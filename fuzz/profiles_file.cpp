@@ -1,9 +1,12 @@
 // profiles.json as the desktop program and `profiles list` load it: whatever
 // the file holds, the store loads it or refuses it, and what it saves it
 // reads back as itself.
-#include <stdlib.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,15 +21,26 @@ namespace {
 using namespace ts::app;
 using ts::fuzz::check;
 
-// Saving syncs the file: keep it in memory when the machine allows. Removed
-// when the process ends.
+constexpr const char* kScratchPrefix = "tallyscope-fuzz-profiles-";
+
+// Saving syncs the file: keep it in memory when the machine allows. One
+// folder per process, named by its id; a crash leaves it behind, so the next
+// run removes those of processes that are gone.
 class ScratchFolder {
 public:
     ScratchFolder() {
-        const std::string base =
-            access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-        path_ = base + "/tallyscope-fuzz-profiles-XXXXXX";
-        check(mkdtemp(path_.data()) != nullptr, "no scratch folder");
+        namespace fs = std::filesystem;
+        const fs::path base = access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(base, ignored)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(kScratchPrefix, 0) != 0) continue;
+            const long pid = std::atol(name.c_str() + std::strlen(kScratchPrefix));
+            if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry, ignored);
+        }
+        path_ = (base / (kScratchPrefix + std::to_string(getpid()))).string();
+        fs::remove_all(path_, ignored);
+        check(fs::create_directory(path_, ignored), "no scratch folder");
     }
     ~ScratchFolder() {
         std::error_code ignored;
