@@ -19,9 +19,9 @@ void checkDecodedRewrites(std::span<const uint8_t> input) {
     const DecodedMessage& m = decoded.value();
     check(m.body.size() <= m.header.BodySize, "body longer than its announced size");
     const Bytes again = SerializeMessage(m.header, m.body);
-    check(again.size() == MessageHeaderSize + m.body.size() && again.size() <= input.size(),
+    check(again.size() == kMessageHeaderSize + m.body.size() && again.size() <= input.size(),
           "rewritten message has another size");
-    const bool carriesCrc = (m.header.Flags & (FlagCRCHeader | FlagCRCHeaderAndBody)) != 0;
+    const bool carriesCrc = (m.header.Flags & (kFlagCRCHeader | kFlagCRCHeaderAndBody)) != 0;
     for (size_t i = 0; i < again.size(); ++i) {
         if (!carriesCrc && (i == 28 || i == 29)) continue;
         check(again[i] == input[i], "rewritten message differs at byte " + std::to_string(i));
@@ -32,21 +32,21 @@ void checkBuildAndRead(std::span<const uint8_t> data) {
     ContainerHeader containerHeader = CreateContainerHeader();
     ts::Result<Bytes> container = SerializeContainer(containerHeader, data);
     if (!container.ok()) {
-        check(data.size() > MaxBodySize, "container refused: " + container.error().message());
+        check(data.size() > kMaxBodySize, "container refused: " + container.error().message());
         return;
     }
     Bytes unsigned_ = container.value();
-    check(unsigned_.size() == ContainerHeaderSize + data.size() && containerHeader.Length == data.size(),
+    check(unsigned_.size() == kContainerHeaderSize + data.size() && containerHeader.Length == data.size(),
           "container length");
     const uint16_t crc = static_cast<uint16_t>(unsigned_[2] | unsigned_[3] << 8);
     unsigned_[2] = unsigned_[3] = 0;
     check(calcCRC16(unsigned_) == crc, "container CRC");
 
-    for (MessageFlags flags : {DocumentFlags, PingFlags, MessageFlags{0}}) {
+    for (MessageFlags flags : {kDocumentFlags, kPingFlags, MessageFlags{0}}) {
         ts::Result<MessageHeader> header =
             CreateMessageHeader("9999078900001234", "1.05", flags, container.value().size());
         if (!header.ok()) {
-            check(container.value().size() > MaxBodySize, "header refused: " + header.error().message());
+            check(container.value().size() > kMaxBodySize, "header refused: " + header.error().message());
             return;
         }
         const Bytes message = SerializeMessage(header.value(), container.value());
@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string text = ts::fuzz::inputText(data, size);
     (void)FFDVersionToBytes(text);
-    if (size >= FnNumberSize) {
-        (void)CreateMessageHeader(text.substr(0, FnNumberSize), text.substr(FnNumberSize), 0, size);
+    if (size >= kFnNumberSize) {
+        (void)CreateMessageHeader(text.substr(0, kFnNumberSize), text.substr(kFnNumberSize), 0, size);
     }
     return 0;
 }
