@@ -11,6 +11,8 @@ fi
 PACKAGES=(
   # toolchain
   build-essential g++ cmake ninja-build pkg-config git ccache
+  # fuzzing: clang and its runtime libraries, libFuzzer among them
+  clang libclang-rt-14-dev
   # libraries
   libasio-dev libpugixml-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev

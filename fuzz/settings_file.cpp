@@ -1,0 +1,42 @@
+// A settings file as `settings diff/apply` and the settings tab read it, and
+// the same text given to `set` as one settings record.
+#include "cli/arguments.h"
+#include "fuzz/fuzz_check.h"
+#include "settings/compare.h"
+#include "settings/snapshot_json.h"
+
+namespace {
+
+using namespace ts::settings;
+using ts::fuzz::check;
+
+template <class... Records>
+void readAsRecords(const nlohmann::json& input) {
+    (static_cast<void>(ts::cli::recordArgument<Records>("record", input)), ...);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text = ts::fuzz::inputText(data, size);
+
+    ts::Result<SettingsSnapshot> snapshot = parseSnapshotJson(text);
+    if (snapshot.ok()) {
+        // What the program writes it reads back, and writes the same again.
+        const std::string written = snapshotJsonText(snapshot.value());
+        ts::Result<SettingsSnapshot> again = parseSnapshotJson(written);
+        check(again.ok(), "a written settings file does not read: " + again.error().message());
+        check(snapshotJsonText(again.value()) == written, "a written settings file reads as another");
+        const auto read = std::make_shared<const SettingsSnapshot>(snapshot.value());
+        check(Compare(read, read).empty(), "a snapshot differs from itself");
+        (void)Compare(std::make_shared<const SettingsSnapshot>(), read);
+    }
+
+    ts::Result<nlohmann::json> json = ts::cli::parseJson("record", text);
+    if (json.ok()) {
+        using namespace ts::driver;
+        readAsRecords<PrinterSettings, DrawerSettings, LanSettings, OfdSettings, ServerSettings,
+                      RegistrationRequest, ClicheLineData>(json.value());
+    }
+    return 0;
+}
