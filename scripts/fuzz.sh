@@ -88,11 +88,12 @@ for target in "${targets[@]}"; do
   if [[ $status -ne 0 ]]; then
     failed+=("$target")
     echo "---- fuzz_$target failed (exit $status); its report ($log):"
-    grep -Ev '^#[0-9]|NEW_FUNC|^INFO:|^stat::' "$log" | cut -c 1-300 | tail -n 40
+    # (|| true: a short report or an early end of head must not end the script here)
+    grep -Ev '^#[0-9]|NEW_FUNC|^INFO:|^stat::' "$log" | cut -c 1-300 | tail -n 40 || true
     for input in "$crashes"/*; do
       [[ -f $input ]] || continue
       echo "---- reproducer $input ($(stat -c %s "$input") bytes), first bytes:"
-      od -A d -c "$input" | head -n 12
+      od -A d -c "$input" | head -n 12 || true
       echo "---- replay it with: $binary $input"
       echo "     (once fixed, keep it as a seed: cp $input fuzz/corpus/$target/)"
     done
