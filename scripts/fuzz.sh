@@ -88,7 +88,7 @@ for target in "${targets[@]}"; do
   if [[ $status -ne 0 ]]; then
     failed+=("$target")
     echo "---- fuzz_$target failed (exit $status); its report ($log):"
-    # (|| true: a short report or an early end of head must not end the script here)
+    # "|| true": an empty grep or a head that stops early must not end the script here.
     grep -Ev '^#[0-9]|NEW_FUNC|^INFO:|^stat::' "$log" | cut -c 1-300 | tail -n 40 || true
     for input in "$crashes"/*; do
       [[ -f $input ]] || continue
