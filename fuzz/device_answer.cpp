@@ -21,6 +21,10 @@ using namespace ts::driver;
 using ts::Result;
 using ts::fuzz::check;
 
+// Echoed device texts are cut, so an error message stays short whatever the
+// answer: four echoes of 200 characters of at most 4 bytes, and the words.
+constexpr size_t kErrorTextLimit = 4096;
+
 template <class... Records>
 void decodeEvery(const Bytes& answer) {
     (static_cast<void>(decodeRecord<Records>(answer)), ...);
@@ -58,10 +62,6 @@ void checkAnswerEnd(const Bytes& answer, const std::string& text) {
         "the link's answer tracker");
     check(!answerComplete(answer) || whole.rootClosed(), "an answer complete with its root open");
 }
-
-// Echoed device texts are cut, so an error message stays short whatever the
-// answer: four echoes of 200 characters of at most 4 bytes, and the words.
-constexpr size_t kErrorTextLimit = 4096;
 
 void checkHex(const std::string& text) {
     Result<Bytes> decoded = fromHex(text);
