@@ -38,7 +38,7 @@ struct FnFlag {
 // The FN's warning flags as it reports them; a bit not listed is a warning.
 constexpr FnFlag kFnFlags[] = {
     {0x01, Level::Alert, "Срочная замена ФН"},
-    {0x02, Level::Warning, "Ресурс ФН кончается (менее 30 дней)"},
+    {0x02, Level::Warning, "Ресурс ФН кончается: менее 30 дней"},
     {0x04, Level::Warning, "Память ФН заполнена на 90 %"},
     {0x08, Level::Warning, "Превышено время ожидания ответа ОФД"},
     {0x80, Level::Alert, "Критическая ошибка ФН"},

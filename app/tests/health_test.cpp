@@ -122,7 +122,7 @@ const JudgeCase kJudgeCases[] = {
      {{Level::Ok, "Предупреждений ФН нет", "0"}}},
     {"EveryKnownFlag", [](auto& r) { fn(r, [](auto& s) { s.Flag = "8F"; }); }, "fn-flag",
      {{Level::Alert, "Срочная замена ФН", "0x1"},
-      {Level::Warning, "Ресурс ФН кончается (менее 30 дней)", "0x2"},
+      {Level::Warning, "Ресурс ФН кончается: менее 30 дней", "0x2"},
       {Level::Warning, "Память ФН заполнена на 90 %", "0x4"},
       {Level::Warning, "Превышено время ожидания ответа ОФД", "0x8"},
       {Level::Alert, "Критическая ошибка ФН", "0x80"}}},
