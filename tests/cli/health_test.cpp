@@ -1,8 +1,16 @@
 // tallyscope-cli health against a fleet of simulated registers on loopback,
 // each aged differently, and a target nobody answers.
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <regex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -11,6 +19,8 @@
 #include "cli_runner.h"
 #include "sim/register_fleet.h"
 #include "testsupport/temp_dir.h"
+
+extern char** environ;
 
 namespace ts::clitest {
 namespace {
@@ -223,6 +233,95 @@ TEST_F(HealthCli, WrongUsageExitsTwoAndAsksNoRegister) {
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
     EXPECT_EQ(connections(), 0);
+}
+
+// tallyscope-sim running as its own process until the test ends.
+class SimProcess {
+public:
+    explicit SimProcess(const std::vector<std::string>& args) {
+        std::vector<std::string> store{TALLYSCOPE_SIM_PATH};
+        store.insert(store.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : store) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        out_ = out[0];
+    }
+    ~SimProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    // Standard output up to the first line matching `pattern`; empty when it
+    // does not come.
+    std::smatch waitForLine(const std::regex& pattern) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::smatch match;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (size_t end; (end = text_.find('\n')) != std::string::npos;) {
+                line_ = text_.substr(0, end);
+                text_.erase(0, end + 1);
+                if (std::regex_search(line_, match, pattern)) return match;
+            }
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buf[512];
+            const ssize_t n = ::read(out_, buf, sizeof buf);
+            if (n <= 0) break;
+            text_.append(buf, static_cast<size_t>(n));
+        }
+        return match;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string text_, line_;
+};
+
+// The simulator program's own options: a fleet on free consecutive ports,
+// registered, two of them aged.
+TEST(HealthSimulatorProgram, FleetOptionsProduceTheirFindings) {
+    SimProcess sim({"--count", "3", "--listen", "127.0.0.1:0", "--no-ofd", "--registered", "--fn-flags", "0x01@2",
+                    "--clock-skew", "-900@3"});
+    const std::smatch ports = sim.waitForLine(std::regex("TCP 127\\.0\\.0\\.1:([0-9]+) … 127\\.0\\.0\\.1:([0-9]+)"));
+    ASSERT_EQ(ports.size(), 3u) << "the simulator did not say where it listens";
+    const int first = std::stoi(ports[1]);
+    ASSERT_EQ(std::stoi(ports[2]), first + 2);
+
+    std::vector<std::string> args = {"health", "--format", "json"};
+    for (int i = 0; i < 3; ++i) args.insert(args.end(), {"-t", "127.0.0.1:" + std::to_string(first + i)});
+    const CliRun run = runCli(args);
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    const json parsed = json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(parsed.is_array() && parsed.size() == 3) << run.out;
+    EXPECT_EQ(parsed[0]["worst"], "ok");
+    EXPECT_EQ(parsed[1]["worst"], "alert");
+    EXPECT_EQ(parsed[2]["worst"], "warning");
+    EXPECT_EQ(parsed[1]["serial"], "0493001235");
+    const auto textOf = [&](size_t i, const std::string& check) {
+        for (const auto& f : parsed[i]["findings"]) {
+            if (f["check"] == check) return f["text"].get<std::string>();
+        }
+        return std::string();
+    };
+    EXPECT_EQ(textOf(1, "fn-flag"), "Срочная замена ФН");
+    EXPECT_EQ(textOf(2, "clock"), "Часы ККТ отстают");
+    EXPECT_EQ(textOf(0, "fn-phase"), "Фаза ФН: Боевой режим");
 }
 
 }  // namespace
