@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <system_error>
 
 #include "common/text.h"
@@ -11,6 +13,19 @@ namespace {
 
 // Tries for a free run of ports before giving up.
 constexpr int kPortRunAttempts = 64;
+// Runs start no lower than this: the well-known services live below.
+constexpr int kLowestRunPort = 10000;
+
+// Where the system's own ports for outgoing connections begin. A closed
+// client connection keeps its port for a minute and a listener cannot take
+// it meanwhile, so after a few thousand connections a long run of free ports
+// is only found below this range.
+int clientPortsStart() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    int low = 32768;
+    range >> low;
+    return low;
+}
 
 // "00-22-00-4A-1B-2C" with its last three bytes counted on by `by`.
 std::string countedMac(const std::string& mac, int by) {
@@ -62,10 +77,17 @@ Error RegisterFleet::restore() {
 
 Error RegisterFleet::start(const std::string& host, int firstPort) {
     if (firstPort != 0 || members_.size() <= 1) return startAt(host, firstPort);
+    const int count = static_cast<int>(members_.size());
+    const int highestStart = clientPortsStart() - count;
+    std::minstd_rand random(std::random_device{}());
     Error last;
     for (int attempt = 0; attempt < kPortRunAttempts; ++attempt) {
-        // The system's free port begins the run; the rest may be taken.
-        last = startAt(host, 0);
+        // Below the client ports where there is room, else from a free port
+        // the system picks; the rest of the run may be taken either way.
+        const int start = highestStart > kLowestRunPort
+                              ? kLowestRunPort + static_cast<int>(random() % static_cast<unsigned>(highestStart - kLowestRunPort))
+                              : 0;
+        last = startAt(host, start);
         if (!last) return {};
     }
     return Error("нет " + std::to_string(members_.size()) + " свободных портов подряд: " + last.message());

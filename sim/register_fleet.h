@@ -35,7 +35,7 @@ public:
     // Loads each register's state file, creating the folder when needed.
     Error restore();
     // Listens on firstPort, firstPort + 1, ...; port 0 finds a free run of
-    // ports.
+    // ports (for many registers below the system's client ports).
     Error start(const std::string& host, int firstPort);
     void stop();
 

@@ -31,9 +31,9 @@ class Connection;
 // or one of its connections, whichever is longer.
 class TcpListener : public std::enable_shared_from_this<TcpListener> {
 public:
-    TcpListener(asio::io_context& io, CommandHandler& handler, LinkFaults& faults,
-                std::chrono::milliseconds idleLimit)
-        : handler(handler), faults(faults), idleLimit(idleLimit), io_(io), acceptor_(asio::make_strand(io)),
+    TcpListener(asio::io_context& io, CommandHandler& commands, LinkFaults& linkFaults,
+                std::chrono::milliseconds silenceLimit)
+        : handler(commands), faults(linkFaults), idleLimit(silenceLimit), io_(io), acceptor_(asio::make_strand(io)),
           retry_(acceptor_.get_executor()) {}
 
     Error open(const tcp::endpoint& endpoint);
