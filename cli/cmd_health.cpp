@@ -3,8 +3,7 @@
 // file, up to --jobs registers at once. Exit status by the worst level found.
 #include <unistd.h>
 
-#include <cstdio>
-#include <mutex>
+#include <algorithm>
 
 #include "app/health_fleet.h"
 #include "app/service_clock.h"
@@ -33,7 +32,7 @@ const Format kFormats[] = {
 
 struct Target {
     std::string text;
-    std::string origin;  // where it was written, for the error: "-t", "fleet.txt:3"
+    std::string origin;  // where it was written, for the error: "-t", "fleet.txt:3"; empty: $TALLYSCOPE_TARGET
 };
 
 struct HealthArgs {
@@ -85,7 +84,7 @@ Result<HealthArgs> parseHealthArgs(const Context& ctx, const std::vector<std::st
         }
     }
     // No target anywhere: the one of $TALLYSCOPE_TARGET, as for every command.
-    if (parsed.targets.empty()) parsed.targets.push_back({ctx.options.target, "TALLYSCOPE_TARGET"});
+    if (parsed.targets.empty()) parsed.targets.push_back({ctx.options.target, ""});
     return parsed;
 }
 
@@ -129,7 +128,7 @@ int runHealth(Context& ctx, const std::vector<std::string>& args) {
     std::vector<driver::Config> configs;
     for (const Target& t : h.targets) {
         auto config = resolveTarget(t.text);
-        if (!config.ok()) return ctx.usage(t.origin + ": " + config.error().message());
+        if (!config.ok()) return ctx.usage((t.origin.empty() ? "" : t.origin + ": ") + config.error().message());
         config.value().Timeout = ctx.options.timeoutMs;
         if (ctx.options.verbose) {
             std::ostream* errStream = &ctx.err;

@@ -175,7 +175,7 @@ TEST_P(Judge, FindingOfEachReading) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Health, Judge, ::testing::ValuesIn(kJudgeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Health, FindingsComeInAFixedOrderAndAHealthyRegisterIsAllNormal) {
     const HealthReport report = judgeHealth(healthy());
