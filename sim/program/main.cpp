@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/version.h"
 #include "sim/link_faults.h"
 #include "sim/ofd_server.h"
 #include "sim/pty_server.h"
@@ -23,7 +24,10 @@ void onStop(int) { stopRequested = 1; }
 void onPowerLoss(int) { powerLossRequested = 1; }
 
 void usage(std::ostream& out) {
-    out << "Использование: tallyscope-sim [параметры]\n"
+    out << "Использование: tallyscope-sim [ПАРАМЕТР]...\n"
+           "Имитатор ККТ Orvek (TCP и псевдотерминал) со встроенным имитатором ОФД.\n"
+           "\n"
+           "Параметры:\n"
            "  --listen HOST:PORT          адрес TCP (по умолчанию 127.0.0.1:8200)\n"
            "  --no-tcp                    не слушать TCP\n"
            "  --pty                       создать псевдотерминал и напечатать его путь\n"
@@ -38,7 +42,10 @@ void usage(std::ostream& out) {
            "  --power-loss-after SECONDS  сбросить флаг питания через SECONDS секунд (также SIGUSR1)\n"
            "  --reboot-downtime MS        после команды перезагрузки не отвечать MS миллисекунд\n"
            "                              (по умолчанию 3000)\n"
-           "  -h, --help                  эта справка\n";
+           "  -h, --help                  показать эту справку и выйти\n"
+           "      --version               показать версию и выйти\n"
+           "\n"
+           "Подробнее: man tallyscope-sim\n";
 }
 
 // A listening address; port 0 takes any free port.
@@ -98,6 +105,9 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             o.ofd = false;
         } else if (a == "-h" || a == "--help") {
             usage(std::cout);
+            return 0;
+        } else if (a == "--version") {
+            std::cout << ts::versionLine("tallyscope-sim");
             return 0;
         } else if (!hasValue) {
             return bad("неизвестный параметр или нет значения: " + a);
