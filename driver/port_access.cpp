@@ -94,7 +94,7 @@ std::optional<PortHolder> processHoldingPort(const std::string& port) {
         const dirent* entry = ::readdir(processes);
         if (entry == nullptr) break;
         const auto pid = decimalValue<long>(entry->d_name, {.minus = false});
-        if (!pid) continue;
+        if (!pid || *pid == ::getpid()) continue;  // another program's, not ours
         const std::string fdDir = "/proc/" + std::string(entry->d_name) + "/fd";
         DIR* fds = ::opendir(fdDir.c_str());
         if (fds == nullptr) continue;  // another user's process

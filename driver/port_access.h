@@ -28,8 +28,8 @@ struct PortHolder {
 // lock) is nobody.
 std::optional<PortHolder> lockFileHolder(const std::string& port, const std::string& lockDir);
 
-// A process that has the port open. Only the user's own processes can be
-// seen, so nobody is found for a port a system service holds.
+// Another process that has the port open. Only the user's own processes can
+// be seen, so nobody is found for a port a system service holds.
 std::optional<PortHolder> processHoldingPort(const std::string& port);
 
 // "порт P занят другой программой (PID 1234, minicom)", kind kErrorPortBusy.

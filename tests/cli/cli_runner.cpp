@@ -15,12 +15,15 @@ extern char** environ;
 
 namespace ts::clitest {
 
-CliRun runCli(const std::vector<std::string>& args) {
+CliRun runCli(const std::vector<std::string>& args) { return runCliVia({}, args); }
+
+CliRun runCliVia(const std::vector<std::string>& launcher, const std::vector<std::string>& args) {
     CliRun run;
     testsupport::TempDir dir;
     const std::string outPath = dir.path() + "/out", errPath = dir.path() + "/err";
 
-    std::vector<std::string> argStore{TALLYSCOPE_CLI_PATH};
+    std::vector<std::string> argStore = launcher;
+    argStore.push_back(TALLYSCOPE_CLI_PATH);
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());
