@@ -6,3 +6,4 @@ cd "$(dirname "$0")/.."
 cmake --preset test
 cmake --build --preset test -j "$(nproc)"
 ctest --preset test -j "$(nproc)"
+./scripts/package.sh  # the Debian package: optimised build, contents, lintian, install and removal

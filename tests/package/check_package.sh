@@ -72,24 +72,21 @@ for program in tallyscope tallyscope-cli tallyscope-sim; do
   [ "$shown" = "$program $version" ] || fail "$program --version says \"$shown\""
 done
 
-# lintian: no error, and no warning besides the ones explained here.
-#   new-package-should-close-itp-bug: the package is not meant for Debian's
-#     archive, so no "intent to package" bug exists to close.
-lintian_suppressed=new-package-should-close-itp-bug
-lintian --fail-on error,warning --display-info --suppress-tags "$lintian_suppressed" "$deb" ||
-  fail "lintian found errors or warnings (above)"
+# lintian: no error and no warning; its remarks (I:) are shown.
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian found errors or warnings (above)"
 
 # Installed and removed again by dpkg, in a root of its own.
 admin="$work/root/var/lib/dpkg"
 mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
 touch "$admin/status" "$admin/available"
 # The libraries and fonts it depends on are on this machine, not in that root.
-dpkg --root="$work/root" --force-not-root --force-depends --install "$deb" >/dev/null || fail "dpkg --install"
+dpkg --root="$work/root" --force-not-root --force-depends --install "$deb" >"$work/dpkg.log" 2>&1 ||
+  fail "dpkg --install: $(cat "$work/dpkg.log")"
 shown=$(env -u DISPLAY "$work/root/usr/bin/tallyscope-cli" --version) || fail "installed tallyscope-cli --version failed"
 [ "$shown" = "tallyscope-cli $version" ] || fail "installed tallyscope-cli --version says \"$shown\""
 # Run by root from /usr/bin, it still keeps its profiles in the user's folder.
 env -u TALLYSCOPE_PROFILES_DIR -u XDG_CONFIG_HOME HOME="$work/home" "$work/root/usr/bin/tallyscope-cli" profiles clear \
-  >/dev/null || fail "installed tallyscope-cli profiles clear failed"
+  >/dev/null 2>&1 || fail "installed tallyscope-cli profiles clear failed"
 [ -f "$work/home/.config/tallyscope/profiles.json" ] || fail "the profiles are not in ~/.config/tallyscope"
 dpkg --root="$work/root" --force-not-root --remove tallyscope >/dev/null || fail "dpkg --remove"
 left=$(find "$work/root" -path "$admin" -prune -o -type f -print)
