@@ -143,4 +143,4 @@ INSTANTIATE_TEST_SUITE_P(
                       LockCase{"EndedProgram", LockCase::EndedProgram, nullptr, false},
                       LockCase{"NotANumber", LockCase::Text, "uucp\n", false},
                       LockCase{"Empty", LockCase::Text, "", false}),
-    [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LockCase>& c) { return std::string(c.param.name); });

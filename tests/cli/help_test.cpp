@@ -80,9 +80,10 @@ TEST(CliHelp, EveryCommandAndItemIsInTheUsageTextAndTheManualPage) {
     }
 }
 
+// A family with items and a plain command.
 TEST(CliHelp, HelpCommandPrintsThatCommandOnly) {
     for (const auto& c : ts::cli::commands()) {
-        if (c.name != "get" && c.name != "rnm") continue;  // a family with items, a plain command
+        if (c.name != "get" && c.name != "rnm") continue;
         const auto run = runCli({"help", c.name});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find("\n  " + c.synopsis + "\n"), std::string::npos) << run.out;
