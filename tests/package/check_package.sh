@@ -58,8 +58,9 @@ for page in tallyscope tallyscope-cli tallyscope-sim; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$file" 2>&1 >"$work/$page.txt") ||
     fail "man -l $page.1.gz failed"
   [ -z "$warnings" ] || fail "man -l $page.1.gz: $warnings"
-  grep -q "^NAME" "$work/$page.txt" && grep -q "tallyscope $version" "$work/$page.txt" ||
+  if ! grep -q "^NAME" "$work/$page.txt" || ! grep -q "tallyscope $version" "$work/$page.txt"; then
     fail "$page(1) has no NAME section or is not of version $version"
+  fi
 done
 # The PNG's width and height, big-endian at bytes 16 and 20.
 size=$(od -An -tu1 -j16 -N8 "$root/usr/share/icons/hicolor/48x48/apps/tallyscope.png" | tr -s ' ')
