@@ -3,7 +3,7 @@
 // them fails here.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <sstream>
@@ -102,14 +102,14 @@ TEST(CliHelp, HelpCommandPrintsThatCommandOnly) {
 TEST(CliHelp, EveryProgramShowsTheProjectVersion) {
     const std::vector<std::pair<std::string, std::string>> programs{
         {"tallyscope-cli", TALLYSCOPE_CLI_PATH},
-        {"tallyscope-sim", TALLYSCOPE_BINARY_DIR "/sim/tallyscope-sim"},
-        {"tallyscope", TALLYSCOPE_BINARY_DIR "/gui/tallyscope"},
+#ifdef TALLYSCOPE_SIM_PATH
+        {"tallyscope-sim", TALLYSCOPE_SIM_PATH},
+#endif
+#ifdef TALLYSCOPE_PATH  // built where Qt is
+        {"tallyscope", TALLYSCOPE_PATH},
+#endif
     };
     for (const auto& [name, path] : programs) {
-        if (::access(path.c_str(), X_OK) != 0) {
-            ADD_FAILURE() << path << " is not built";
-            continue;
-        }
         const auto withoutDisplay = [&path = path](const std::string& option) {
             return runProgram({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", path,
                                option});
