@@ -59,7 +59,7 @@ std::string programName(long pid) {
     return comm.ok() ? trim(comm.value()) : std::string();
 }
 
-bool running(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+bool running(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 #endif
 
 }  // namespace
@@ -75,7 +75,7 @@ std::optional<PortHolder> lockFileHolder(const std::string& port, const std::str
     // "%10d\n", the form every program that takes such locks writes.
     auto text = readFile(lock, 64, FileKinds::RegularOnly);
     if (!text.ok()) return std::nullopt;
-    const auto pid = decimalValue<long>(text.value(), {.minus = false, .blanks = true});
+    const auto pid = decimalValue<pid_t>(text.value(), {.minus = false, .blanks = true});
     if (!pid || *pid <= 0 || !running(*pid)) return std::nullopt;
     return PortHolder{*pid, programName(*pid)};
 #endif

@@ -142,5 +142,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LockCase{"RunningProgramThroughALink", LockCase::RunningProgram, nullptr, true},
                       LockCase{"EndedProgram", LockCase::EndedProgram, nullptr, false},
                       LockCase{"NotANumber", LockCase::Text, "uucp\n", false},
+                      LockCase{"BeyondAnyPid", LockCase::Text, "4294967297\n", false},
                       LockCase{"Empty", LockCase::Text, "", false}),
     [](const ::testing::TestParamInfo<LockCase>& c) { return std::string(c.param.name); });
