@@ -49,6 +49,9 @@ struct Command {
     std::string name;      // first word on the command line
     std::string synopsis;  // shown in the usage text
     std::function<int(Context&, const std::vector<std::string>& args)> run;
+    // The words that may follow the name (items, operations, sub-commands):
+    // `help` and the shell completion list them.
+    std::vector<std::string> words;
 };
 
 // Every command, in the order the usage text lists them.

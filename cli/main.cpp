@@ -6,16 +6,10 @@
 
 #include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/commands_help.h"
+#include "common/version.h"
 
 namespace {
-
-void printUsage(std::ostream& out) {
-    out << "Использование: tallyscope-cli [-t|--target ЦЕЛЬ] [--timeout МС] [-v|--verbose] КОМАНДА [АРГУМЕНТЫ]\n"
-           "  ЦЕЛЬ: COM9:115200, /dev/ttyUSB0:115200, 192.168.1.50:8200, 192.168.1.50 (порт 8200),\n"
-           "        строка сохранённого профиля или SN<номер>; по умолчанию $TALLYSCOPE_TARGET\n"
-           "Команды:\n";
-    for (const auto& c : ts::cli::commands()) out << "  " << c.synopsis << "\n";
-}
 
 // Read like every other number argument, so "+500" means what it does there.
 bool parseTimeout(const std::string& text, int64_t& out) {
@@ -39,6 +33,10 @@ int main(int argc, char** argv) {
         const std::string& a = args[i];
         if (a == "-h" || a == "--help") {
             printUsage(std::cout);
+            return kExitOk;
+        }
+        if (a == "--version") {
+            std::cout << ts::versionLine("tallyscope-cli");
             return kExitOk;
         }
         if (a == "-v" || a == "--verbose") {

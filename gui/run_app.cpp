@@ -7,12 +7,16 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "app/connection_profiles.h"
 #include "app/diagnostic_log.h"
+#include "common/version.h"
 #include "gui/fonts.h"
 #include "gui/info_tab.h"
 #include "gui/log_panel.h"
@@ -69,6 +73,51 @@ void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
     timer->start(300);
 }
 
+// The options that take a value, so that a value is never read as an option.
+constexpr std::array<std::string_view, 4> kValueOptions{"--connect", "--tab", "--screenshot", "--press"};
+
+bool takesValue(std::string_view option) {
+    return std::find(kValueOptions.begin(), kValueOptions.end(), option) != kValueOptions.end();
+}
+
+void printUsage(std::ostream& out) {
+    out << "Использование: tallyscope [ПАРАМЕТР]...\n"
+           "Сервисная программа для онлайн-касс Orvek: состояние, регистрация, обмен с ОФД, настройки.\n"
+           "\n"
+           "Параметры:\n"
+           "      --connect ЦЕЛЬ     при запуске ввести ЦЕЛЬ и подключиться (COM9:115200,\n"
+           "                         /dev/ttyUSB0:115200, 192.168.1.50:8200, строка профиля)\n"
+           "      --tab 0|1|2        открыть вкладку: 0 «Информация», 1 «Регистрация», 2 «Сервис»\n"
+           "      --collapse-log     свернуть журнал\n"
+           "      --press КНОПКА     когда окно готово, нажать кнопку с этой надписью (можно\n"
+           "                         повторять: нажимаются по очереди)\n"
+           "      --screenshot ФАЙЛ  когда окно готово, сохранить его снимок (или открытого\n"
+           "                         диалога) в ФАЙЛ и выйти\n"
+           "  -h, --help             показать эту справку и выйти\n"
+           "      --version          показать версию и выйти\n"
+           "\n"
+           "Принимаются и параметры Qt (-platform, -style и другие).\n"
+           "Подробнее: man tallyscope\n";
+}
+
+// --help and --version are answered before the window system is touched,
+// so they work without a display.
+std::optional<int> answerInfoOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "-h" || a == "--help") {
+            printUsage(std::cout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::cout << versionLine("tallyscope");
+            return 0;
+        }
+        if (takesValue(a)) ++i;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool installQtTranslation(QCoreApplication& app, QTranslator& translator) {
@@ -87,7 +136,7 @@ std::optional<StartOptions> parseStartOptions(const std::vector<std::string>& ar
             o.collapseLog = true;
             continue;
         }
-        if (i + 1 >= args.size() || (a != "--connect" && a != "--tab" && a != "--screenshot" && a != "--press")) {
+        if (i + 1 >= args.size() || !takesValue(a)) {
             error = "неизвестный параметр или нет значения: " + a;
             return std::nullopt;
         }
@@ -109,15 +158,18 @@ std::optional<StartOptions> parseStartOptions(const std::vector<std::string>& ar
 }
 
 int RunApp(int argc, char** argv) {
+    if (const auto code = answerInfoOption(argc, argv)) return *code;
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    // Ties the window to tallyscope.desktop, and so to its icon, on Wayland.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tallyscope"));
     std::vector<std::string> args;
     for (const QString& a : app.arguments().mid(1)) args.push_back(a.toStdString());
     std::string error;
     const auto options = parseStartOptions(args, error);
     if (!options) {
-        std::cerr << error << "\n"
-                  << "Использование: tallyscope [--connect ЦЕЛЬ] [--tab 0|1|2] [--collapse-log] "
-                     "[--press КНОПКА]... [--screenshot ФАЙЛ.png]\n";
+        std::cerr << "tallyscope: " << error << "\n"
+                  << "Справка: tallyscope --help\n";
         return 2;
     }
 

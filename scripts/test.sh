@@ -8,3 +8,4 @@ cmake --build --preset test -j "$(nproc)"
 ctest --preset test -j "$(nproc)"
 # Every parser fuzzed for a short, fixed time (clang, build/fuzz); a crash fails the run.
 ./scripts/fuzz.sh --smoke
+./scripts/package.sh  # the Debian package: optimised build, contents, lintian, install and removal

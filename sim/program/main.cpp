@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 #include "common/text.h"
+#include "common/version.h"
 #include "sim/link_faults.h"
 #include "sim/ofd_server.h"
 #include "sim/pty_server.h"
@@ -25,7 +26,10 @@ void onStop(int) { stopRequested = 1; }
 void onPowerLoss(int) { powerLossRequested = 1; }
 
 void usage(std::ostream& out) {
-    out << "Использование: tallyscope-sim [параметры]\n"
+    out << "Использование: tallyscope-sim [ПАРАМЕТР]...\n"
+           "Имитатор ККТ Orvek (TCP и псевдотерминал) со встроенным имитатором ОФД.\n"
+           "\n"
+           "Параметры:\n"
            "  --listen HOST:PORT          адрес TCP (по умолчанию 127.0.0.1:8200)\n"
            "  --count N                   N регистраторов на портах PORT, PORT+1, ... (при PORT 0 —\n"
            "                              на свободных портах подряд), у каждого свой заводской номер и ФН\n"
@@ -50,7 +54,10 @@ void usage(std::ostream& out) {
            "  --fn-flags HEX[@СПИСОК]     флаги предупреждения ФН (1 срочная замена, 2 ресурс,\n"
            "                              4 память 90 %, 8 время ответа ОФД)\n"
            "  --clock-skew SECONDS[@СПИСОК] часы ККТ впереди (меньше 0 — позади) компьютера\n"
-           "  -h, --help                  эта справка\n";
+           "  -h, --help                  показать эту справку и выйти\n"
+           "      --version               показать версию и выйти\n"
+           "\n"
+           "Подробнее: man tallyscope-sim\n";
 }
 
 // A listening address; port 0 takes any free port.
@@ -187,6 +194,9 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             o.registered = true;
         } else if (a == "-h" || a == "--help") {
             usage(std::cout);
+            return 0;
+        } else if (a == "--version") {
+            std::cout << ts::versionLine("tallyscope-sim");
             return 0;
         } else if (!hasValue) {
             return bad("неизвестный параметр или нет значения: " + a);
