@@ -254,7 +254,6 @@ QGroupBox* clockGroup(ServiceViewModel& model, FormBinder& binder, ServiceContro
     bold.setPointSize(9);
     bold.setBold(true);
     out.kktTimeLabel->setFont(bold);
-    out.kktTimeLabel->setAccessibleName(qs("Время ККТ"));
     binder.bind(out.kktTimeLabel, &model.KktTimeStr);
     QLabel* targetCaption = sizedLabel("Установить:", 8);
     out.targetTimeEdit = new QLineEdit;

@@ -104,6 +104,13 @@ void ServiceTab::wireControls() {
     connect(c.clicheTypeCombo, &QComboBox::currentIndexChanged, this, [this] { onClicheTypeSwitched(); });
     connect(c.clicheTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { onClicheSelectionChanged(); });
+    // A row selected without moving the current one (by a screen reader) becomes current.
+    connect(c.clicheTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [table = c.clicheTable](const QItemSelection& selected) {
+                if (!selected.isEmpty() && selected.indexes().front().row() != table->currentIndex().row()) {
+                    table->setCurrentIndex(selected.indexes().front());
+                }
+            });
     connect(c.applyClicheBtn, &QPushButton::clicked, this, [this] { onApplyClicheLine(); });
 }
 
