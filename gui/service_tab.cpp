@@ -48,8 +48,7 @@ std::string comboCode(const QComboBox* combo) {
 ServiceTab::ServiceTab(WindowContext& ctx, QWidget* parent)
     : QWidget(parent),
       ctx_(ctx),
-      serviceViewModel_(app::makeServiceViewModel(app::pcWallTime())),
-      clicheModel_(new ClicheModel(serviceViewModel_, state_, this)) {
+      serviceViewModel_(app::makeServiceViewModel(app::pcWallTime())) {
     setObjectName("serviceTab");
     startClocks();
     loadServiceInitial();
@@ -68,6 +67,8 @@ void ServiceTab::ensureBuilt() {
 }
 
 void ServiceTab::buildControls() {
+    // The table's model with it: its rows are the view model's items, shown only here.
+    clicheModel_ = new ClicheModel(serviceViewModel_, state_, this);
     controls_ = buildServicePage(this, serviceViewModel_, serviceBinder_, clicheBinder_, clicheModel_);
     // Built inside a show: the new children are shown with the page.
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->show();
@@ -226,7 +227,7 @@ void ServiceTab::onReadAllSettings() {
 
 void ServiceTab::finishRead(const app::DeviceSettings& read, const std::string& header) {
     app::finishRead(serviceViewModel_, state_, read, header, app::pcWallTime());
-    clicheModel_->rowsReset();
+    if (clicheModel_ != nullptr) clicheModel_->rowsReset();
     resetForm();
     onClicheSelectionChanged();
     showButton(app::buttonAfterRecalc(state_));
@@ -255,7 +256,7 @@ void ServiceTab::ApplyChangesPipeline(std::vector<settings::Change> changes) {
     if (!device) return;
     if (changes.empty()) {
         app::restoreInitialSettings(serviceViewModel_, state_);
-        clicheModel_->rowsReset();
+        if (clicheModel_ != nullptr) clicheModel_->rowsReset();
         resetForm();
         onClicheSelectionChanged();
         showButton(app::buttonAfterRecalc(state_));

@@ -80,7 +80,7 @@ private:
     app::ServiceSettingsState state_;
     FormBinder serviceBinder_;
     FormBinder clicheBinder_;
-    ClicheModel* clicheModel_;
+    ClicheModel* clicheModel_ = nullptr;  // built with the controls
     std::optional<ServiceControls> controls_;
     // Set while the binder resets the controls: their change signals are not edits.
     bool resetting_ = false;

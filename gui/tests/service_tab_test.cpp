@@ -4,6 +4,7 @@
 // service operations.
 #include <QAbstractItemModel>
 #include <QAccessible>
+#include <QEvent>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -123,13 +124,29 @@ protected:
         }
         ADD_FAILURE() << "no button " << caption;
     }
-    // The write, watched: every caption the action button shows until it ends.
+    // The write, watched: every caption the action button takes until it
+    // ends. Each change of the page comes in an event of its own, so the
+    // caption is noted before every event is delivered.
     std::vector<std::string> captionsUntilIdle() {
+        class Watch : public QObject {
+        public:
+            Watch(QPushButton* b, std::vector<std::string>& seen) : button_(b), seen_(seen) {}
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                const std::string now = button_->text().toStdString();
+                if (seen_.back() != now) seen_.push_back(now);
+                return QObject::eventFilter(watched, event);
+            }
+
+        private:
+            QPushButton* button_;
+            std::vector<std::string>& seen_;
+        };
         std::vector<std::string> seen{action()};
-        EXPECT_TRUE(waitFor([&] {
-            if (action() != seen.back()) seen.push_back(action());
-            return idle();
-        }));
+        Watch watch(c().serviceActionButton, seen);
+        QCoreApplication::instance()->installEventFilter(&watch);
+        EXPECT_TRUE(waitFor([&] { return idle(); }));
+        QCoreApplication::instance()->removeEventFilter(&watch);
+        if (seen.back() != action()) seen.push_back(action());
         return seen;
     }
 
@@ -398,11 +415,9 @@ TEST_F(ServiceTabTest, FailuresAreCountedLoggedAndTheRestWritten) {
     ASSERT_EQ(action(), "Записать (5)");
 
     register_.failCommands("<SET PRINTER", 1);
-    faults_.setDelay(100ms);  // each write long enough to be seen
     const size_t shown = dialogs_->shown().size();
     review([](QDialog& d, DiffModel&) { press(d, "Применить"); });
     const std::vector<std::string> captions = captionsUntilIdle();
-    faults_.clear();
     register_.clearFaults();
 
     EXPECT_EQ(captions, (std::vector<std::string>{"Запись...", "Запись 1/5...", "Запись 2/5...",
