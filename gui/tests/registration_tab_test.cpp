@@ -311,7 +311,7 @@ TEST_F(RegistrationTabTest, ClosingTheArchiveAsksWithWhatIsUnsent) {
 
     dialogs_->answer(false);
     button("Закрытие ФН")->click();
-    ASSERT_TRUE(waitFor([&] { return idle() && dialogs_->shown().back().question; }));
+    ASSERT_TRUE(waitFor([&] { return idle() && !dialogs_->shown().empty() && dialogs_->shown().back().question; }));
     const std::string question = lastMessage();
     EXPECT_EQ(question.rfind("Вы действительно хотите закрыть фискальный архив?\nЭто необратимая операция!\n\n", 0),
               0u)
