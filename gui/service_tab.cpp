@@ -54,8 +54,6 @@ ServiceTab::ServiceTab(WindowContext& ctx, QWidget* parent)
     loadServiceInitial();
 }
 
-ServiceTab::~ServiceTab() = default;
-
 void ServiceTab::showEvent(QShowEvent* event) {
     ensureBuilt();
     QWidget::showEvent(event);

@@ -32,7 +32,6 @@ class ServiceTab : public QWidget {
     Q_OBJECT
 public:
     explicit ServiceTab(WindowContext& ctx, QWidget* parent = nullptr);
-    ~ServiceTab() override;
 
     // Window thread.
     const app::ServiceViewModel& model() const { return serviceViewModel_; }
