@@ -12,6 +12,7 @@
 #include "cli/commands_rnm.h"
 #include "cli/commands_settings.h"
 #include "cli/commands_profiles.h"
+#include "cli/commands_health.h"
 
 namespace ts::cli {
 
@@ -29,6 +30,7 @@ const std::vector<Command>& commands() {
         {"rnm", "rnm НОМЕР ИНН ЗАВОДСКОЙ_НОМЕР  вычислить РНМ (без устройства)", runRnm},
         {"scan", "scan                           найти ККТ Orvek в локальной сети (MAC 00-22-00, порт 8200)", runScan},
         {"settings", settingsSynopsis(), runSettings},
+        {"health", healthSynopsis(), runHealth},
         {"profiles", "profiles list | profiles clear сохранённые профили подключения (новые первыми); очистить их", runProfiles},
     };
     return table;

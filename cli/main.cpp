@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
         } else if (a == "-t" || a == "--target") {
             if (i + 1 >= args.size()) return ctx.usage(a + " ожидает значение");
             ctx.options.target = args[++i];
+            ctx.options.targets.push_back(args[i]);
         } else if (a == "--timeout") {
             if (i + 1 >= args.size() || !parseTimeout(args[i + 1], ctx.options.timeoutMs)) {
                 return ctx.usage("--timeout ожидает положительное число миллисекунд");

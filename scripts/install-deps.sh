@@ -29,6 +29,8 @@ PACKAGES=(
   dbus-daemon at-spi2-core python3-pyatspi
   # tests: network namespaces, serial helpers
   iproute2 socat procps
+  # benchmarks: wall time and peak memory of a run
+  time
 )
 
 missing=()

@@ -6,3 +6,5 @@ cd "$(dirname "$0")/.."
 cmake --preset test
 cmake --build --preset test -j "$(nproc)"
 ctest --preset test -j "$(nproc)"
+# Every parser fuzzed for a short, fixed time (clang, build/fuzz); a crash fails the run.
+./scripts/fuzz.sh --smoke

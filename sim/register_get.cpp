@@ -7,9 +7,9 @@
 namespace ts::sim {
 namespace {
 
-std::string phaseText(int phase) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%X", phase);
+std::string hexText(unsigned value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%X", value);
     return buf;
 }
 
@@ -111,10 +111,10 @@ std::string getFnStatus(Device& d, const Command&) {
     return Answer()
         .attr("FN", fn.serial)
         .attr("FFD", fn.ffd)
-        .attr("PHASE", phaseText(fn.phase))
+        .attr("PHASE", hexText(static_cast<unsigned>(fn.phase)))
         .attr("VALID", fn.valid)
         .attr("LAST", fn.lastFd)
-        .attr("FLAG", "0")
+        .attr("FLAG", hexText(fn.flags))
         .attr("EDITION", fn.edition)
         .attr("POWER", d.setting("POWER", "POWER"))
         .str();
