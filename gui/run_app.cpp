@@ -1,9 +1,14 @@
 #include "gui/run_app.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLibraryInfo>
 #include <QPixmap>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTranslator>
 
@@ -37,12 +42,62 @@ bool settled(const MainWindow& w, const StartOptions& o) {
     return w.infoTab().showsSummary();
 }
 
-QAbstractButton* buttonCaptioned(const MainWindow& w, const std::string& caption) {
-    const QString text = QString::fromStdString(caption);
-    for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
-        if (b->text() == text) return b;
+// The window's controls, and the open dialog's, named `name`; those shown first.
+template <class T>
+std::vector<T*> controlsNamed(const MainWindow& w, const QString& name) {
+    std::vector<T*> shown, hidden;
+    const QWidget* dialog = QApplication::activeModalWidget();
+    for (const QWidget* root : {dialog, static_cast<const QWidget*>(&w)}) {
+        if (root == nullptr) continue;
+        for (T* c : root->template findChildren<T*>()) {
+            if (c->accessibleName() != name && c->property("text").toString() != name) continue;
+            (c->isVisible() ? shown : hidden).push_back(c);
+        }
     }
-    return nullptr;
+    shown.insert(shown.end(), hidden.begin(), hidden.end());
+    return shown;
+}
+
+// A page tab titled `title`, chosen.
+bool chooseTab(const MainWindow& w, const QString& title) {
+    for (QTabWidget* tabs : w.findChildren<QTabWidget*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i) != title) continue;
+            tabs->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool setValue(QWidget* c, const QString& value) {
+    if (auto* edit = qobject_cast<QLineEdit*>(c)) {
+        edit->setText(value);
+    } else if (auto* combo = qobject_cast<QComboBox*>(c)) {
+        if (combo->findText(value) < 0) return false;
+        combo->setCurrentIndex(combo->findText(value));
+    } else if (auto* number = qobject_cast<QSpinBox*>(c)) {
+        number->setValue(value.toInt());
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(c)) {
+        view->setCurrentIndex(view->model()->index(value.toInt() - 1, 0));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Queued: a button that opens a modal dialog returns only when it closes.
+bool runStep(const MainWindow& w, const StartStep& step) {
+    const QString name = QString::fromStdString(step.name);
+    if (!step.value) {
+        const auto buttons = controlsNamed<QAbstractButton>(w, name);
+        if (!buttons.empty()) QTimer::singleShot(0, buttons.front(), &QAbstractButton::click);
+        return !buttons.empty() || chooseTab(w, name);
+    }
+    for (QWidget* c : controlsNamed<QWidget>(w, name)) {
+        if (setValue(c, QString::fromStdString(*step.value))) return true;
+    }
+    return false;
 }
 
 void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
@@ -52,11 +107,9 @@ void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
     QObject::connect(timer, &QTimer::timeout, &w, [&w, o, timer, started, pressed] {
         const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(20);
         if (!settled(w, o) && !late) return;
-        if (*pressed < o.press.size() && !late) {
-            QAbstractButton* b = buttonCaptioned(w, o.press[(*pressed)++]);
-            if (b == nullptr) std::cerr << "no button " << o.press[*pressed - 1] << "\n";
-            // Queued: a button that opens a modal dialog returns only when it closes.
-            if (b != nullptr) QTimer::singleShot(0, b, &QAbstractButton::click);
+        if (*pressed < o.steps.size() && !late) {
+            const StartStep& step = o.steps[(*pressed)++];
+            if (!runStep(w, step)) std::cerr << "no control " << step.name << "\n";
             return;
         }
         timer->stop();
@@ -74,7 +127,7 @@ void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
 }
 
 // The options that take a value, so that a value is never read as an option.
-constexpr std::array<std::string_view, 4> kValueOptions{"--connect", "--tab", "--screenshot", "--press"};
+constexpr std::array<std::string_view, 5> kValueOptions{"--connect", "--tab", "--screenshot", "--press", "--set"};
 
 bool takesValue(std::string_view option) {
     return std::find(kValueOptions.begin(), kValueOptions.end(), option) != kValueOptions.end();
@@ -89,8 +142,10 @@ void printUsage(std::ostream& out) {
            "                         /dev/ttyUSB0:115200, 192.168.1.50:8200, строка профиля)\n"
            "      --tab 0|1|2        открыть вкладку: 0 «Информация», 1 «Регистрация», 2 «Сервис»\n"
            "      --collapse-log     свернуть журнал\n"
-           "      --press КНОПКА     когда окно готово, нажать кнопку с этой надписью (можно\n"
-           "                         повторять: нажимаются по очереди)\n"
+           "      --press НАДПИСЬ    когда окно готово, нажать кнопку, вкладку или флажок с этой\n"
+           "                         надписью (можно повторять: нажимаются по очереди)\n"
+           "      --set ИМЯ=ЗНАЧЕНИЕ когда окно готово, ввести ЗНАЧЕНИЕ в поле с этим именем\n"
+           "                         (по очереди с --press)\n"
            "      --screenshot ФАЙЛ  когда окно готово, сохранить его снимок (или открытого\n"
            "                         диалога) в ФАЙЛ и выйти\n"
            "  -h, --help             показать эту справку и выйти\n"
@@ -144,7 +199,14 @@ std::optional<StartOptions> parseStartOptions(const std::vector<std::string>& ar
         if (a == "--connect") {
             o.connectTarget = value;
         } else if (a == "--press") {
-            o.press.push_back(value);
+            o.steps.push_back({value, std::nullopt});
+        } else if (a == "--set") {
+            const size_t eq = value.find('=');
+            if (eq == std::string::npos) {
+                error = "--set: ожидается ИМЯ=ЗНАЧЕНИЕ";
+                return std::nullopt;
+            }
+            o.steps.push_back({value.substr(0, eq), value.substr(eq + 1)});
         } else if (a == "--screenshot") {
             o.screenshotPath = value;
         } else if (value.size() == 1 && value[0] >= '0' && value[0] <= '2') {

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +134,20 @@ bool waitFor(Condition condition, std::chrono::seconds limit = std::chrono::seco
     }
     QApplication::processEvents();
     return condition();
+}
+
+// Runs `fn` on the first modal dialog titled `title`, once it is open.
+inline void whenDialog(const QString& title, std::function<void(QDialog&)> fn) {
+    auto* timer = new QTimer(QCoreApplication::instance());  // gone with the application if no dialog comes
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, title, fn] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialog->windowTitle() != title) return;
+        timer->stop();
+        timer->deleteLater();
+        fn(*dialog);
+    });
+    timer->start();
 }
 
 inline std::vector<std::string> textLines(const QPlainTextEdit* edit) {
