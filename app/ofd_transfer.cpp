@@ -21,7 +21,7 @@ const std::map<std::string, std::string>& ffdVersions() {
     return table;
 }
 
-bool hasMessageSignature(const driver::Bytes& data) {
+bool hasMessageSignature(const Bytes& data) {
     static constexpr uint8_t kSignature[] = {0x2A, 0x08, 0x41, 0x0A};
     return data.size() >= 4 && std::equal(std::begin(kSignature), std::end(kSignature), data.begin());
 }
@@ -115,7 +115,7 @@ Result<OfdTransferResult> SendFirstUnsentDocument(driver::Driver& driver, const 
 
     auto document = driver.OfdReadFullDocument();
     if (!document.ok()) return Error::wrap("ошибка чтения документа", document.error());
-    const driver::Bytes& data = document.value();
+    const Bytes& data = document.value();
     diagLog("[OFD] Прочитано байт из ККТ: " + std::to_string(data.size()));
 
     ofd::Config clientConfig;

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "common/bytes.h"
 #include "common/error.h"
 #include "ofdclient/errors.h"
 #include "ofdclient/types.h"
 
 namespace ts::ofd {
 
-using Bytes = std::vector<std::uint8_t>;
+using ts::Bytes;
 
 // The two P-protocol bytes for an FFD version text ("1.05" → 01 05).
 Result<std::array<std::uint8_t, 2>> FFDVersionToBytes(const std::string& version);

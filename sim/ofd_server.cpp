@@ -14,7 +14,6 @@
 namespace ts::sim {
 
 using asio::ip::tcp;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 

@@ -76,8 +76,8 @@ void PtyServer::answer(const std::string& command) {
     }
     std::string out;
     if (framed_) {
-        const driver::Bytes payload(body.begin(), body.end());
-        const driver::Bytes frame = driver::buildSerialFrame(payload);
+        const Bytes payload(body.begin(), body.end());
+        const Bytes frame = driver::buildSerialFrame(payload);
         out.assign(frame.begin(), frame.end());
     } else {
         out = body;

@@ -11,7 +11,6 @@
 namespace ts::ofd {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 const std::string Fn = "1234567890123456";
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }

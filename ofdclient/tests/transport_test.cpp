@@ -18,7 +18,6 @@ using namespace std::chrono_literals;
 using testing::eventually;
 using testing::LogLines;
 using testing::RawServer;
-using Bytes = std::vector<std::uint8_t>;
 
 const std::string Fn = "0000000000000042";
 
