@@ -146,7 +146,7 @@ Result<Bytes> SerializeContainer(ContainerHeader& header, std::span<const std::u
 }
 
 std::uint16_t calculateMessageCRC(std::span<const std::uint8_t> headerBytes, std::span<const std::uint8_t> body) {
-    return crc16Update(crc16Update(CRC16Initial, headerBytes), body);
+    return crc16Update(crc16Update(kCrc16Initial, headerBytes), body);
 }
 
 }  // namespace ts::ofd
