@@ -131,6 +131,11 @@ ContainerHeader CreateContainerHeader() {
     return header;
 }
 
+bool hasMessageSignature(std::span<const std::uint8_t> data) {
+    return data.size() >= MessageSignature.size() &&
+           std::equal(MessageSignature.begin(), MessageSignature.end(), data.begin());
+}
+
 Result<Bytes> SerializeContainer(ContainerHeader& header, std::span<const std::uint8_t> data) {
     if (data.size() > MaxBodySize) return tooLarge("container data", data.size());
     header.Length = static_cast<std::uint16_t>(data.size());

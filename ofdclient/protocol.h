@@ -38,6 +38,10 @@ struct DecodedMessage {
 // input is shorter than BodySize announces; the CRC is checked as the flags say.
 Result<DecodedMessage> DeserializeMessage(std::span<const std::uint8_t> message);
 
+// Whether the bytes begin with the message signature: an FN document that is
+// already a whole FN–OFD message.
+bool hasMessageSignature(std::span<const std::uint8_t> data);
+
 // A container header with 0xA5, 0x00, 0x01 in bytes 4, 5 and 6.
 ContainerHeader CreateContainerHeader();
 

@@ -263,5 +263,14 @@ TEST(Errors, SentinelsKeepTextAndKindThroughWrapping) {
     }
 }
 
+TEST(MessageSignature, MarksAWholeMessage) {
+    auto header = CreateMessageHeader(Fn, "1.2", PingFlags, 0);
+    ASSERT_TRUE(header.ok());
+    EXPECT_TRUE(hasMessageSignature(SerializeMessage(header.value(), {})));
+    EXPECT_FALSE(hasMessageSignature(Bytes{0x2A, 0x08, 0x41}));
+    EXPECT_FALSE(hasMessageSignature(Bytes{0x2A, 0x08, 0x41, 0x0B, 0x81}));
+    EXPECT_FALSE(hasMessageSignature(Bytes{}));
+}
+
 }  // namespace
 }  // namespace ts::ofd
