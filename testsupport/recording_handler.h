@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/command_handler.h"
+#include "testsupport/log_capture.h"
 
 namespace ts::testsupport {
 
@@ -30,25 +31,6 @@ private:
     std::function<std::string(const std::string&)> answer_;
     mutable std::mutex mu_;
     std::vector<std::string> commands_;
-};
-
-// Collects log lines from any thread.
-class LogCapture {
-public:
-    std::function<void(const std::string&)> logger() {
-        return [this](const std::string& line) {
-            std::lock_guard lock(mu_);
-            lines_.push_back(line);
-        };
-    }
-    std::vector<std::string> lines() const {
-        std::lock_guard lock(mu_);
-        return lines_;
-    }
-
-private:
-    mutable std::mutex mu_;
-    std::vector<std::string> lines_;
 };
 
 }  // namespace ts::testsupport

@@ -3,27 +3,32 @@
 #include <future>
 #include <regex>
 
-#include "loopback.h"
 #include "ofdclient/client.h"
 #include "ofdclient/errors.h"
 #include "ofdclient/protocol.h"
 #include "ofdclient/transport.h"
 #include "sim/ofd_receipt.h"
 #include "sim/ofd_server.h"
+#include "testsupport/eventually.h"
+#include "testsupport/log_capture.h"
+#include "testsupport/raw_tcp_peer.h"
 
 namespace ts::ofd {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::eventually;
-using testing::LogLines;
-using testing::RawServer;
+using testsupport::eventually;
+using testsupport::LogCapture;
+using testsupport::RawTcpPeer;
+
+// A 127.0.0.1 address where connections are refused.
+std::string refusingAddress() { return "127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()); }
 
 const std::string Fn = "0000000000000042";
 
 // Short pauses keep the retry tests quick; the timeout is generous so that only
 // the faults under test end an exchange.
-Config testConfig(LogLines& log, std::chrono::milliseconds retryInterval = 10ms) {
+Config testConfig(LogCapture& log, std::chrono::milliseconds retryInterval = 10ms) {
     return Config{30s, 3, retryInterval, log.logger()};
 }
 
@@ -39,7 +44,7 @@ protected:
     void SetUp() override { ASSERT_FALSE(server.start()) << "simulated OFD did not start"; }
 
     sim::SimOfdServer server;
-    LogLines log;
+    LogCapture log;
     std::unique_ptr<Client> client = New(testConfig(log));
 };
 
@@ -193,8 +198,8 @@ TEST_F(OfdExchange, EmptyBodyAnswerIsReturnedWholeByTransport) {
 }
 
 TEST(OfdRetry, FourRefusedAttemptsThenConnectionFailed) {
-    LogLines log;
-    const std::string address = testing::refusingAddress();
+    LogCapture log;
+    const std::string address = refusingAddress();
     auto client = New(testConfig(log));
     auto response = client->Send(Context(), documentRequest(address));
     ASSERT_FALSE(response.ok());
@@ -215,8 +220,8 @@ TEST(OfdRetry, FourRefusedAttemptsThenConnectionFailed) {
 // can end the send in time.
 class OfdCancellation : public ::testing::Test {
 protected:
-    const std::string address = testing::refusingAddress();
-    LogLines log;
+    const std::string address = refusingAddress();
+    LogCapture log;
     TCPTransport transport{30s, 1, 90s, log.logger()};
     Bytes message = SerializeMessage(CreateMessageHeader(Fn, "1.2", PingFlags, 0).value(), {});
 
@@ -289,7 +294,7 @@ TEST(OfdRawAnswer, FlagsZeroAnswerAcceptedAndConnectionClosed) {
     sent.insert(sent.end(), {'j', 'u', 'n', 'k'});
 
     std::promise<bool> sawClose;
-    RawServer raw([&](asio::ip::tcp::socket& socket) {
+    RawTcpPeer raw([&](asio::ip::tcp::socket& socket) {
         Bytes request(30);
         asio::error_code ec;
         asio::read(socket, asio::buffer(request), ec);
@@ -299,9 +304,9 @@ TEST(OfdRawAnswer, FlagsZeroAnswerAcceptedAndConnectionClosed) {
         sawClose.set_value(ec == asio::error::eof);
     });
 
-    LogLines log;
+    LogCapture log;
     auto client = New(testConfig(log));
-    auto response = client->SendRaw(Context(), raw.address(),
+    auto response = client->SendRaw(Context(), "127.0.0.1:" + std::to_string(raw.port()),
                                      SerializeMessage(CreateMessageHeader(Fn, "1.2", PingFlags, 0).value(), {}));
     ASSERT_TRUE(response.ok()) << response.error().message();
     EXPECT_EQ(response.value().RawMessage, answer) << "exactly the header and the body it announces";
@@ -319,7 +324,7 @@ struct ReceiptCase {
 TEST(SimReceipt, OnlyWholeWellFormedMessagesForTheFnCount) {
     sim::SimOfdServer server;
     ASSERT_FALSE(server.start());
-    LogLines log;
+    LogCapture log;
     auto response = New(testConfig(log))->Send(Context(), documentRequest(server.address()));
     ASSERT_TRUE(response.ok()) << response.error().message();
     const Bytes receipt = response.value().RawMessage;
@@ -345,7 +350,7 @@ TEST(SimReceipt, OnlyWholeWellFormedMessagesForTheFnCount) {
 TEST(SimServer, RejectsMalformedMessagesWithoutAnswer) {
     sim::SimOfdServer server;
     ASSERT_FALSE(server.start());
-    LogLines log;
+    LogCapture log;
     auto client = New(testConfig(log));
     auto header = CreateMessageHeader("00000000000000AB", "1.2", DocumentFlags, 4).value();
     Bytes nonDigitFn = SerializeMessage(header, Bytes{1, 2, 3, 4});
