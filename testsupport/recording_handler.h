@@ -2,13 +2,13 @@
 // every command it was given.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "sim/command_handler.h"
-#include "testsupport/log_capture.h"
 
 namespace ts::testsupport {
 
@@ -25,6 +25,11 @@ public:
     std::vector<std::string> commands() const {
         std::lock_guard lock(mu_);
         return commands_;
+    }
+    // How many times this exact command came.
+    size_t count(const std::string& command) const {
+        std::lock_guard lock(mu_);
+        return static_cast<size_t>(std::count(commands_.begin(), commands_.end(), command));
     }
 
 private:

@@ -7,11 +7,9 @@
 #include "app/diagnostic_log.h"
 #include "app/ofd_transfer.h"
 #include "driver/orvek_driver.h"
-#include "sim/link_faults.h"
 #include "sim/ofd_server.h"
-#include "sim/register.h"
-#include "sim/tcp_server.h"
-#include "testsupport/loopback_config.h"
+#include "testsupport/eventually.h"
+#include "testsupport/loopback_register.h"
 
 using namespace ts;
 using app::OfdTransferOptions;
@@ -26,16 +24,16 @@ public:
         ASSERT_FALSE(ofd.start());
         sim::RegisterOptions options;
         options.ofdPort = ofd.port();
-        reg = std::make_unique<sim::SimRegister>(options);
-        server = std::make_unique<sim::TcpServer>(*reg, faults);
-        ASSERT_FALSE(server->start("127.0.0.1", 0));
-        driver = std::make_unique<driver::OrvekDriver>(testsupport::loopbackConfig(server->port(), 1000));
+        device = std::make_unique<testsupport::LoopbackRegister>(options);
+        ASSERT_FALSE(device->start());
+        reg = &device->reg;
+        driver = std::make_unique<driver::OrvekDriver>(device->config(1000));
         options_.clientTimeout = std::chrono::milliseconds(1000);
         options_.retryInterval = std::chrono::milliseconds(20);
         options_.sendLimit = std::chrono::seconds(20);
     }
     void TearDown() override {
-        server->stop();
+        if (device) device->stop();
         ofd.stop();
     }
 
@@ -44,9 +42,10 @@ public:
 
     app::DiagLogCapture diag;
     sim::SimOfdServer ofd;
-    sim::LinkFaults faults;
-    std::unique_ptr<sim::SimRegister> reg;
-    std::unique_ptr<sim::TcpServer> server;
+    // The register points its OFD settings at `ofd`, whose port is known only
+    // once it listens.
+    std::unique_ptr<testsupport::LoopbackRegister> device;
+    sim::SimRegister* reg = nullptr;
     std::unique_ptr<driver::OrvekDriver> driver;
     OfdTransferOptions options_;
 };
@@ -114,7 +113,7 @@ TEST_F(TransferTest, NothingIsLostWhateverFails) {
         {"empty receipt body", [](TransferTest& t) { t.ofd.setEmptyBody(true); }, "ошибка "},
         {"register refuses the receipt", [](TransferTest& t) { t.reg->failCommands("<DO OFD='LOAD'", 58); },
          "ошибка записи квитанции: ошибка записи квитанции ОФД: Ошибка ККТ #58: ошибка ФН: неверный формат квитанции"},
-        {"register silent after the read", [](TransferTest& t) { t.faults.silenceCommands("<DO OFD='LOAD'"); },
+        {"register silent after the read", [](TransferTest& t) { t.device->faults.silenceCommands("<DO OFD='LOAD'"); },
          "ошибка записи квитанции: "},
     };
     for (const auto& fault : cases) {
@@ -133,7 +132,7 @@ TEST_F(TransferTest, NothingIsLostWhateverFails) {
         // Clear the fault, then check all three.
         ofd.clearFaults();
         reg->clearFaults();
-        faults.clear();
+        device->faults.clear();
         ASSERT_FALSE(driver->SetOfdSettings(originalSettings));  // undoes the unreachable address only
         EXPECT_EQ(clientMode(), originalSettings.Client);
         auto begin = driver->OfdBeginRead();
@@ -167,8 +166,7 @@ TEST_F(TransferTest, SecondTransferOnTheSameDeviceIsRefusedWhileOneRuns) {
     reg->addUnsentDocuments(1);
     ofd.setAnswerDelay(std::chrono::milliseconds(700));
     auto first = std::async(std::launch::async, [&] { return SendFirstUnsentDocument(*driver, options_); });
-    for (int i = 0; i < 500 && ofd.connectionCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GT(ofd.connectionCount(), 0u);
+    ASSERT_TRUE(testsupport::eventually([&] { return ofd.connectionCount() > 0; }));
     auto second = SendFirstUnsentDocument(*driver, options_);
     ASSERT_FALSE(second.ok());
     EXPECT_EQ(second.error().message(), "передача документа в ОФД уже выполняется: дождитесь её завершения");

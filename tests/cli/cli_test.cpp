@@ -7,10 +7,8 @@
 #include "cli_runner.h"
 #include "driver/text_encoding.h"
 #include "ofdclient/client.h"
-#include "sim/link_faults.h"
 #include "sim/ofd_server.h"
-#include "sim/register.h"
-#include "sim/tcp_server.h"
+#include "testsupport/loopback_register.h"
 #include "testsupport/temp_dir.h"
 
 namespace ts::clitest {
@@ -28,11 +26,10 @@ const char* kRequest = R"({
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(server.start("127.0.0.1", 0));
-        target = "127.0.0.1:" + std::to_string(server.port());
+        ASSERT_FALSE(loopback.start());
+        target = loopback.target();
         requestFile = files.write("request.json", kRequest);
     }
-    void TearDown() override { server.stop(); }
 
     CliRun cli(std::vector<std::string> args) {
         args.insert(args.begin(), {"-t", target, "--timeout", "10000"});
@@ -49,9 +46,10 @@ protected:
         return json::parse(out, nullptr, false);
     }
 
-    sim::SimRegister reg;
-    sim::LinkFaults faults;
-    sim::TcpServer server{reg, faults};
+    testsupport::LoopbackRegister loopback;
+    sim::SimRegister& reg = loopback.reg;
+    sim::LinkFaults& faults = loopback.faults;
+    sim::TcpServer& server = loopback.server;
     std::string target;
     testsupport::TempDir files;
     std::string requestFile;

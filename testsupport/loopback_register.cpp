@@ -1,0 +1,19 @@
+#include "testsupport/loopback_register.h"
+
+#include "testsupport/loopback_config.h"
+
+namespace ts::testsupport {
+
+LoopbackRegister::LoopbackRegister(sim::RegisterOptions options) : reg(std::move(options)) {}
+
+LoopbackRegister::~LoopbackRegister() { stop(); }
+
+Error LoopbackRegister::start() { return server.start("127.0.0.1", 0); }
+
+void LoopbackRegister::stop() { server.stop(); }
+
+std::string LoopbackRegister::target() const { return "127.0.0.1:" + std::to_string(port()); }
+
+driver::Config LoopbackRegister::config(int64_t timeoutMs) const { return loopbackConfig(port(), timeoutMs); }
+
+}  // namespace ts::testsupport
