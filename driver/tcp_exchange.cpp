@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #endif
 
+#include "common/text.h"
 #include "driver/device_link.h"
 
 namespace ts::driver {
@@ -85,7 +86,7 @@ Error connectTo(Connection& c, const std::vector<tcp::endpoint>& endpoints, Cloc
 }
 
 Error dial(Connection& c, const std::string& host, int32_t port, Clock::time_point deadline) {
-    c.address = dialAddress(host, port);
+    c.address = joinHostPort(host, port);
     asio::error_code ec;
     std::vector<tcp::endpoint> endpoints;
     // An address literal needs no lookup.
