@@ -209,6 +209,17 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
     EXPECT_EQ(server.connectionCount(), 0);
 }
 
+// --timeout is read like every other number argument: "+5000" as 5000.
+TEST_F(Cli, TimeoutReadsLikeOtherNumbers) {
+    const CliRun plusSign = runCli({"-t", target, "--timeout", "+5000", "get", "model"});
+    EXPECT_EQ(plusSign.exitCode, 0) << plusSign.err;
+    for (const std::string bad : {"0", "-5", "5s", "", "1000000000"}) {
+        const CliRun run = runCli({"-t", target, "--timeout", bad, "get", "model"});
+        EXPECT_EQ(run.exitCode, 2) << bad;
+        EXPECT_NE(run.err.find("--timeout ожидает положительное число миллисекунд"), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(Cli, TargetPortOutsideTheRangeIsRefusedUndialled) {
     for (const std::string port : {"85136", "-1", "10000000000"}) {
         const CliRun run = runCli({"-t", "127.0.0.1:" + port, "get", "model"});
