@@ -123,7 +123,7 @@ const ArchiveDocument* findDocument(const RegisterState& state, int64_t number) 
 }
 
 std::vector<uint8_t> archiveBytesOf(const ArchiveDocument& doc) {
-    return driver::encodeCP1251(doc.xml).valueOr(driver::Bytes(doc.xml.begin(), doc.xml.end()));
+    return driver::encodeCP1251(doc.xml).valueOr(Bytes(doc.xml.begin(), doc.xml.end()));
 }
 
 Result<std::vector<uint8_t>> readArchive(const RegisterState& state, uint64_t offset, int64_t length) {

@@ -1,17 +1,12 @@
 // Queries: identity, clock, settings groups, headers, registration, and the
 // FN, shift and OFD exchange states.
-#include <cstdio>
-
+#include "common/format.h"
 #include "sim/register_core.h"
 
 namespace ts::sim {
 namespace {
 
-std::string phaseText(int phase) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%X", phase);
-    return buf;
-}
+std::string phaseText(int phase) { return ts::format("%X", phase); }
 
 std::string getModel(Device& d, const Command&) { return Answer().attr("DEV", d.state.identity.model).str(); }
 

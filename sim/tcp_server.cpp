@@ -8,6 +8,7 @@
 #include <poll.h>
 #endif
 
+#include "common/text.h"
 #include "sim/acceptor_wake.h"
 #include "sim/answer_writer.h"
 #include "sim/command_end.h"
@@ -49,7 +50,7 @@ Error TcpServer::start(const std::string& host, int port) {
     if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
     if (!ec) acceptor_.bind(endpoint, ec);
     if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) return Error("listen " + host + ":" + std::to_string(port) + ": " + ec.message());
+    if (ec) return Error("listen " + joinHostPort(host, port) + ": " + ec.message());
     port_ = acceptor_.local_endpoint().port();
     acceptThread_ = std::thread([this] { acceptLoop(); });
     return {};

@@ -49,4 +49,10 @@ bool ipv6LoopbackAvailable() {
     return !ec;
 }
 
+int closedLoopbackPort() {
+    asio::io_context io;
+    tcp::acceptor probe(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    return probe.local_endpoint().port();
+}
+
 }  // namespace ts::testsupport

@@ -38,4 +38,7 @@ private:
 // True when ::1 can be bound here.
 bool ipv6LoopbackAvailable();
 
+// A 127.0.0.1 port nothing listens on: connections to it are refused.
+int closedLoopbackPort();
+
 }  // namespace ts::testsupport

@@ -85,7 +85,7 @@ void ScriptedTcpDevice::serve() {
             if (complete(utf8.valueOr(text))) {
                 const std::string answer = answerFor(utf8.valueOr(text));
                 auto encoded = driver::encodeCP1251(answer);
-                const auto bytes = encoded.ok() ? encoded.value() : driver::Bytes(answer.begin(), answer.end());
+                const auto bytes = encoded.ok() ? encoded.value() : Bytes(answer.begin(), answer.end());
                 asio::write(socket, asio::buffer(bytes), ec);
                 done = true;
             }

@@ -20,11 +20,7 @@ protected:
     // Another client of the same register, for changing its state.
     driver::OrvekDriver& side() {
         if (!side_) {
-            driver::Config c;
-            c.ConnectionType = driver::kConnectionTcp;
-            c.IPAddress = "127.0.0.1";
-            c.TCPPort = server_.port();
-            side_ = std::make_unique<driver::OrvekDriver>(c);
+            side_ = std::make_unique<driver::OrvekDriver>(loopback_.config());
             EXPECT_FALSE(side_->Connect());
         }
         return *side_;

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
             std::cerr << err.message() << "\n";
             return 1;
         }
-        std::cout << "Регистратор слушает TCP " << o.host << ":" << tcpServer.port() << std::endl;
+        std::cout << "Регистратор слушает TCP " << ts::joinHostPort(o.host, tcpServer.port()) << std::endl;
         std::cout << "Попробуйте: tallyscope-cli -t " << ts::joinHostPort(o.host, tcpServer.port()) << " info"
                   << std::endl;
     }
