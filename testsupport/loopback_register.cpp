@@ -1,5 +1,7 @@
 #include "testsupport/loopback_register.h"
 
+#include <algorithm>
+
 #include "testsupport/loopback_config.h"
 
 namespace ts::testsupport {
@@ -13,6 +15,11 @@ Error LoopbackRegister::start() { return server.start("127.0.0.1", 0); }
 void LoopbackRegister::stop() { server.stop(); }
 
 std::string LoopbackRegister::target() const { return "127.0.0.1:" + std::to_string(port()); }
+
+std::vector<std::string> LoopbackRegister::commandsSince(size_t first) const {
+    const auto all = commands();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(first, all.size())), all.end()};
+}
 
 void LoopbackRegister::setTwist(Twist twist) {
     std::lock_guard lock(twistMu_);

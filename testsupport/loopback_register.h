@@ -45,6 +45,9 @@ public:
     // Every command the register received, in order.
     std::vector<std::string> commands() const { return recorder.commands(); }
     size_t count(const std::string& command) const { return recorder.count(command); }
+    // The commands after the first `first`: those of one step, with `first`
+    // taken from commands().size() before it.
+    std::vector<std::string> commandsSince(size_t first) const;
 
     sim::SimRegister reg;
     sim::LinkFaults faults;

@@ -28,16 +28,12 @@ protected:
     std::shared_ptr<const SettingsSnapshot> readSnapshot() {
         return std::make_shared<const SettingsSnapshot>(snapshotFromDevice(ReadAllSettings(*dev)));
     }
-    std::vector<std::string> commandsSince(size_t first) const {
-        const auto all = loopback.commands();
-        return {all.begin() + static_cast<long>(std::min(first, all.size())), all.end()};
-    }
 };
 
 TEST_F(SettingsOnDevice, ReadAskEverythingInOrder) {
     const size_t before = loopback.commands().size();
     const DeviceSettings read = ReadAllSettings(*dev);
-    EXPECT_EQ(commandsSince(before),
+    EXPECT_EQ(loopback.commandsSince(before),
               (std::vector<std::string>{"<GET DATE='?' TIME='?'/>", "<GET OFD='?'/>", "<GET OISM='?'/>",
                                         "<GET LAN='?'/>", "<GET PRINTER='?'/>", "<GET CD='?'/>",
                                         "<OPTION/>", "<GET TIMEZONE='?'/>", "<GET REG='?'/>",
@@ -101,7 +97,7 @@ TEST_F(SettingsOnDevice, ExportEditApplyExport) {
     EXPECT_TRUE(result.networkChanged);
     EXPECT_EQ(failures.str(), "");
     EXPECT_EQ(progress, (std::vector<std::string>{"Запись 1/2...", "Запись 2/2..."}));
-    const auto sent = commandsSince(before);
+    const auto sent = loopback.commandsSince(before);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].rfind("<SET PRINTER='2'", 0), 0u) << sent[0];
     EXPECT_EQ(sent[1].rfind("<SET LAN='192.168.1.77'", 0), 0u) << sent[1];
@@ -138,7 +134,7 @@ TEST_F(SettingsOnDevice, FailingChangesAreCountedAndTheRestWritten) {
     EXPECT_EQ(lines.rfind("Error applying Printer_Model: ", 0), 0u) << lines;
     EXPECT_NE(lines.find("\nError applying Printer_Baud: "), std::string::npos) << lines;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
-    for (const auto& c : commandsSince(before)) EXPECT_NE(c, "<DEVICE JOB='0'/>");
+    for (const auto& c : loopback.commandsSince(before)) EXPECT_NE(c, "<DEVICE JOB='0'/>");
 
     const auto after = readSnapshot();
     EXPECT_EQ(after->Printer, device->Printer);
@@ -153,7 +149,7 @@ TEST_F(SettingsOnDevice, EmptyListWritesNothing) {
     const ApplyResult r = ApplyChangesPipeline(*dev, {}, {nullptr, [&](const ApplyResult&) { finished = true; }});
     EXPECT_EQ(r.total, 0);
     EXPECT_FALSE(finished);
-    EXPECT_TRUE(commandsSince(before).empty());
+    EXPECT_TRUE(loopback.commandsSince(before).empty());
 }
 
 }  // namespace
