@@ -270,7 +270,7 @@ TEST_F(NetworkSearch, FoundDeviceIsListedBeforeTheSearchEntryAndChosen) {
     type("");
     ASSERT_EQ(caption(), "Искать");
     actionBtn()->click();
-    ASSERT_TRUE(waitFor([&] { return caption() == "Подключить" && window_->context().pendingTasks() == 0; })) << logged();
+    ASSERT_TRUE(waitFor([&] { return caption() == "Подключить" && idle(); })) << logged();
     const std::string entry = "127.0.0.1:" + std::to_string(server_.port());
     EXPECT_EQ(comboItems(deviceCombo()), (std::vector<std::string>{entry, kSearchEntry}));
     EXPECT_EQ(deviceCombo()->currentText().toStdString(), entry);
@@ -282,7 +282,7 @@ TEST_F(NetworkSearch, FoundDeviceIsListedBeforeTheSearchEntryAndChosen) {
 TEST_F(NetworkSearch, NothingFoundTellsTheUserAndRestoresTheButton) {
     type(kSearchEntry);
     actionBtn()->click();
-    ASSERT_TRUE(waitFor([&] { return !dialogs_->shown().empty() && window_->context().pendingTasks() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return !dialogs_->shown().empty() && idle(); }));
     ASSERT_TRUE(waitFor([&] { return actionBtn()->isEnabled(); }));
     EXPECT_EQ(dialogs_->shown()[0].title, "Результат");
     EXPECT_EQ(dialogs_->shown()[0].text, "Устройства не найдены.\nПопробуйте пропинговать устройство вручную.");
@@ -333,7 +333,7 @@ TEST_F(HeldSearch, ButtonWaitsForTheSearchAndItsResultBox) {
     bool enabledUnderTheBox = true;
     std::string captionUnderTheBox;
     dialogs_->whileShown([&] {
-        waitFor([&] { return window_->context().pendingTasks() == 0; });
+        waitFor([&] { return idle(); });
         QApplication::processEvents();
         enabledUnderTheBox = actionBtn()->isEnabled();
         captionUnderTheBox = caption();

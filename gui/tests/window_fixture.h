@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/connection_profiles.h"
+#include "driver/orvek_driver.h"
 #include "gui/dialogs.h"
 #include "gui/elided_label.h"
 #include "gui/info_tab.h"
@@ -193,10 +194,13 @@ protected:
 
     std::string caption() const { return actionBtn()->text().toStdString(); }
 
+    // No background task running.
+    bool idle() const { return window_->context().pendingTasks() == 0; }
+    void settle() { ASSERT_TRUE(waitFor([&] { return idle(); })); }
     // Settled: no task running and the summary shown.
     bool idleConnected() const {
-        return window_->context().currentDriver() && !kktStatusPanel()->isHidden() &&
-               window_->context().pendingTasks() == 0 && window_->infoTab().showsSummary();
+        return window_->context().currentDriver() && !kktStatusPanel()->isHidden() && idle() &&
+               window_->infoTab().showsSummary();
     }
 
     void connectTo(const std::string& text) {
@@ -212,11 +216,22 @@ protected:
     std::vector<std::string> commands() const { return loopback_.commands(); }
     size_t count(const std::string& command) const { return loopback_.count(command); }
 
+    // Another client of the same register, for changing or reading its state
+    // behind the window's back.
+    driver::OrvekDriver& side() {
+        if (!side_) {
+            side_ = std::make_unique<driver::OrvekDriver>(loopback_.config());
+            EXPECT_FALSE(side_->Connect());
+        }
+        return *side_;
+    }
+
     testsupport::LoopbackRegister loopback_;
     sim::SimRegister& register_ = loopback_.reg;
     sim::TcpServer& server_ = loopback_.server;
     std::shared_ptr<RecordingDialogs> dialogs_ = std::make_shared<RecordingDialogs>();
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<driver::OrvekDriver> side_;
 };
 
 }  // namespace ts::gui
