@@ -9,9 +9,9 @@
 #endif
 
 #include "common/text.h"
+#include "driver/answer_end.h"
 #include "sim/acceptor_wake.h"
 #include "sim/answer_writer.h"
-#include "sim/command_end.h"
 
 namespace ts::sim {
 namespace {
@@ -114,7 +114,7 @@ void TcpServer::serve(tcp::socket socket) {
     }
     asio::error_code ec;
     std::string command;
-    CommandEnd end;
+    driver::RootTracker root;  // the command ends where its root element closes
     char buf[1024];
     while (!stopping_ && waitReadable(*shared, idleLimit_)) {
         const size_t n = shared->read_some(asio::buffer(buf), ec);
@@ -128,8 +128,8 @@ void TcpServer::serve(tcp::socket socket) {
             if (buf[i] != 0x17) command.push_back(buf[i]);
         }
         if (command.size() > kMaxCommandBytes) break;
-        end.feed(std::string_view(command).substr(from));
-        if (more || !end.complete()) continue;
+        root.feed(std::string_view(command).substr(from));
+        if (more || !root.rootClosed()) continue;
 
         const PlannedAnswer plan = planAnswer(handler_, faults_, command);
         if (plan.delay.count() > 0) std::this_thread::sleep_for(plan.delay);

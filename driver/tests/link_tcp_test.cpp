@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "driver/answer_end.h"
 #include "driver/device_link.h"
 #include "driver/tcp_exchange.h"
 #include "testsupport/eventually.h"
@@ -239,6 +240,41 @@ TEST(TcpLink, AnswerEndsWithAMarkerAndTheRootClosed) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(answerComplete(Bytes(c.answer.begin(), c.answer.end())), c.complete) << c.name;
+    }
+}
+
+// The tracker as a read loop feeds it (the link's answers, the simulator's
+// commands): the root closes on the last byte however the bytes are split.
+TEST(TcpLink, RootClosesWhereverTheBytesAreSplit) {
+    const std::string texts[] = {
+        "<GET DEV='?'/>",
+        "  <GET DEV='?' />",
+        "<SET HEADER='1'><L N='1' T='a>b'/><L N='2' T=\"/>\"/></SET>",
+        "<?xml version='1.0'?><!-- <not/> a command --><DO OFD='LOAD' LENGTH='2'>0A0B</DO>",
+        "<A><![CDATA[</A>]]><A></A></A>",
+        "<!DOCTYPE A><!---->< A/>",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        for (std::size_t split = 0; split < text.size(); ++split) {
+            RootTracker root;
+            root.feed(std::string_view(text).substr(0, split));
+            EXPECT_FALSE(root.rootClosed()) << "closed after " << split;
+            root.feed(std::string_view(text).substr(split));
+            EXPECT_TRUE(root.rootClosed()) << "not closed, split at " << split;
+        }
+        RootTracker byByte;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            byByte.feed(std::string_view(text).substr(i, 1));
+            EXPECT_EQ(byByte.rootClosed(), i + 1 == text.size()) << "byte " << i;
+        }
+        byByte.feed("<more>");
+        EXPECT_TRUE(byByte.rootClosed()) << "stays closed";
+    }
+    for (const char* unfinished : {"<A>", "<A><B/>", "<A B='/>'", "<!-- <A/> -->", "<![CDATA[<A/>]]>", "<?pi <A/> ?>"}) {
+        RootTracker root;
+        root.feed(unfinished);
+        EXPECT_FALSE(root.rootClosed()) << unfinished;
     }
 }
 
