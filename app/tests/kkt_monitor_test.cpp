@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -43,9 +44,11 @@ protected:
         driver_ = std::make_shared<driver::OrvekDriver>(config);
         ASSERT_FALSE(driver_->Connect());
         ASSERT_FALSE(driver_->SetPowerFlag(1));
-        SetUpdateCallback([this](KktPanelStatus s) {
-            std::lock_guard lock(mu_);
-            received_.push_back(s);
+        // The callback runs on a detached thread that may outlive the test:
+        // it holds the list, not the fixture.
+        SetUpdateCallback([received = received_](KktPanelStatus s) {
+            std::lock_guard lock(received->mu);
+            received->statuses.push_back(s);
         });
     }
     void TearDown() override {
@@ -55,8 +58,8 @@ protected:
     }
 
     std::vector<KktPanelStatus> received() {
-        std::lock_guard lock(mu_);
-        return received_;
+        std::lock_guard lock(received_->mu);
+        return received_->statuses;
     }
     size_t powerPolls() {
         const auto c = recorder_.commands();
@@ -74,8 +77,11 @@ protected:
     sim::TcpServer server_{recorder_, faults_};
     testsupport::LogCapture log_;
     std::shared_ptr<driver::OrvekDriver> driver_;
-    std::mutex mu_;
-    std::vector<KktPanelStatus> received_;
+    struct Received {
+        std::mutex mu;
+        std::vector<KktPanelStatus> statuses;
+    };
+    std::shared_ptr<Received> received_ = std::make_shared<Received>();
 };
 
 TEST_F(MonitorTest, RestartIsNoticedAndRecoveryAfterTheFlagIsSetAgain) {
