@@ -63,14 +63,14 @@ const std::vector<Row>& rows() {
         {"Printer_Baud", "Скорость печати", PriorityNormal,
          [](const S& s) -> ChangeValue { return s.Printer.BaudRate; }, printer, {}},
         {"Printer_Paper", "Ширина ленты", PriorityNormal,
-         [](const S& s) -> ChangeValue { return format("%lldмм", (long long)s.Printer.Paper); },
+         [](const S& s) -> ChangeValue { return format("%lldмм", static_cast<long long>(s.Printer.Paper)); },
          printer, {}},
         {"Printer_Font", "Шрифт принтера", PriorityNormal,
          [](const S& s) -> ChangeValue { return s.Printer.Font; }, printer, {}},
         {"Drawer_Settings", "Параметры ден. ящика", PriorityNormal,
          [](const S& s) -> ChangeValue {
-             return format("Pin:%lld, R:%lld, F:%lld", (long long)s.Drawer.Pin,
-                           (long long)s.Drawer.Rise, (long long)s.Drawer.Fall);
+             return format("Pin:%lld, R:%lld, F:%lld", static_cast<long long>(s.Drawer.Pin),
+                           static_cast<long long>(s.Drawer.Rise), static_cast<long long>(s.Drawer.Fall));
          },
          writesRecord(&S::Drawer, &Driver::SetMoneyDrawerSettings), {}},
         {"Timezone", "Часовой пояс", PriorityNormal,
@@ -94,7 +94,7 @@ const std::vector<Row>& rows() {
          [](const S& s) -> ChangeValue { return s.Ofd.Client; }, ofd, {}},
         {"Ofd_Timers", "Таймеры ОФД/ФН", PriorityNormal,
          [](const S& s) -> ChangeValue {
-             return format("ФН:%lld, ОФД:%lld", (long long)s.Ofd.TimerFN, (long long)s.Ofd.TimerOFD);
+             return format("ФН:%lld, ОФД:%lld", static_cast<long long>(s.Ofd.TimerFN), static_cast<long long>(s.Ofd.TimerOFD));
          },
          ofd, {}},
         {"Oism_Addr", "Адрес сервера ОИСМ", PriorityNormal,
@@ -104,7 +104,7 @@ const std::vector<Row>& rows() {
         // count as well.
         {"Lan_Settings", "Сетевые настройки LAN", PriorityNetwork,
          [](const S& s) -> ChangeValue {
-             return format("IP:%s, P:%lld", s.Lan.Addr.c_str(), (long long)s.Lan.Port);
+             return format("IP:%s, P:%lld", s.Lan.Addr.c_str(), static_cast<long long>(s.Lan.Port));
          },
          writesRecord(&S::Lan, &Driver::SetLanSettings),
          [](const S& a, const S& b) { return a.Lan != b.Lan; }},
@@ -128,9 +128,9 @@ void appendClicheChanges(const SettingsSnapshot& old, const SettingsSnapshot& cu
                 return format("\"%s-%s\"", l.Format.c_str(), l.Text.c_str());
             };
             const auto line = static_cast<int64_t>(j);
-            out.push_back({format("Cliche_%d_%lld", h, (long long)line),
+            out.push_back({format("Cliche_%d_%lld", h, static_cast<long long>(line)),
                            format("Клише \"%s\", Строка %lld", clicheHeaderName(h).c_str(),
-                                  (long long)line + 1),
+                                  static_cast<long long>(line) + 1),
                            shown(was), shown(now), PriorityCliche,
                            [h, line, text = now.Text, fmt = now.Format](Driver& d) {
                                return d.SetHeaderLine(h, line, text, fmt);

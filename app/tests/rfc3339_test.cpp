@@ -30,7 +30,9 @@ TEST(Rfc3339, Parse) {
     for (const auto& c : cases) {
         const auto r = parseRfc3339(c.text);
         EXPECT_EQ(r.ok(), c.ok) << c.text;
-        if (r.ok() && c.ok) EXPECT_EQ(r.value(), c.time) << c.text;
+        if (r.ok() && c.ok) {
+            EXPECT_EQ(r.value(), c.time) << c.text;
+        }
     }
 }
 

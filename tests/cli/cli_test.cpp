@@ -62,14 +62,14 @@ TEST_F(Cli, RegisterAndReadTheRegistrationBack) {
     EXPECT_FALSE(registered.value("FdNumber", "").empty());
     EXPECT_FALSE(registered.value("FpNumber", "").empty());
 
-    const json reg = okJson({"get", "reg"});
-    ASSERT_TRUE(reg.is_object());
-    EXPECT_EQ(reg.value("RNM", ""), "0000000001047981");
-    EXPECT_EQ(reg.value("Inn", ""), "1234567890");
-    EXPECT_EQ(reg.value("OrgName", ""), "ООО Ромашка");
-    EXPECT_EQ(reg.value("OfdInn", ""), "7704358518");
-    EXPECT_EQ(reg.value("ServiceAttr", ""), "1");
-    EXPECT_EQ(reg.value("MarkAttr", ""), "1");
+    const json regJson = okJson({"get", "reg"});
+    ASSERT_TRUE(regJson.is_object());
+    EXPECT_EQ(regJson.value("RNM", ""), "0000000001047981");
+    EXPECT_EQ(regJson.value("Inn", ""), "1234567890");
+    EXPECT_EQ(regJson.value("OrgName", ""), "ООО Ромашка");
+    EXPECT_EQ(regJson.value("OfdInn", ""), "7704358518");
+    EXPECT_EQ(regJson.value("ServiceAttr", ""), "1");
+    EXPECT_EQ(regJson.value("MarkAttr", ""), "1");
 
     const json reregistered = okJson({"reregister", requestFile, "1,4"});
     ASSERT_TRUE(reregistered.is_object());
