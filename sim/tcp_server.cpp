@@ -1,16 +1,14 @@
 #include "sim/tcp_server.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 
-#ifndef _WIN32
-#include <poll.h>
-#endif
-
 #include "common/text.h"
 #include "driver/answer_end.h"
-#include "sim/acceptor_wake.h"
 #include "sim/answer_writer.h"
 
 namespace ts::sim {
@@ -26,11 +24,7 @@ bool waitReadable(tcp::socket& socket, std::chrono::milliseconds limit) {
     p.events = POLLIN;
     const int ms = static_cast<int>(std::min<std::chrono::milliseconds::rep>(limit.count(), INT_MAX));
     for (;;) {
-#ifdef _WIN32
-        const int ready = ::WSAPoll(&p, 1, ms);
-#else
         const int ready = ::poll(&p, 1, ms);
-#endif
         if (ready >= 0 || errno != EINTR) return ready != 0;
     }
 }
@@ -58,15 +52,14 @@ Error TcpServer::start(const std::string& host, int port) {
 
 void TcpServer::stop() {
     if (stopping_.exchange(true)) return;
-    asio::error_code ec;
-    closeAcceptor(acceptor_);
+    acceptWaker_.wake();
     if (acceptThread_.joinable()) acceptThread_.join();
+    asio::error_code ec;
+    acceptor_.close(ec);
     std::list<Worker> workers;
     {
         std::lock_guard lock(workersMu_);
-        for (auto& s : open_) {
-            s->shutdown(tcp::socket::shutdown_both, ec);
-        }
+        for (const int handle : openHandles_) ::shutdown(handle, SHUT_RDWR);
         workers.swap(workers_);
     }
     for (auto& w : workers) w.thread.join();
@@ -74,13 +67,8 @@ void TcpServer::stop() {
 
 void TcpServer::acceptLoop() {
     while (!stopping_) {
-        asio::error_code ec;
         tcp::socket socket(io_);
-        acceptor_.accept(socket, ec);
-        if (ec) {
-            if (stopping_ || !acceptor_.is_open()) return;
-            continue;
-        }
+        if (!acceptWaker_.accept(acceptor_, socket)) return;
         ++connections_;
         std::lock_guard lock(workersMu_);
         reapFinishedLocked();
@@ -107,17 +95,19 @@ void TcpServer::reapFinishedLocked() {
 }
 
 void TcpServer::serve(tcp::socket socket) {
-    auto shared = std::make_shared<tcp::socket>(std::move(socket));
+    const int handle = socket.native_handle();
     {
         std::lock_guard lock(workersMu_);
-        open_.push_back(shared);
+        // stop() has already shut the open connections down: do not start.
+        if (stopping_) return;
+        openHandles_.insert(handle);
     }
     asio::error_code ec;
     std::string command;
     driver::RootTracker root;  // the command ends where its root element closes
     char buf[1024];
-    while (!stopping_ && waitReadable(*shared, idleLimit_)) {
-        const size_t n = shared->read_some(asio::buffer(buf), ec);
+    while (!stopping_ && waitReadable(socket, idleLimit_)) {
+        const size_t n = socket.read_some(asio::buffer(buf), ec);
         if (ec) break;
         // 0x17 separates the blocks of a long command; one read may hold
         // several blocks, so it is dropped wherever it is (XML text never
@@ -135,19 +125,21 @@ void TcpServer::serve(tcp::socket socket) {
         if (plan.delay.count() > 0) std::this_thread::sleep_for(plan.delay);
         if (plan.silent) {
             // Keep the connection open and say nothing until the peer gives up.
-            while (!stopping_ && !ec && waitReadable(*shared, idleLimit_)) shared->read_some(asio::buffer(buf), ec);
+            while (!stopping_ && !ec && waitReadable(socket, idleLimit_)) socket.read_some(asio::buffer(buf), ec);
             break;
         }
         for (size_t i = 0; i < plan.pieces.size() && !ec; ++i) {
             if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            asio::write(*shared, asio::buffer(plan.pieces[i]), ec);
+            asio::write(socket, asio::buffer(plan.pieces[i]), ec);
         }
         break;  // one command per connection, as the register does
     }
-    shared->shutdown(tcp::socket::shutdown_both, ec);
-    shared->close(ec);
-    std::lock_guard lock(workersMu_);
-    open_.remove(shared);
+    {
+        std::lock_guard lock(workersMu_);
+        openHandles_.erase(handle);
+    }
+    socket.shutdown(tcp::socket::shutdown_both, ec);
+    socket.close(ec);
 }
 
 }  // namespace ts::sim

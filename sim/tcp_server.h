@@ -8,12 +8,14 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
 #include <asio.hpp>
 
 #include "common/error.h"
+#include "sim/accept_waker.h"
 #include "sim/command_handler.h"
 #include "sim/link_faults.h"
 
@@ -55,7 +57,8 @@ private:
     CommandHandler& handler_;
     LinkFaults& faults_;
     asio::io_context io_;
-    asio::ip::tcp::acceptor acceptor_{io_};
+    asio::ip::tcp::acceptor acceptor_{io_};  // used by the accepting thread only while it runs
+    AcceptWaker acceptWaker_;
     int port_ = 0;
     std::chrono::milliseconds idleLimit_ = kDefaultIdleLimit;
     std::atomic<bool> stopping_{false};
@@ -63,7 +66,10 @@ private:
     std::thread acceptThread_;
     std::mutex workersMu_;
     std::list<Worker> workers_;
-    std::list<std::shared_ptr<asio::ip::tcp::socket>> open_;
+    // Descriptors of the connections being served. A worker alone uses its
+    // socket; stop() only shuts these down, and a worker takes its own out
+    // before it closes it, so a reused descriptor is never touched.
+    std::set<int> openHandles_;
 };
 
 }  // namespace ts::sim

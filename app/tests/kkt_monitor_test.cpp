@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,9 +26,11 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_FALSE(dev->Connect());
         ASSERT_FALSE(dev->SetPowerFlag(1));
-        SetUpdateCallback([this](KktPanelStatus s) {
-            std::lock_guard lock(mu_);
-            received_.push_back(s);
+        // The callback runs on a detached thread that may outlive the test:
+        // it holds the list, not the fixture.
+        SetUpdateCallback([received = received_](KktPanelStatus s) {
+            std::lock_guard lock(received->mu);
+            received->statuses.push_back(s);
         });
     }
     void TearDown() override {
@@ -37,8 +40,8 @@ protected:
     }
 
     std::vector<KktPanelStatus> received() {
-        std::lock_guard lock(mu_);
-        return received_;
+        std::lock_guard lock(received_->mu);
+        return received_->statuses;
     }
     size_t powerPolls() { return loopback.count("<GET POWER='?'/>"); }
     bool lastReceived(bool flag) {
@@ -47,8 +50,11 @@ protected:
     }
 
     DiagLogCapture diag_;
-    std::mutex mu_;
-    std::vector<KktPanelStatus> received_;
+    struct Received {
+        std::mutex mu;
+        std::vector<KktPanelStatus> statuses;
+    };
+    std::shared_ptr<Received> received_ = std::make_shared<Received>();
 };
 
 TEST_F(MonitorTest, RestartIsNoticedAndRecoveryAfterTheFlagIsSetAgain) {

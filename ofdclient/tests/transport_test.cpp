@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"EmptyBody", [](auto& s) { s.setEmptyBody(true); }, "ofdclient: response contains no container",
                   kKindNoContainer},
         FaultCase{"RefuseAfterAccept", [](auto& s) { s.setRefuseConnections(true); }, "failed to send message: ", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(OfdExchange, WrongCrcReportsReceivedThenComputed) {
     server.setWrongCrc(true);
