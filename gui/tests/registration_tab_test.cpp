@@ -126,7 +126,9 @@ TEST_F(RegistrationTabTest, FormFitsTheWindowsWidth) {
             EXPECT_GE(l->width(), l->sizeHint().width()) << what.toStdString();
         }
         // An edit shows a name or an address, not a few letters of it.
-        if (auto* e = qobject_cast<QLineEdit*>(w)) EXPECT_GE(e->width(), 150) << what.toStdString();
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            EXPECT_GE(e->width(), 150) << what.toStdString();
+        }
     }
     QApplication::setFont(saved);
 }
