@@ -8,6 +8,7 @@
 #include <asio.hpp>
 
 #include "app/interface_addresses.h"
+#include "common/text.h"
 
 namespace ts::app {
 
@@ -183,7 +184,7 @@ Result<std::vector<std::string>> runNetworkScan(const ScanCallbacks& given, cons
     std::vector<std::string> entries;
     for (const std::string& address : confirmed) {
         log("ПОДТВЕРЖДЕНО: " + address);
-        entries.push_back(address + ":" + std::to_string(settings.devicePort));
+        entries.push_back(joinHostPort(address, settings.devicePort));
     }
     if (!entries.empty()) {
         callbacks.addTargets(entries);

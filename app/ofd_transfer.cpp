@@ -21,11 +21,6 @@ const std::map<std::string, std::string>& ffdVersions() {
     return table;
 }
 
-bool hasMessageSignature(const driver::Bytes& data) {
-    static constexpr uint8_t kSignature[] = {0x2A, 0x08, 0x41, 0x0A};
-    return data.size() >= 4 && std::equal(std::begin(kSignature), std::end(kSignature), data.begin());
-}
-
 // Drivers with a transfer in progress.
 class TransferGuard {
 public:
@@ -121,7 +116,7 @@ Result<OfdTransferResult> SendFirstUnsentDocument(driver::Driver& driver, const 
 
     auto document = driver.OfdReadFullDocument();
     if (!document.ok()) return Error::wrap("ошибка чтения документа", document.error());
-    const driver::Bytes& data = document.value();
+    const Bytes& data = document.value();
     diagLog("[OFD] Прочитано байт из ККТ: " + std::to_string(data.size()));
 
     ofd::Config clientConfig;
@@ -136,7 +131,7 @@ Result<OfdTransferResult> SendFirstUnsentDocument(driver::Driver& driver, const 
 
     const std::string address = joinHostPort(ofd.Addr, ofd.Port);
     Result<ofd::SendResponse> sent = Error("");
-    if (hasMessageSignature(data)) {
+    if (ofd::hasMessageSignature(data)) {
         diagLog("[OFD] Обнаружена сигнатура готового сообщения ОФД. Отправляем RAW.");
         sent = client->SendRaw(ctx, address, data);
     } else {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/code_lists.h"
+#include "common/text.h"
 
 namespace ts::app {
 namespace {
@@ -37,7 +38,7 @@ std::vector<ReasonRow> buildRows() {
     std::vector<ReasonRow> rows;
     for (const char* text : kTexts) {
         const std::string caption = text;
-        rows.push_back({parseDecimal(caption.substr(0, caption.find(" - "))).value_or(0), caption});
+        rows.push_back({decimalValue(caption.substr(0, caption.find(" - ")), kSigned).value_or(0), caption});
     }
     return rows;
 }
@@ -53,7 +54,7 @@ std::vector<bool> preselectReasons(const std::string& current) {
     std::vector<int64_t> chosen;
     if (!current.empty()) {
         for (const std::string& piece : splitCodeList(current)) {
-            if (auto code = parseDecimal(piece)) chosen.push_back(*code);
+            if (auto code = decimalValue(piece, kSigned)) chosen.push_back(*code);
         }
     }
     std::vector<bool> checked;

@@ -1,6 +1,7 @@
 #include "app/reg_form_checks.h"
 
 #include "app/code_lists.h"
+#include "common/text.h"
 
 namespace ts::app {
 namespace {
@@ -25,7 +26,7 @@ constexpr RequiredField kRequired[] = {
 Error checkRegistrationForm(const RegViewModel& model) {
     if (!isInn(model.INN)) return Error("ИНН должен состоять только из цифр и иметь длину 10 или 12 символов.");
     for (const RequiredField& r : kRequired) {
-        if (trimSpace(model.*r.field).empty()) return Error(r.message);
+        if (trim(model.*r.field).empty()) return Error(r.message);
     }
     return {};
 }
@@ -34,7 +35,7 @@ Result<std::vector<int64_t>> parseReasons(const std::string& reasons) {
     if (reasons.empty()) return Error("Не выбраны причины перерегистрации");
     std::vector<int64_t> codes;
     for (const std::string& piece : splitCodeList(reasons)) {
-        const auto code = parseDecimal(piece);
+        const auto code = decimalValue(piece, kSigned);
         if (!code) return Error("Некорректный формат причин");
         codes.push_back(*code);
     }

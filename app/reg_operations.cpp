@@ -45,7 +45,8 @@ RegistrationOutcome runRegistrationSteps(driver::Driver& driver, const Registrat
     outcome.Response = response.value();
     if (!steps.report) return outcome;
 
-    driver.PrintLastDocument();
+    // The document is made: a printer that fails must not hide its report.
+    (void)driver.PrintLastDocument();
     const ReportChoice choice = reportChoiceForDocument(lastDocumentType(driver));
     auto data = GetFullRegistrationData(driver);
     if (!data.ok()) {

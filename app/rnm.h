@@ -7,11 +7,9 @@
 
 namespace ts::app {
 
-// CRC-16/CCITT-FALSE (poly 0x1021, init 0xFFFF, no reflection, no final XOR).
-uint16_t crc16CcittFalse(const std::string& bytes);
-
 // Pads each part on the left with '0' (order 10, INN 12, serial 20; longer
-// parts stay as typed) and appends the CRC of the three as 6 decimal digits.
+// parts stay as typed) and appends the CRC-16/CCITT-FALSE of the three as 6
+// decimal digits.
 std::string calculateRNM(const std::string& orderNumber, const std::string& inn,
                          const std::string& serialNumber);
 

@@ -1,12 +1,12 @@
 #include "app/rnm_form.h"
 
-#include "app/code_lists.h"
+#include "common/text.h"
 #include "app/rnm.h"
 
 namespace ts::app {
 
 Result<std::string> innForRnm(const std::string& formInn) {
-    std::string inn = trimSpace(formInn);
+    std::string inn = trim(formInn);
     if (inn.size() != 10 && inn.size() != 12) {
         return Error("Для расчета РНМ заполните корректный ИНН пользователя (10 или 12 цифр).");
     }

@@ -2,6 +2,7 @@
 
 #include "app/host_port.h"
 #include "app/service_clock.h"
+#include "common/text.h"
 
 namespace ts::app {
 namespace {
@@ -44,11 +45,7 @@ const std::vector<driver::ClicheLineData>& linesOf(const settings::ClicheMap& he
 
 }  // namespace
 
-std::string serverText(const std::string& addr, int64_t port) {
-    if (port == 0) return addr;
-    const bool bracket = addr.find(':') != std::string::npos;
-    return (bracket ? "[" + addr + "]" : addr) + ":" + std::to_string(port);
-}
+std::string serverText(const std::string& addr, int64_t port) { return port == 0 ? addr : joinHostPort(addr, port); }
 
 settings::SettingsSnapshot viewModelToSnapshot(ServiceViewModel& m, const settings::SettingsSnapshot* current) {
     settings::SettingsSnapshot s;

@@ -1,6 +1,6 @@
 #include "app/service_tables.h"
 
-#include "app/code_lists.h"
+#include "common/text.h"
 #include "settings/compare.h"
 
 namespace ts::app {
@@ -119,7 +119,7 @@ std::optional<std::string> readQueryOf(const std::string& changeId) {
     // "Cliche_h_j"
     if (changeId.rfind(kClichePrefix, 0) != 0) return std::nullopt;
     const std::string rest = changeId.substr(std::char_traits<char>::length(kClichePrefix));
-    const auto header = parseDecimal(rest.substr(0, rest.find('_')));
+    const auto header = decimalValue(rest.substr(0, rest.find('_')), kSigned);
     if (!header || rest.find('_') == std::string::npos) return std::nullopt;
     return headerQuery(static_cast<int>(*header));
 }

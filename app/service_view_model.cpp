@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/code_lists.h"
+#include "common/text.h"
 
 namespace ts::app {
 namespace {
@@ -100,7 +101,7 @@ ServiceViewModel makeServiceViewModel(settings::WallTime pcNow) {
     return model;
 }
 
-int64_t integerValue(const std::string& text) { return parseDecimal(text).value_or(0); }
+int64_t integerValue(const std::string& text) { return decimalValue(text, kSigned).value_or(0); }
 
 void fillOptions(ServiceViewModel& model, const DeviceOptions& options) {
     for (const CodeOption& o : kCodeOptions) model.*o.field = std::to_string(options.*o.bit);
@@ -122,7 +123,7 @@ std::vector<NV> baseTaxItems(const std::string& taxSystems) {
     if (taxSystems.empty()) return items;
     for (const std::string& piece : splitCodeList(taxSystems)) {
         if (piece.empty()) continue;
-        const auto n = parseDecimal(piece);
+        const auto n = decimalValue(piece, kSigned);
         if (n && *n < INT64_MAX) items.push_back({taxName(piece), std::to_string(*n + 1)});
     }
     return items;

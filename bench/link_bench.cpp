@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "common/text.h"
 #include "driver/device_link.h"
 #include "sim/link_faults.h"
 #include "sim/pty_server.h"
@@ -41,7 +42,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int rounds = argc > 1 ? ts::decimalValue<int>(argv[1]).value_or(2000) : 2000;
     bench::LoopbackRegister server;
     if (!server.start()) return 1;
     ts::driver::DeviceLink link(server.config());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "common/text.h"
 #include "driver/orvek_driver.h"
 #include "sim/link_faults.h"
 
@@ -39,7 +40,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int rounds = argc > 1 ? ts::decimalValue<int>(argv[1]).value_or(300) : 300;
     bench::LoopbackRegister server;
     if (!server.start()) return 1;
     ts::driver::OrvekDriver driver(server.config());

@@ -10,7 +10,8 @@ int runInfo(Context& ctx, const std::vector<std::string>& args) {
     auto device = ctx.connect();
     if (!device.ok()) return ctx.fail(device.error());
     const app::InfoText info = app::readInfoText(*device.value());
-    device.value()->Disconnect();
+    // The summary is printed either way; a failed close has nothing to add to it.
+    (void)device.value()->Disconnect();
     if (info.failed) {
         ctx.err << info.text << "\n";
         return kExitFailure;

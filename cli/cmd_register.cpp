@@ -55,7 +55,8 @@ int runFiscal(Context& ctx, const std::function<FiscalOutput(driver::Driver&)>& 
     auto device = ctx.connect();
     if (!device.ok()) return ctx.fail(device.error());
     const FiscalOutput out = operation(*device.value());
-    device.value()->Disconnect();
+    // The operation's own outcome is what counts; a failed close has nothing to add.
+    (void)device.value()->Disconnect();
     ctx.out << out.text;
     return out.error ? ctx.fail(out.error) : kExitOk;
 }

@@ -1,6 +1,5 @@
 // settings export/diff/apply: the service settings as a JSON file, compared
 // with the device and written the way the service tab writes them.
-#include <fstream>
 #include <memory>
 
 #include "app/apply_pipeline.h"
@@ -8,6 +7,7 @@
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/commands_settings.h"
+#include "common/files.h"
 #include "settings/compare.h"
 #include "settings/snapshot_json.h"
 
@@ -54,10 +54,7 @@ int runExport(Context& ctx, const std::vector<std::string>& args) {
         ctx.out << text;
         return kExitOk;
     }
-    std::ofstream file(args[0], std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file) return ctx.fail(Error("не удалось записать файл " + args[0]));
+    if (Error err = replaceFile(args[0], text)) return ctx.fail(err);
     return kExitOk;
 }
 

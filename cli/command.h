@@ -27,8 +27,8 @@ struct Options {
 
 class Context {
 public:
-    Context(Options options, std::ostream& out, std::ostream& err)
-        : options(std::move(options)), out(out), err(err) {}
+    Context(Options opts, std::ostream& outStream, std::ostream& errStream)
+        : options(std::move(opts)), out(outStream), err(errStream) {}
 
     // The driver for the target, connected. The error text is the one the
     // desktop program would show.

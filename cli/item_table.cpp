@@ -69,7 +69,8 @@ int runStep(Context& ctx, const Result<DeviceStep>& step) {
     auto device = ctx.connect();
     if (!device.ok()) return ctx.fail(device.error());
     auto output = step.value()(*device.value());
-    device.value()->Disconnect();
+    // The step's own result is what counts; a failed close has nothing to add.
+    (void)device.value()->Disconnect();
     if (!output.ok()) return ctx.fail(output.error());
     const std::string& text = output.value();
     if (!text.empty()) ctx.out << text << (text.back() == '\n' ? "" : "\n");

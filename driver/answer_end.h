@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/error.h"
 #include "driver/records.h"
@@ -18,11 +19,12 @@ inline constexpr size_t kMaxAnswerSize = size_t{1} << 20;
 inline constexpr int kErrorAnswerTooLong = 1002;
 Error answerTooLong();
 
-// Follows the element nesting of an answer as its bytes arrive, so the cost
-// per byte is constant however long the answer grows.
+// Follows the element nesting of an answer (or, in the simulator, a command)
+// as its bytes arrive, so the cost per byte is constant however long it grows.
 class RootTracker {
 public:
     void feed(const uint8_t* data, size_t size);
+    void feed(std::string_view bytes) { feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
     // True once the first element has been closed: by "/>" or by its end tag.
     bool rootClosed() const { return closed_; }
 

@@ -2,8 +2,6 @@
 // receipt, and archive documents by number.
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <charconv>
 #include <cstdint>
 
 #include "common/text.h"
@@ -32,14 +30,6 @@ Result<uint64_t> parseHexOffset(const std::string& text) {
     if (status == NumberStatus::OutOfRange) return Error("hex number out of range: \"" + echoText(text) + "\"");
     if (status != NumberStatus::Ok) return Error("invalid hex number: \"" + echoText(text) + "\"");
     return value;
-}
-
-std::string upperHex(uint64_t value) {
-    char buf[24];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, 16);
-    std::string text(buf, end);
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // The text of the first <T1012>…</T1012> element with no markup inside.
@@ -161,8 +151,7 @@ Result<std::string> OrvekDriver::GetDocumentXMLFromFN(int64_t documentNumber) {
                      " байт");
     }
     if (length > 0 && offset.value() > UINT64_MAX - static_cast<uint64_t>(length)) {
-        return Error("документ выходит за пределы архива: OFFSET=" + upperHex(offset.value()) +
-                     " LENGTH=" + dec(length));
+        return Error(ts::format("документ выходит за пределы архива: OFFSET=%X LENGTH=%d", offset.value(), length));
     }
 
     Bytes document;
@@ -171,10 +160,9 @@ Result<std::string> OrvekDriver::GetDocumentXMLFromFN(int64_t documentNumber) {
     for (int64_t remaining = length; remaining > 0;) {
         const int64_t blockSize = std::min(remaining, kArchiveBlockSize);
         Result<Bytes> blockAnswer = sendCommand(formatArgs(
-            "<READ OFFSET='%X' LENGTH='%d'/>", {upperHex(position), dec(blockSize)}));
+            "<READ OFFSET='%X' LENGTH='%d'/>", {position, blockSize}));
         if (!blockAnswer.ok()) {
-            return Error::wrap("ошибка чтения блока offset=" + upperHex(position) +
-                                   " length=" + dec(blockSize),
+            return Error::wrap(ts::format("ошибка чтения блока offset=%X length=%d", position, blockSize),
                                blockAnswer.error());
         }
         auto block = decodeRecord<HexBlockResp>(blockAnswer.value());

@@ -27,11 +27,6 @@ bool containsError(const Bytes& answer) {
 
 }  // namespace
 
-std::string dialAddress(const std::string& host, int32_t port) {
-    if (host.find(':') != std::string::npos) return "[" + host + "]:" + std::to_string(port);
-    return host + ":" + std::to_string(port);
-}
-
 DeviceLink::DeviceLink(Config config) : config_(std::move(config)) {
     if (config_.BaudRate == 0) config_.BaudRate = kDefaultBaudRate;
     if (config_.Timeout == 0) config_.Timeout = kDefaultTimeoutMs;

@@ -45,7 +45,4 @@ private:
     std::unique_ptr<SerialPort> port_;
 };
 
-// "[" + IPv6 + "]:port" or "host:port".
-std::string dialAddress(const std::string& host, int32_t port);
-
 }  // namespace ts::driver

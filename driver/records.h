@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/bytes.h"
+
 namespace ts::driver {
 
-using Bytes = std::vector<uint8_t>;
+using ts::Bytes;
 
 // The device's wall-clock time; it carries no time zone of its own.
 struct DateTime {

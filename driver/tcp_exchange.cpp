@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/text.h"
 #include "driver/device_link.h"
 
 namespace ts::driver {
@@ -141,7 +142,7 @@ Error connectTo(Connection& c, const std::vector<tcp::endpoint>& endpoints, Cloc
 }
 
 Error dial(Connection& c, const std::string& host, int32_t port, Clock::time_point deadline) {
-    c.address = dialAddress(host, port);
+    c.address = joinHostPort(host, port);
     asio::error_code ec;
     std::vector<tcp::endpoint> endpoints;
     // An address literal needs no lookup.

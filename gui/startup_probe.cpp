@@ -8,22 +8,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "common/files.h"
 #include "common/text.h"
 
 namespace ts::gui {
 namespace {
 
 long residentKb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return decimalValue<long>(line.substr(6), {.blanks = true, .trailing = true}).value_or(-1);
-        }
-    }
-    return -1;
+    const Result<std::string> status = readFile("/proc/self/status", 64 * 1024);
+    if (!status.ok()) return -1;
+    const auto at = status.value().find("\nVmRSS:");
+    if (at == std::string::npos) return -1;
+    return decimalValue<long>(std::string_view(status.value()).substr(at + 7), {.blanks = true, .trailing = true})
+        .value_or(-1);
 }
 
 class FirstPaint : public QObject {
@@ -54,7 +53,9 @@ private:
 void installStartupProbe(QWidget& window) {
     const char* launch = std::getenv("TALLYSCOPE_STARTUP_PROBE");
     if (launch == nullptr || *launch == '\0') return;
-    auto* probe = new FirstPaint(std::atoll(launch));
+    const auto launchNs = decimalValue<long long>(launch);
+    if (!launchNs) return;
+    auto* probe = new FirstPaint(*launchNs);
     probe->setParent(&window);
     window.installEventFilter(probe);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class QObject;
@@ -12,15 +13,18 @@ namespace ts::gui {
 
 class UiPoster {
 public:
-    explicit UiPoster(QObject* target) : target_(target) {}
+    explicit UiPoster(QObject* target);
 
     // Queued behind what is already posted; never waits.
     void post(std::function<void()> fn);
     void detach();
 
+    struct Queue;
+
 private:
+    std::shared_ptr<Queue> queue_;
     std::mutex mu_;
-    QObject* target_;
+    QObject* receiver_;  // a child of the target; null once detached
 };
 
 }  // namespace ts::gui

@@ -1,17 +1,14 @@
+// The CRC of FN–OFD messages and document containers: CRC-16/CCITT-FALSE.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "common/crc16.h"
+
 namespace ts::ofd {
 
-inline constexpr std::uint16_t kCRC16Initial = 0xFFFF;
-
-// Continues a CRC-16/CCITT-FALSE over more bytes, so a CRC over pieces needs
-// no joined copy: crc16Update(crc16Update(kCRC16Initial, a), b).
-std::uint16_t crc16Update(std::uint16_t crc, std::span<const std::uint8_t> data);
-
 // CRC-16/CCITT-FALSE of the whole input.
-std::uint16_t calcCRC16(std::span<const std::uint8_t> data);
+inline std::uint16_t calcCRC16(std::span<const std::uint8_t> data) { return crc16(data); }
 
 }  // namespace ts::ofd

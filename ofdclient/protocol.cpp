@@ -133,6 +133,11 @@ ContainerHeader CreateContainerHeader() {
     return header;
 }
 
+bool hasMessageSignature(std::span<const std::uint8_t> data) {
+    return data.size() >= kMessageSignature.size() &&
+           std::equal(kMessageSignature.begin(), kMessageSignature.end(), data.begin());
+}
+
 Result<Bytes> SerializeContainer(ContainerHeader& header, std::span<const std::uint8_t> data) {
     if (data.size() > kMaxContainerDataSize) return tooLarge("container data", data.size(), kMaxContainerDataSize);
     header.Length = static_cast<std::uint16_t>(kContainerHeaderSize + data.size());
@@ -177,12 +182,12 @@ Result<DecodedContainer> DeserializeContainer(std::span<const std::uint8_t> cont
 
 std::uint16_t calculateContainerCRC(std::span<const std::uint8_t> container) {
     const std::size_t size = container.size();
-    return crc16Update(crc16Update(kCRC16Initial, container.first(std::min<std::size_t>(size, 2))),
+    return crc16Update(crc16Update(kCrc16Initial, container.first(std::min<std::size_t>(size, 2))),
                        container.subspan(std::min<std::size_t>(size, 4)));
 }
 
 std::uint16_t calculateMessageCRC(std::span<const std::uint8_t> headerBytes, std::span<const std::uint8_t> body) {
-    return crc16Update(crc16Update(kCRC16Initial, headerBytes), body);
+    return crc16Update(crc16Update(kCrc16Initial, headerBytes), body);
 }
 
 }  // namespace ts::ofd

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "common/bytes.h"
 #include "common/error.h"
 #include "ofdclient/errors.h"
 #include "ofdclient/types.h"
 
 namespace ts::ofd {
 
-using Bytes = std::vector<std::uint8_t>;
+using ts::Bytes;
 
 // The two P-protocol bytes for an FFD version text ("1.05" → 01 05).
 Result<std::array<std::uint8_t, 2>> FFDVersionToBytes(const std::string& version);
@@ -36,6 +37,10 @@ struct DecodedMessage {
 // Reads a received message. The body is cut at the end of the input when the
 // input is shorter than BodySize announces; the CRC is checked as the flags say.
 Result<DecodedMessage> DeserializeMessage(std::span<const std::uint8_t> message);
+
+// Whether the bytes begin with the message signature: an FN document that is
+// already a whole FN–OFD message.
+bool hasMessageSignature(std::span<const std::uint8_t> data);
 
 // A container header with 0xA5, 0x00, 0x01 in bytes 4, 5 and 6.
 ContainerHeader CreateContainerHeader();

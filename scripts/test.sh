@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Sets up the machine and runs every test (sanitizer build).
+# Sets up the machine and runs every test (sanitizer build), then the
+# threaded layers' tests again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake --preset test
 cmake --build --preset test -j "$(nproc)"
 ctest --preset test -j "$(nproc)"
+cmake --preset tsan
+cmake --build --preset tsan -j "$(nproc)"
+ctest --preset tsan -j "$(nproc)"
 # Every parser fuzzed for a short, fixed time (clang, build/fuzz); a crash fails the run.
 ./scripts/fuzz.sh --smoke
 ./scripts/package.sh  # the Debian package: optimised build, contents, lintian, install and removal

@@ -10,7 +10,7 @@ std::vector<std::string> splitAnswer(const std::string& answer, std::size_t piec
     std::vector<std::string> pieces;
     std::size_t start = 0;
     for (std::size_t cut = pieceSize; cut < answer.size(); cut += pieceSize) {
-        const driver::Bytes prefix(answer.begin(), answer.begin() + static_cast<long>(cut));
+        const Bytes prefix(answer.begin(), answer.begin() + static_cast<long>(cut));
         if (driver::answerComplete(prefix)) continue;  // the reader would stop here
         pieces.push_back(answer.substr(start, cut - start));
         start = cut;

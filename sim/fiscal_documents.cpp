@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "driver/text_encoding.h"
 #include "ofdclient/protocol.h"
 
@@ -123,7 +124,7 @@ const ArchiveDocument* findDocument(const RegisterState& state, int64_t number) 
 }
 
 std::vector<uint8_t> archiveBytesOf(const ArchiveDocument& doc) {
-    return driver::encodeCP1251(doc.xml).valueOr(driver::Bytes(doc.xml.begin(), doc.xml.end()));
+    return driver::encodeCP1251(doc.xml).valueOr(Bytes(doc.xml.begin(), doc.xml.end()));
 }
 
 Result<std::vector<uint8_t>> readArchive(const RegisterState& state, uint64_t offset, int64_t length) {
@@ -155,7 +156,7 @@ std::vector<uint8_t> ofdDocumentOf(const ArchiveDocument& doc, const FnState& fn
     putTlv(inner, 1040, u32(static_cast<uint64_t>(doc.number)));
     putTlv(inner, 1012, u32(static_cast<uint64_t>(doc.wallTime)));
     putTlv(inner, 1041, std::vector<uint8_t>(fn.serial.begin(), fn.serial.end()));
-    putTlv(inner, 1077, u32(std::stoull(doc.fiscalSign) & 0xFFFFFFFFULL));
+    putTlv(inner, 1077, u32(decimalValue<uint64_t>(doc.fiscalSign).value_or(0) & 0xFFFFFFFFULL));
     std::vector<uint8_t> out;
     putTlv(out, static_cast<uint16_t>(doc.type), inner);
     return out;

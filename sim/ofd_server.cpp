@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/text.h"
 #include "ofdclient/byte_reader.h"
 #include "ofdclient/protocol.h"
 #include "ofdclient/types.h"
@@ -13,7 +14,6 @@
 namespace ts::sim {
 
 using asio::ip::tcp;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
@@ -177,7 +177,7 @@ Error SimOfdServer::start() {
     auto failed = [&](const char* step) {
         asio::error_code ignored;
         acceptor.close(ignored);
-        return Error("sim ofd: cannot listen on " + impl_->host + ":" + std::to_string(impl_->requestedPort) + ": " +
+        return Error("sim ofd: cannot listen on " + joinHostPort(impl_->host, impl_->requestedPort) + ": " +
                      step + ": " + ec.message());
     };
     acceptor.open(endpoint.protocol(), ec);
@@ -211,7 +211,7 @@ void SimOfdServer::stop() {
 
 std::uint16_t SimOfdServer::port() const { return impl_->boundPort; }
 
-std::string SimOfdServer::address() const { return impl_->host + ":" + std::to_string(port()); }
+std::string SimOfdServer::address() const { return joinHostPort(impl_->host, port()); }
 
 void SimOfdServer::setRefuseConnections(bool refuse) {
     std::lock_guard lock(impl_->mu);

@@ -2,12 +2,12 @@
 
 #include "driver/serial_frame.h"
 #include "sim/answer_writer.h"
+#include "sim/pty_pair.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>  // after the records: it defines the macro B0
 #include <unistd.h>
 
 namespace ts::sim {
@@ -18,20 +18,11 @@ PtyServer::~PtyServer() { stop(); }
 
 Error PtyServer::start(bool framedAnswers) {
     framed_ = framedAnswers;
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0) return Error(std::string("posix_openpt: ") + std::strerror(errno));
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        return Error(std::string("grantpt/unlockpt: ") + std::strerror(errno));
-    }
-    slavePath_ = ::ptsname(master_);
-    // Holding the slave open keeps the master readable while the driver
-    // closes and reopens its side (its serial retry).
-    slaveKeeper_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
-    if (slaveKeeper_ < 0) return Error("open " + slavePath_ + ": " + std::strerror(errno));
-    termios tio{};
-    ::tcgetattr(slaveKeeper_, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(slaveKeeper_, TCSANOW, &tio);
+    auto pty = openRawPty();
+    if (!pty.ok()) return pty.error();
+    master_ = pty.value().master;
+    slaveKeeper_ = pty.value().slaveKeeper;
+    slavePath_ = pty.value().slavePath;
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return Error(std::string("pipe: ") + std::strerror(errno));
     wakeRead_ = pipeFds[0];
@@ -76,8 +67,8 @@ void PtyServer::answer(const std::string& command) {
     }
     std::string out;
     if (framed_) {
-        const driver::Bytes payload(body.begin(), body.end());
-        const driver::Bytes frame = driver::buildSerialFrame(payload);
+        const Bytes payload(body.begin(), body.end());
+        const Bytes frame = driver::buildSerialFrame(payload);
         out.assign(frame.begin(), frame.end());
     } else {
         out = body;

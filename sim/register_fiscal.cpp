@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/rnm.h"
+#include "common/format.h"
 #include "common/text.h"
 #include "driver/text_encoding.h"
 #include "sim/fiscal_documents.h"
@@ -179,9 +180,7 @@ std::string documentInfo(Device& d, const Command& c) {
     if (!number) return errorAnswer(200, "DOC");
     const ArchiveDocument* doc = findDocument(d.state, *number);
     if (!doc) return errorAnswer(408);
-    char offset[24];
-    std::snprintf(offset, sizeof offset, "%llX", static_cast<unsigned long long>(doc->offset));
-    return Answer().attr("OFFSET", offset).attr("LENGTH", static_cast<int64_t>(archiveBytesOf(*doc).size())).str();
+    return Answer().attr("OFFSET", ts::format("%X", doc->offset)).attr("LENGTH", static_cast<int64_t>(archiveBytesOf(*doc).size())).str();
 }
 
 std::string readArchiveBlock(Device& d, const Command& c) {

@@ -1,17 +1,12 @@
 // Queries: identity, clock, settings groups, headers, registration, and the
 // FN, shift and OFD exchange states.
-#include <cstdio>
-
+#include "common/format.h"
 #include "sim/register_core.h"
 
 namespace ts::sim {
 namespace {
 
-std::string hexText(unsigned value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%X", value);
-    return buf;
-}
+std::string hexText(unsigned value) { return ts::format("%X", value); }
 
 std::string getModel(Device& d, const Command&) { return Answer().attr("DEV", d.state.identity.model).str(); }
 

@@ -2,27 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "sim/pty_pair.h"
+
 namespace ts::testsupport {
 
 RawPty::RawPty() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0) return;
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        ::close(master_);
-        master_ = -1;
-        return;
-    }
-    slavePath_ = ::ptsname(master_);
-    slaveKeeper_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
-    termios tio{};
-    ::tcgetattr(slaveKeeper_, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(slaveKeeper_, TCSANOW, &tio);
+    auto pty = sim::openRawPty();
+    if (!pty.ok()) return;
+    master_ = pty.value().master;
+    slaveKeeper_ = pty.value().slaveKeeper;
+    slavePath_ = pty.value().slavePath;
 }
 
 RawPty::~RawPty() {

@@ -1,7 +1,5 @@
 #include "testsupport/raw_tcp_peer.h"
 
-#include "sim/acceptor_wake.h"
-
 namespace ts::testsupport {
 
 using asio::ip::tcp;
@@ -14,8 +12,7 @@ RawTcpPeer::RawTcpPeer(Behaviour behaviour, bool ipv6)
         for (;;) {
             asio::error_code ec;
             tcp::socket socket(io_);
-            acceptor_.accept(socket, ec);
-            if (ec) return;
+            if (!acceptWaker_.accept(acceptor_, socket)) return;
             ++connections_;
             behaviour_(socket);
             socket.close(ec);
@@ -24,7 +21,7 @@ RawTcpPeer::RawTcpPeer(Behaviour behaviour, bool ipv6)
 }
 
 RawTcpPeer::~RawTcpPeer() {
-    sim::closeAcceptor(acceptor_);
+    acceptWaker_.wake();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -47,6 +44,12 @@ bool ipv6LoopbackAvailable() {
     a.open(tcp::v6(), ec);
     if (!ec) a.bind(tcp::endpoint(asio::ip::make_address("::1"), 0), ec);
     return !ec;
+}
+
+int closedLoopbackPort() {
+    asio::io_context io;
+    tcp::acceptor probe(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    return probe.local_endpoint().port();
 }
 
 }  // namespace ts::testsupport

@@ -9,6 +9,8 @@
 
 #include <asio.hpp>
 
+#include "sim/accept_waker.h"
+
 namespace ts::testsupport {
 
 class RawTcpPeer {
@@ -28,7 +30,8 @@ public:
 
 private:
     asio::io_context io_;
-    asio::ip::tcp::acceptor acceptor_;
+    asio::ip::tcp::acceptor acceptor_;  // used by the serving thread only while it runs
+    sim::AcceptWaker acceptWaker_;
     Behaviour behaviour_;
     int port_ = 0;
     std::atomic<int> connections_{0};
@@ -37,5 +40,8 @@ private:
 
 // True when ::1 can be bound here.
 bool ipv6LoopbackAvailable();
+
+// A 127.0.0.1 port nothing listens on: connections to it are refused.
+int closedLoopbackPort();
 
 }  // namespace ts::testsupport

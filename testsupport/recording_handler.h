@@ -2,6 +2,7 @@
 // every command it was given.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -25,30 +26,16 @@ public:
         std::lock_guard lock(mu_);
         return commands_;
     }
+    // How many times this exact command came.
+    size_t count(const std::string& command) const {
+        std::lock_guard lock(mu_);
+        return static_cast<size_t>(std::count(commands_.begin(), commands_.end(), command));
+    }
 
 private:
     std::function<std::string(const std::string&)> answer_;
     mutable std::mutex mu_;
     std::vector<std::string> commands_;
-};
-
-// Collects log lines from any thread.
-class LogCapture {
-public:
-    std::function<void(const std::string&)> logger() {
-        return [this](const std::string& line) {
-            std::lock_guard lock(mu_);
-            lines_.push_back(line);
-        };
-    }
-    std::vector<std::string> lines() const {
-        std::lock_guard lock(mu_);
-        return lines_;
-    }
-
-private:
-    mutable std::mutex mu_;
-    std::vector<std::string> lines_;
 };
 
 }  // namespace ts::testsupport

@@ -3,7 +3,6 @@
 #include <pugixml.hpp>
 
 #include "driver/text_encoding.h"
-#include "sim/acceptor_wake.h"
 #include "testsupport/loopback_config.h"
 
 namespace ts::testsupport {
@@ -24,7 +23,7 @@ ScriptedTcpDevice::ScriptedTcpDevice()
 }
 
 ScriptedTcpDevice::~ScriptedTcpDevice() {
-    sim::closeAcceptor(acceptor_);
+    acceptWaker_.wake();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -68,8 +67,7 @@ void ScriptedTcpDevice::serve() {
     for (;;) {
         asio::error_code ec;
         asio::ip::tcp::socket socket(io_);
-        acceptor_.accept(socket, ec);
-        if (ec) return;
+        if (!acceptWaker_.accept(acceptor_, socket)) return;
         std::string raw;
         char buf[1024];
         bool done = false;
@@ -85,7 +83,7 @@ void ScriptedTcpDevice::serve() {
             if (complete(utf8.valueOr(text))) {
                 const std::string answer = answerFor(utf8.valueOr(text));
                 auto encoded = driver::encodeCP1251(answer);
-                const auto bytes = encoded.ok() ? encoded.value() : driver::Bytes(answer.begin(), answer.end());
+                const auto bytes = encoded.ok() ? encoded.value() : Bytes(answer.begin(), answer.end());
                 asio::write(socket, asio::buffer(bytes), ec);
                 done = true;
             }

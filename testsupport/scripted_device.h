@@ -12,6 +12,7 @@
 #include <asio.hpp>
 
 #include "driver/config.h"
+#include "sim/accept_waker.h"
 
 namespace ts::testsupport {
 
@@ -36,7 +37,8 @@ private:
     std::string answerFor(const std::string& command);
 
     asio::io_context io_;
-    asio::ip::tcp::acceptor acceptor_;
+    asio::ip::tcp::acceptor acceptor_;  // used by the serving thread only while it runs
+    sim::AcceptWaker acceptWaker_;
     int port_ = 0;
     mutable std::mutex mu_;
     std::map<std::string, std::string> fixed_;

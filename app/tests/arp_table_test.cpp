@@ -85,7 +85,7 @@ void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
 TEST_P(ArpListingTest, ParsesAddressAndMac) { EXPECT_EQ(parseArpListing(GetParam().listing), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Listings, ArpListingTest, testing::ValuesIn(kListingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // /proc/net/arp as the kernel prints it: a header, then one row per
 // neighbour. Flags 0x0 are unresolved addresses (the search's probes to empty

@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <asio.hpp>
 #include <cstdlib>
 
 #include "app/connection_target.h"
-#include "sim/link_faults.h"
-#include "sim/register.h"
-#include "sim/tcp_server.h"
-#include "testsupport/temp_dir.h"
 #include "testsupport/loopback_config.h"
-#include "testsupport/recording_handler.h"
+#include "testsupport/loopback_register.h"
+#include "testsupport/raw_tcp_peer.h"
+#include "testsupport/temp_dir.h"
 
 namespace ts::app {
 namespace {
@@ -77,21 +74,17 @@ TEST_F(SavedProfiles, TargetsAndProfileLinesResolveLikeTheConnectionBar) {
 class AfterConnect : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(server_.start("127.0.0.1", 0));
-        auto connected = connectDevice(testsupport::loopbackConfig(server_.port()));
+        ASSERT_FALSE(loopback_.start());
+        auto connected = connectDevice(loopback_.config());
         ASSERT_TRUE(connected.ok()) << connected.error().message();
         device_ = connected.value();
         steps_.log = log_.logger();
         steps_.saveProfile = [this](const ConnectionProfile& p) { saved_.push_back(p); };
     }
-    void TearDown() override { server_.stop(); }
-
     bool powerFlagOnDevice() { return device_->GetPowerFlag().valueOr(false); }
 
-    sim::SimRegister register_;
-    testsupport::RecordingHandler recorder_{[this](const std::string& c) { return register_.handle(c); }};
-    sim::LinkFaults faults_;
-    sim::TcpServer server_{recorder_, faults_};
+    testsupport::LoopbackRegister loopback_;
+    sim::SimRegister& register_ = loopback_.reg;
     std::shared_ptr<driver::OrvekDriver> device_;
     testsupport::LogCapture log_;
     AfterConnectSteps steps_;
@@ -101,7 +94,7 @@ protected:
 TEST_F(AfterConnect, IdentifiesSavesTheProfileAndMarksThePowerNormal) {
     register_.addUnsentDocuments(2);
     ASSERT_FALSE(device_->SetPowerFlag(0));
-    const driver::Config config = testsupport::loopbackConfig(server_.port());
+    const driver::Config config = loopback_.config();
 
     const DeviceIdentity id = afterConnect(*device_, config, steps_);
     EXPECT_EQ(id.model, "Orvek-01Ф");
@@ -124,7 +117,7 @@ TEST_F(AfterConnect, FailedQueriesLeaveBlanksAndTheStepsGoOn) {
     register_.failCommands("<GET INFO", 1);
     register_.failCommands("<SET POWER", 1);
 
-    const DeviceIdentity id = afterConnect(*device_, testsupport::loopbackConfig(server_.port()), steps_);
+    const DeviceIdentity id = afterConnect(*device_, loopback_.config(), steps_);
     EXPECT_EQ(id.model, "");
     EXPECT_EQ(id.serial, "0493001234");
     EXPECT_EQ(id.unsent, 0);
@@ -136,11 +129,7 @@ TEST_F(AfterConnect, FailedQueriesLeaveBlanksAndTheStepsGoOn) {
 }
 
 TEST(ConnectDevice, RefusedConnectionIsTheLinksError) {
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
-    const int port = acceptor.local_endpoint().port();
-    acceptor.close();  // nothing listens there now
-    auto connected = connectDevice(testsupport::loopbackConfig(port));
+    auto connected = connectDevice(testsupport::loopbackConfig(testsupport::closedLoopbackPort()));
     ASSERT_FALSE(connected.ok());
     EXPECT_EQ(connected.error().message().rfind("ошибка подключения TCP: ", 0), 0u) << connected.error().message();
 }

@@ -2,84 +2,63 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "app/diagnostic_log.h"
-#include "driver/orvek_driver.h"
-#include "sim/link_faults.h"
-#include "sim/register.h"
-#include "sim/tcp_server.h"
-#include "testsupport/loopback_config.h"
-#include "testsupport/recording_handler.h"
+#include "testsupport/eventually.h"
+#include "testsupport/loopback_register.h"
 
 namespace ts::app {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kLimit = 20s;
+using testsupport::eventually;
 
-template <class Condition>
-bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kLimit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return condition();
-}
-
-class MonitorTest : public ::testing::Test {
+class MonitorTest : public testsupport::LoopbackRegisterTest {
 protected:
     void SetUp() override {
         setMonitorTiming({20ms, 40ms});
-        ASSERT_FALSE(server_.start("127.0.0.1", 0));
-        driver::Config config = testsupport::loopbackConfig(server_.port());
-        config.logger = log_.logger();
-        driver_ = std::make_shared<driver::OrvekDriver>(config);
-        ASSERT_FALSE(driver_->Connect());
-        ASSERT_FALSE(driver_->SetPowerFlag(1));
-        SetUpdateCallback([this](KktPanelStatus s) {
-            std::lock_guard lock(mu_);
-            received_.push_back(s);
+        LoopbackRegisterTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(dev->Connect());
+        ASSERT_FALSE(dev->SetPowerFlag(1));
+        // The callback runs on a detached thread that may outlive the test:
+        // it holds the list, not the fixture.
+        SetUpdateCallback([received = received_](KktPanelStatus s) {
+            std::lock_guard lock(received->mu);
+            received->statuses.push_back(s);
         });
     }
     void TearDown() override {
         StopMonitor();
         SetUpdateCallback(nullptr);
-        server_.stop();
+        LoopbackRegisterTest::TearDown();
     }
 
     std::vector<KktPanelStatus> received() {
-        std::lock_guard lock(mu_);
-        return received_;
+        std::lock_guard lock(received_->mu);
+        return received_->statuses;
     }
-    size_t powerPolls() {
-        const auto c = recorder_.commands();
-        return std::count(c.begin(), c.end(), std::string("<GET POWER='?'/>"));
-    }
+    size_t powerPolls() { return loopback.count("<GET POWER='?'/>"); }
     bool lastReceived(bool flag) {
         const auto r = received();
         return !r.empty() && r.back().PowerFlag == flag;
     }
 
     DiagLogCapture diag_;
-    sim::SimRegister register_;
-    testsupport::RecordingHandler recorder_{[this](const std::string& c) { return register_.handle(c); }};
-    sim::LinkFaults faults_;
-    sim::TcpServer server_{recorder_, faults_};
-    testsupport::LogCapture log_;
-    std::shared_ptr<driver::OrvekDriver> driver_;
-    std::mutex mu_;
-    std::vector<KktPanelStatus> received_;
+    struct Received {
+        std::mutex mu;
+        std::vector<KktPanelStatus> statuses;
+    };
+    std::shared_ptr<Received> received_ = std::make_shared<Received>();
 };
 
 TEST_F(MonitorTest, RestartIsNoticedAndRecoveryAfterTheFlagIsSetAgain) {
-    StartMonitor(driver_, "Orvek-01Ф", "0493001234", 2);
+    StartMonitor(dev, "Orvek-01Ф", "0493001234", 2);
     ASSERT_TRUE(eventually([&] { return received().size() == 1; }));
     EXPECT_TRUE(received()[0].PowerFlag);
     EXPECT_EQ(received()[0].ModelName, "Orvek-01Ф");
@@ -87,22 +66,22 @@ TEST_F(MonitorTest, RestartIsNoticedAndRecoveryAfterTheFlagIsSetAgain) {
     EXPECT_EQ(received()[0].UnsentDocs, 2);
     EXPECT_TRUE(diag_.contains("[MONITOR] Мониторинг ККТ запущен (Тихий режим)"));
 
-    register_.powerLoss();
+    loopback.reg.powerLoss();
     ASSERT_TRUE(eventually([&] { return lastReceived(false); }));
     EXPECT_TRUE(diag_.contains("[MONITOR] ВНИМАНИЕ: Обнаружена перезагрузка ККТ! (Флаг сброшен)"));
     EXPECT_FALSE(monitorStatus().PowerFlag);
 
-    ASSERT_FALSE(driver_->SetPowerFlag(1));
+    ASSERT_FALSE(dev->SetPowerFlag(1));
     ASSERT_TRUE(eventually([&] { return lastReceived(true); }));
     EXPECT_TRUE(diag_.contains("[MONITOR] Питание восстановлено/подтверждено."));
     EXPECT_EQ(received().size(), 3u);
 
     // The polls stay out of the traffic log.
-    for (const auto& line : log_.lines()) EXPECT_EQ(line.find("GET POWER"), std::string::npos) << line;
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find("GET POWER"), std::string::npos) << line;
 }
 
 TEST_F(MonitorTest, SteadyFlagOnlyAdvancesLastUpdate) {
-    StartMonitor(driver_, "M", "S", 0);
+    StartMonitor(dev, "M", "S", 0);
     const auto started = monitorStatus().LastUpdate;
     ASSERT_TRUE(eventually([&] { return received().size() == 1; }));
     ASSERT_TRUE(eventually([&] { return powerPolls() >= 3; }));
@@ -112,10 +91,10 @@ TEST_F(MonitorTest, SteadyFlagOnlyAdvancesLastUpdate) {
 }
 
 TEST_F(MonitorTest, SilentDeviceIsSkippedAndPolledAgain) {
-    StartMonitor(driver_, "M", "S", 0);
+    StartMonitor(dev, "M", "S", 0);
     ASSERT_TRUE(eventually([&] { return powerPolls() >= 1; }));
-    faults_.failNext(3, {"1", "", "", ""});
-    register_.powerLoss();
+    loopback.faults.failNext(3, {"1", "", "", ""});
+    loopback.reg.powerLoss();
     const size_t before = powerPolls();
     ASSERT_TRUE(eventually([&] { return powerPolls() >= before + 3; }));
     // The failed answers changed nothing; the next good poll sees the restart.
@@ -129,10 +108,10 @@ TEST_F(MonitorTest, StopWithoutMonitorWritesNothing) {
 }
 
 TEST_F(MonitorTest, StopLetsThePollInProgressFinishAndNoneFollows) {
-    StartMonitor(driver_, "M", "S", 0);
+    StartMonitor(dev, "M", "S", 0);
     ASSERT_TRUE(eventually([&] { return powerPolls() >= 1; }));
     const auto beforeSlowPoll = monitorStatus().LastUpdate;
-    faults_.setDelay(300ms);
+    loopback.faults.setDelay(300ms);
     const size_t polls = powerPolls();
     ASSERT_TRUE(eventually([&] { return powerPolls() > polls; }));  // a poll now waits for its answer
 
@@ -140,7 +119,7 @@ TEST_F(MonitorTest, StopLetsThePollInProgressFinishAndNoneFollows) {
     // The waiting poll was answered and stored before StopMonitor returned.
     EXPECT_GT(monitorStatus().LastUpdate, beforeSlowPoll);
     EXPECT_TRUE(diag_.contains("[MONITOR] Мониторинг ККТ остановлен"));
-    faults_.setDelay(0ms);
+    loopback.faults.setDelay(0ms);
 
     const size_t afterStop = powerPolls();
     std::this_thread::sleep_for(300ms);  // several ticks' worth
@@ -148,14 +127,15 @@ TEST_F(MonitorTest, StopLetsThePollInProgressFinishAndNoneFollows) {
 }
 
 TEST_F(MonitorTest, SecondStartNotifiesWithTheFlagSetAndReplacesTheFirst) {
-    StartMonitor(driver_, "M", "S", 0);
-    register_.powerLoss();
+    StartMonitor(dev, "M", "S", 0);
+    loopback.reg.powerLoss();
     ASSERT_TRUE(eventually([&] { return lastReceived(false); }));
 
-    ASSERT_FALSE(driver_->SetPowerFlag(1));
-    StartMonitor(driver_, "M2", "S2", 5);
-    ASSERT_TRUE(eventually([&] { return lastReceived(true); }));
-    EXPECT_EQ(received().back().ModelName, "M2");
+    ASSERT_FALSE(dev->SetPowerFlag(1));
+    StartMonitor(dev, "M2", "S2", 5);
+    // The first monitor may still report the flag set before it is replaced.
+    ASSERT_TRUE(eventually([&] { return !received().empty() && received().back().ModelName == "M2"; }));
+    EXPECT_TRUE(received().back().PowerFlag);
     EXPECT_EQ(received().back().UnsentDocs, 5);
 
     // One monitor polls: a single stop ends all polling.

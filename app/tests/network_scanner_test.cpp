@@ -146,7 +146,7 @@ TEST_P(NetworkScanTest, EventsAndEntries) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, NetworkScanTest, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace ts::app

@@ -8,12 +8,9 @@
 #include "app/diagnostic_log.h"
 #include "app/ofd_transfer.h"
 #include "driver/orvek_driver.h"
-#include "sim/link_faults.h"
 #include "sim/ofd_server.h"
-#include "sim/register.h"
-#include "sim/tcp_server.h"
-#include "testsupport/loopback_config.h"
-#include "testsupport/recording_handler.h"
+#include "testsupport/eventually.h"
+#include "testsupport/loopback_register.h"
 
 using namespace ts;
 using app::OfdTransferOptions;
@@ -39,10 +36,8 @@ std::string label(const std::string& command) {
     return key + " " + value;
 }
 
-// Runs the register's own handling of a command and returns its answer; a
-// case may skip it, or drop or replace the answer.
-using Execute = std::function<std::string()>;
-using Twist = std::function<std::string(const std::string& command, const Execute& execute)>;
+using Execute = testsupport::LoopbackRegister::Execute;
+using Twist = testsupport::LoopbackRegister::Twist;
 
 // The switch to external mode is applied, but its answer is lost on the way.
 std::string loseSwitchAnswer(const std::string& command, const Execute& execute) {
@@ -64,16 +59,16 @@ public:
         ASSERT_FALSE(ofd.start());
         sim::RegisterOptions options;
         options.ofdPort = ofd.port();
-        reg = std::make_unique<sim::SimRegister>(options);
-        server = std::make_unique<sim::TcpServer>(recorder, faults);
-        ASSERT_FALSE(server->start("127.0.0.1", 0));
-        driver = std::make_unique<driver::OrvekDriver>(testsupport::loopbackConfig(server->port(), 1000));
+        device = std::make_unique<testsupport::LoopbackRegister>(options);
+        ASSERT_FALSE(device->start());
+        reg = &device->reg;
+        driver = std::make_unique<driver::OrvekDriver>(device->config(1000));
         options_.clientTimeout = std::chrono::milliseconds(1000);
         options_.retryInterval = std::chrono::milliseconds(20);
         options_.sendLimit = std::chrono::seconds(20);
     }
     void TearDown() override {
-        server->stop();
+        if (device) device->stop();
         ofd.stop();
     }
 
@@ -86,9 +81,9 @@ public:
     }
     // The commands the register handled during `run`, by their short names.
     Commands commandsOf(const std::function<void()>& run) {
-        const std::size_t from = recorder.commands().size();
+        const std::size_t from = device->commands().size();
         run();
-        const auto all = recorder.commands();
+        const auto all = device->commands();
         Commands out;
         for (std::size_t i = from; i < all.size(); ++i) out.push_back(label(all[i]));
         return out;
@@ -96,14 +91,10 @@ public:
 
     app::DiagLogCapture diag;
     sim::SimOfdServer ofd;
-    sim::LinkFaults faults;
-    std::unique_ptr<sim::SimRegister> reg;
-    Twist twist;  // set by a case; empty: the register answers as it does
-    testsupport::RecordingHandler recorder{[this](const std::string& command) {
-        const Execute execute = [&] { return reg->handle(command); };
-        return twist ? twist(command, execute) : execute();
-    }};
-    std::unique_ptr<sim::TcpServer> server;
+    // The register points its OFD settings at `ofd`, whose port is known only
+    // once it listens.
+    std::unique_ptr<testsupport::LoopbackRegister> device;
+    sim::SimRegister* reg = nullptr;
     std::unique_ptr<driver::OrvekDriver> driver;
     OfdTransferOptions options_;
 };
@@ -166,10 +157,10 @@ TEST_F(TransferTest, DeviceCommandsOfEachSuccessfulTransfer) {
         reg->addUnsentDocuments(c.unsent);
         setClientMode(c.mode);
         diag.clear();
-        twist = c.twist;
+        device->setTwist(c.twist);
         Result<app::OfdTransferResult> result = Error("not run");
         EXPECT_EQ(commandsOf([&] { result = SendFirstUnsentDocument(*driver, options_); }), c.commands);
-        twist = nullptr;
+        device->setTwist(nullptr);
         ASSERT_TRUE(result.ok()) << result.error().message();
         EXPECT_TRUE(result.value().Success);
         EXPECT_EQ(result.value().DocumentsSent, c.sent);
@@ -207,9 +198,9 @@ TEST_F(TransferTest, NothingIsLostWhateverFails) {
          "ошибка записи квитанции: ошибка записи квитанции ОФД: Ошибка ККТ #58: ошибка ФН: неверный формат квитанции",
          join(join(start, read), {"OFD LOAD", "SET OFD CLIENT=0"})},
         // The silenced command never reaches the register.
-        {"register silent after the read", [](TransferTest& t) { t.faults.silenceCommands("<DO OFD='LOAD'"); },
+        {"register silent after the read", [](TransferTest& t) { t.device->faults.silenceCommands("<DO OFD='LOAD'"); },
          "ошибка записи квитанции: ", sendFails},
-        {"switch answer lost", [](TransferTest& t) { t.twist = loseSwitchAnswer; },
+        {"switch answer lost", [](TransferTest& t) { t.device->setTwist(loseSwitchAnswer); },
          "ошибка установки режима внешнего клиента: ", join(start, {"SET OFD CLIENT=0"})},
     };
     for (const auto& fault : cases) {
@@ -229,8 +220,8 @@ TEST_F(TransferTest, NothingIsLostWhateverFails) {
         // Clear the fault, then check all three.
         ofd.clearFaults();
         reg->clearFaults();
-        faults.clear();
-        twist = nullptr;
+        device->faults.clear();
+        device->setTwist(nullptr);
         ASSERT_FALSE(driver->SetOfdSettings(originalSettings));  // undoes the unreachable address only
         EXPECT_EQ(clientMode(), originalSettings.Client);
         auto begin = driver->OfdBeginRead();
@@ -264,8 +255,7 @@ TEST_F(TransferTest, SecondTransferOnTheSameDeviceIsRefusedWhileOneRuns) {
     reg->addUnsentDocuments(1);
     ofd.setAnswerDelay(std::chrono::milliseconds(700));
     auto first = std::async(std::launch::async, [&] { return SendFirstUnsentDocument(*driver, options_); });
-    for (int i = 0; i < 500 && ofd.connectionCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GT(ofd.connectionCount(), 0u);
+    ASSERT_TRUE(testsupport::eventually([&] { return ofd.connectionCount() > 0; }));
     auto second = SendFirstUnsentDocument(*driver, options_);
     ASSERT_FALSE(second.ok());
     EXPECT_EQ(second.error().message(), "передача документа в ОФД уже выполняется: дождитесь её завершения");

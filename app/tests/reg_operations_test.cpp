@@ -11,11 +11,7 @@
 #include "app/reg_view_model.h"
 #include "app/rnm.h"
 #include "driver/orvek_driver.h"
-#include "sim/link_faults.h"
-#include "sim/register.h"
-#include "sim/tcp_server.h"
-#include "testsupport/loopback_config.h"
-#include "testsupport/recording_handler.h"
+#include "testsupport/loopback_register.h"
 
 namespace ts::app {
 namespace {
@@ -41,36 +37,31 @@ RegViewModel filledForm() {
     return m;
 }
 
-class RegOperations : public ::testing::Test {
+class RegOperations : public testsupport::LoopbackRegisterTest {
 public:
-    void SetUp() override {
-        ASSERT_FALSE(server.start("127.0.0.1", 0));
-        dev.emplace(testsupport::loopbackConfig(server.port(), 10000));
-    }
-    void TearDown() override { server.stop(); }
+    RegOperations() : LoopbackRegisterTest({}, 10000) {}
+    using LoopbackRegisterTest::dev;  // the cases' table reaches it
 
     driver::RegistrationRequest request(bool reregistration = false) {
         return fillRequestFromModel(filledForm(), reregistration);
     }
-    int printCommands() const {
-        const auto commands = handler.commands();
-        return static_cast<int>(std::count(commands.begin(), commands.end(), "<PRINT/>"));
-    }
+    int printCommands() const { return static_cast<int>(loopback.count("<PRINT/>")); }
     void registerDevice() {
         const RegistrationOutcome done = runRegistration(*dev, request());
         ASSERT_FALSE(done.Failure) << done.Failure->Err.message();
     }
 
-    sim::SimRegister reg;
-    // Rewrites the register's answer to a command, when set.
-    std::function<std::string(const std::string& command, std::string answer)> rewrite;
-    testsupport::RecordingHandler handler{[this](const std::string& c) {
-        std::string answer = reg.handle(c);
-        return rewrite ? rewrite(c, std::move(answer)) : answer;
-    }};
-    sim::LinkFaults faults;
-    sim::TcpServer server{handler, faults};
-    std::optional<driver::OrvekDriver> dev;
+    // Rewrites the register's answer to each command, until given nullptr.
+    using Rewrite = std::function<std::string(const std::string& command, std::string answer)>;
+    void rewriteAnswers(Rewrite rewrite) {
+        if (!rewrite) return loopback.setTwist(nullptr);
+        loopback.setTwist([rewrite = std::move(rewrite)](const std::string& command,
+                                                         const testsupport::LoopbackRegister::Execute& execute) {
+            return rewrite(command, execute());
+        });
+    }
+
+    sim::SimRegister& reg = loopback.reg;
 };
 
 TEST_F(RegOperations, RegistrationEndsInItsReport) {
@@ -140,11 +131,11 @@ TEST_F(RegOperations, AnswerNumbersOverrideTheReadBackOnlyWhenPresent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reg.handle("<MAKE FISCAL='RESET'/>");
-        rewrite = [&](const std::string& command, std::string answer) {
+        rewriteAnswers([&](const std::string& command, std::string answer) {
             return command.rfind("<REG", 0) == 0 ? c.answer : answer;
-        };
+        });
         const RegistrationOutcome done = runRegistration(*dev, request());
-        rewrite = nullptr;
+        rewriteAnswers(nullptr);
         ASSERT_TRUE(done.Report);
         const auto& data = std::get<driver::RegData>(done.Report->Data);
         EXPECT_EQ(data.FdNumber, c.fd);
@@ -165,12 +156,12 @@ TEST_F(RegOperations, LastDocumentTypeChoosesTheReport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typeAnswer);
         reg.handle("<MAKE FISCAL='RESET'/>");
-        rewrite = [&](const std::string& command, std::string answer) {
+        rewriteAnswers([&](const std::string& command, std::string answer) {
             if (command != "<GET DOC='0'/>") return answer;
             return std::string(*c.typeAnswer ? c.typeAnswer : "<ERROR No='1'/>");
-        };
+        });
         const RegistrationOutcome done = runRegistration(*dev, request());
-        rewrite = nullptr;
+        rewriteAnswers(nullptr);
         EXPECT_FALSE(done.Failure);
         EXPECT_TRUE(done.Response);
         EXPECT_EQ(done.Report ? done.Report->Title : "", c.title);
@@ -289,11 +280,11 @@ TEST_F(RegOperations, ClosingWithoutItsDocumentOrItsReport) {
     // The report opens whatever the last document: another type shows the
     // data-type or kind failure of the report itself.
     ASSERT_FALSE(dev->CloseShift("Иванов"));
-    rewrite = [](const std::string& command, std::string answer) {
+    rewriteAnswers([](const std::string& command, std::string answer) {
         return command == "<GET DOC='0'/>" ? std::string("<ANS TYPE='11'/>") : answer;
-    };
+    });
     const CloseFnOutcome mistyped = runFnClosing(*dev);
-    rewrite = nullptr;
+    rewriteAnswers(nullptr);
     ASSERT_TRUE(mistyped.Report);
     EXPECT_EQ(buildFormattedReportText(*mistyped.Report).error().message(),
               "invalid report data type: ts::app::ReportFnCloseData");

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/crc16.h"
+
 namespace ts::app {
 namespace {
-
-TEST(Rnm, CrcCheckValue) { EXPECT_EQ(crc16CcittFalse("123456789"), 0x29B1); }
 
 TEST(Rnm, Table) {
     struct Case {
@@ -36,7 +36,7 @@ TEST(Rnm, PaddingAndOddInputs) {
         ASSERT_EQ(rnm.size(), 16u);
         EXPECT_EQ(rnm[10], '0');
         const std::string expectedCrc = std::to_string(
-            crc16CcittFalse("0000000001" "007700000000" + std::string(20 - std::string(serial).size(), '0') + serial));
+            crc16("0000000001" "007700000000" + std::string(20 - std::string(serial).size(), '0') + serial));
         EXPECT_EQ(rnm.substr(16 - expectedCrc.size()), expectedCrc);
     }
 }

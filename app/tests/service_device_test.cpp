@@ -13,11 +13,7 @@
 #include "app/service_state.h"
 #include "app/service_write.h"
 #include "driver/orvek_driver.h"
-#include "sim/link_faults.h"
-#include "sim/register.h"
-#include "sim/tcp_server.h"
-#include "testsupport/loopback_config.h"
-#include "testsupport/recording_handler.h"
+#include "testsupport/loopback_register.h"
 
 namespace ts::app {
 namespace {
@@ -32,19 +28,19 @@ sim::RegisterOptions restartingRegister() {
     return options;
 }
 
-class ServiceOnDevice : public ::testing::Test {
+class ServiceOnDevice : public testsupport::LoopbackRegisterTest {
 protected:
+    ServiceOnDevice() : LoopbackRegisterTest(restartingRegister(), 3000) {}
     void SetUp() override {
-        ASSERT_FALSE(server_.start("127.0.0.1", 0));
-        driver_ = std::make_unique<driver::OrvekDriver>(testsupport::loopbackConfig(server_.port(), 3000));
-        ASSERT_FALSE(driver_->Connect());
+        LoopbackRegisterTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(dev->Connect());
     }
-    void TearDown() override { server_.stop(); }
 
     // What the tab does on "Считать": the queries on a task, then the form.
     void read() {
         const std::string header = headerToRead(model_);
-        const DeviceSettings settings = ReadAllSettings(*driver_);
+        const DeviceSettings settings = ReadAllSettings(*dev);
         finishRead(model_, state_, settings, header, pcWallTime());
     }
     std::vector<std::string> pendingIds() {
@@ -53,20 +49,16 @@ protected:
         for (const auto& c : state_.pendingChanges) ids.push_back(c.ID);
         return ids;
     }
-    std::vector<std::string> commandsSince(size_t first) const {
-        const auto all = recorder_.commands();
-        return {all.begin() + static_cast<long>(std::min(first, all.size())), all.end()};
-    }
     // Whether a line printed after the first `first` holds `text`.
     bool printedSince(size_t first, const std::string& text) const {
-        const auto paper = register_.paperLines();
+        const auto paper = loopback.reg.paperLines();
         for (size_t k = first; k < paper.size(); ++k) {
             if (paper[k].find(text) != std::string::npos) return true;
         }
         return false;
     }
     bool sentStartingWith(size_t first, const std::string& prefix) const {
-        for (const auto& c : commandsSince(first)) {
+        for (const auto& c : loopback.commandsSince(first)) {
             if (c.rfind(prefix, 0) == 0) return true;
         }
         return false;
@@ -84,31 +76,26 @@ protected:
         Written w;
         std::ostringstream out;
         w.result = writeServiceChanges(
-            *driver_, state_.pendingChanges,
+            *dev, state_.pendingChanges,
             {[&](int i, int n) { w.captions.push_back(writingButton(i, n).caption); },
              [&](const std::string& line) { w.log.push_back(line); },
              [&](const ServiceWriteSummary& s) {
                  w.summaries.push_back(s);
-                 w.commandsAtSummary = recorder_.commands().size();
+                 w.commandsAtSummary = loopback.commands().size();
              }},
             out);
         w.out = out.str();
         return w;
     }
 
-    sim::SimRegister register_{restartingRegister()};
-    testsupport::RecordingHandler recorder_{[this](const std::string& c) { return register_.handle(c); }};
-    sim::LinkFaults faults_;
-    sim::TcpServer server_{recorder_, faults_};
-    std::unique_ptr<driver::OrvekDriver> driver_;
     ServiceViewModel model_ = makeServiceViewModel(pcWallTime());
     ServiceSettingsState state_;
 };
 
 TEST_F(ServiceOnDevice, ReadFillsTheFormWithNothingPendingEvenForCutOptionTwo) {
-    ASSERT_FALSE(driver_->SetOption(3, 2));
-    ASSERT_FALSE(driver_->SetOption(9, 18));
-    ASSERT_FALSE(driver_->SetHeaderLine(1, 2, "Спасибо за покупку", "000101"));
+    ASSERT_FALSE(dev->SetOption(3, 2));
+    ASSERT_FALSE(dev->SetOption(9, 18));
+    ASSERT_FALSE(dev->SetHeaderLine(1, 2, "Спасибо за покупку", "000101"));
     read();
     EXPECT_TRUE(state_.unreadQueries.empty());
     EXPECT_TRUE(settings::parseDisplayTime(model_.KktTimeStr)) << model_.KktTimeStr;
@@ -139,9 +126,9 @@ TEST_F(ServiceOnDevice, PrinterFirstLanLastThenRestartAndTheWrittenValuesReadBac
     ASSERT_EQ(pendingIds(), (std::vector<std::string>{"Printer_Model", "Lan_Settings"}));
     std::reverse(state_.pendingChanges.begin(), state_.pendingChanges.end());  // the task orders them itself
 
-    const size_t before = recorder_.commands().size();
+    const size_t before = loopback.commands().size();
     const Written w = write();
-    const auto sent = commandsSince(before);
+    const auto sent = loopback.commandsSince(before);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].rfind("<SET PRINTER='2'", 0), 0u) << sent[0];
     EXPECT_EQ(sent[1].rfind("<SET LAN='192.168.1.77'", 0), 0u) << sent[1];
@@ -171,7 +158,7 @@ TEST_F(ServiceOnDevice, PrinterFirstLanLastThenRestartAndTheWrittenValuesReadBac
     // Once it is up again, on the address it always listened on, it has the
     // written values.
     const auto giveUp = std::chrono::steady_clock::now() + 10 * kDowntime;
-    while (!driver_->GetPowerFlag().ok() && std::chrono::steady_clock::now() < giveUp) {
+    while (!dev->GetPowerFlag().ok() && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(100ms);
     }
     read();
@@ -179,7 +166,7 @@ TEST_F(ServiceOnDevice, PrinterFirstLanLastThenRestartAndTheWrittenValuesReadBac
     EXPECT_EQ(model_.PrintModel, "2");
     EXPECT_EQ(model_.LanAddr, "192.168.1.77");
     EXPECT_TRUE(pendingIds().empty());
-    EXPECT_FALSE(driver_->GetPowerFlag().value()) << "it restarted";
+    EXPECT_FALSE(dev->GetPowerFlag().value()) << "it restarted";
 }
 
 TEST_F(ServiceOnDevice, TwoFailuresOfFiveAreCountedLoggedAndTheRestWritten) {
@@ -191,9 +178,9 @@ TEST_F(ServiceOnDevice, TwoFailuresOfFiveAreCountedLoggedAndTheRestWritten) {
     ASSERT_TRUE(applyClicheLine(model_, 0, {"ООО Ромашка", "1", "0", "0", 0, 0, false}));
     ASSERT_EQ(pendingIds().size(), 5u);
 
-    register_.failCommands("<SET PRINTER", 1);
+    loopback.reg.failCommands("<SET PRINTER", 1);
     const Written w = write();
-    register_.clearFaults();
+    loopback.reg.clearFaults();
 
     EXPECT_EQ(w.result.failures, 2);
     ASSERT_EQ(w.summaries.size(), 1u);
@@ -218,8 +205,8 @@ TEST_F(ServiceOnDevice, TwoFailuresOfFiveAreCountedLoggedAndTheRestWritten) {
 }
 
 TEST_F(ServiceOnDevice, ASettingWhoseReadFailedIsNeverWritten) {
-    register_.failCommands("<GET PRINTER", 1);
-    register_.failCommands("<GET HEADER='2'", 1);
+    loopback.reg.failCommands("<GET PRINTER", 1);
+    loopback.reg.failCommands("<GET HEADER='2'", 1);
     read();
     EXPECT_EQ(state_.unreadQueries, (std::set<std::string>{"GetHeader(2)", "GetPrinterSettings"}));
     EXPECT_EQ(unreadSettingsLogLine(state_),
@@ -233,15 +220,15 @@ TEST_F(ServiceOnDevice, ASettingWhoseReadFailedIsNeverWritten) {
     ASSERT_TRUE(applyClicheLine(model_, 0, {"Не прочитано", "0", "0", "0", 0, 0, false}));
     ASSERT_EQ(pendingIds(), (std::vector<std::string>{"Timezone"}));
 
-    const size_t before = recorder_.commands().size();
+    const size_t before = loopback.commands().size();
     write();
-    EXPECT_EQ(commandsSince(before), (std::vector<std::string>{"<SET TIMEZONE='5'/>"}));
+    EXPECT_EQ(loopback.commandsSince(before), (std::vector<std::string>{"<SET TIMEZONE='5'/>"}));
     EXPECT_FALSE(sentStartingWith(0, "<SET PRINTER"));
     EXPECT_FALSE(sentStartingWith(0, "<SET HEADER"));
 
-    register_.clearFaults();
-    EXPECT_EQ(driver_->GetPrinterSettings().value().Model, "1");
-    EXPECT_EQ(driver_->GetHeader(2).value().at(0).Text, "");
+    loopback.reg.clearFaults();
+    EXPECT_EQ(dev->GetPrinterSettings().value().Model, "1");
+    EXPECT_EQ(dev->GetHeader(2).value().at(0).Text, "");
 }
 
 TEST_F(ServiceOnDevice, OperationsClockAndTechnologicalResetReachTheRegister) {
@@ -258,28 +245,28 @@ TEST_F(ServiceOnDevice, OperationsClockAndTechnologicalResetReachTheRegister) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const ServiceOperation& op = oneClickOperations()[i];
         EXPECT_STREQ(op.caption, cases[i].caption);
-        const size_t printedBefore = register_.paperLines().size();
-        op.run(*driver_);
+        const size_t printedBefore = loopback.reg.paperLines().size();
+        op.run(*dev);
         EXPECT_TRUE(printedSince(printedBefore, cases[i].printed)) << op.caption;
         if (std::string(op.caption) == "Прогон/Отрезка") {
-            EXPECT_EQ(register_.paperLines().size(), printedBefore + 6) << "five lines fed, then the cut";
+            EXPECT_EQ(loopback.reg.paperLines().size(), printedBefore + 6) << "five lines fed, then the cut";
         }
     }
 
     // "Установить" with a text that parses sets the clock as typed.
     const auto time = parseTimeToSet("31.12.2030 23:59:58");
     ASSERT_TRUE(time.ok());
-    ASSERT_FALSE(driver_->SetDateTime(time.value()));
+    ASSERT_FALSE(dev->SetDateTime(time.value()));
     read();
     const auto shown = settings::parseDisplayTime(model_.KktTimeStr);
     ASSERT_TRUE(shown);
     EXPECT_LE(*shown - *settings::parseDisplayTime("31.12.2030 23:59:58"), 5s) << model_.KktTimeStr;
 
     // The technological reset brings back the factory's settings.
-    ASSERT_FALSE(driver_->SetOption(1, 2));
-    ASSERT_FALSE(driver_->SetTimezone(7));
-    const size_t printedBefore = register_.paperLines().size();
-    ASSERT_FALSE(driver_->TechReset());
+    ASSERT_FALSE(dev->SetOption(1, 2));
+    ASSERT_FALSE(dev->SetTimezone(7));
+    const size_t printedBefore = loopback.reg.paperLines().size();
+    ASSERT_FALSE(dev->TechReset());
     EXPECT_TRUE(printedSince(printedBefore, "ТЕХНОЛОГИЧЕСКОЕ ОБНУЛЕНИЕ"));
     read();
     EXPECT_EQ(model_.OptQRPos, "0");

@@ -9,45 +9,31 @@
 #include "driver/orvek_driver.h"
 #include "settings/compare.h"
 #include "settings/snapshot_json.h"
-#include "sim/link_faults.h"
-#include "sim/register.h"
-#include "sim/tcp_server.h"
-#include "testsupport/loopback_config.h"
-#include "testsupport/recording_handler.h"
+#include "testsupport/loopback_register.h"
 
 namespace ts::app {
 namespace {
 
 using settings::SettingsSnapshot;
 
-class SettingsOnDevice : public ::testing::Test {
+class SettingsOnDevice : public testsupport::LoopbackRegisterTest {
 protected:
+    SettingsOnDevice() : LoopbackRegisterTest({}, 3000) {}
     void SetUp() override {
-        ASSERT_FALSE(server_.start("127.0.0.1", 0));
-        driver_ = std::make_unique<driver::OrvekDriver>(testsupport::loopbackConfig(server_.port(), 3000));
-        ASSERT_FALSE(driver_->Connect());
+        LoopbackRegisterTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(dev->Connect());
     }
-    void TearDown() override { server_.stop(); }
 
     std::shared_ptr<const SettingsSnapshot> readSnapshot() {
-        return std::make_shared<const SettingsSnapshot>(snapshotFromDevice(ReadAllSettings(*driver_)));
+        return std::make_shared<const SettingsSnapshot>(snapshotFromDevice(ReadAllSettings(*dev)));
     }
-    std::vector<std::string> commandsSince(size_t first) const {
-        const auto all = recorder_.commands();
-        return {all.begin() + static_cast<long>(std::min(first, all.size())), all.end()};
-    }
-
-    sim::SimRegister register_;
-    testsupport::RecordingHandler recorder_{[this](const std::string& c) { return register_.handle(c); }};
-    sim::LinkFaults faults_;
-    sim::TcpServer server_{recorder_, faults_};
-    std::unique_ptr<driver::OrvekDriver> driver_;
 };
 
 TEST_F(SettingsOnDevice, ReadAskEverythingInOrder) {
-    const size_t before = recorder_.commands().size();
-    const DeviceSettings read = ReadAllSettings(*driver_);
-    EXPECT_EQ(commandsSince(before),
+    const size_t before = loopback.commands().size();
+    const DeviceSettings read = ReadAllSettings(*dev);
+    EXPECT_EQ(loopback.commandsSince(before),
               (std::vector<std::string>{"<GET DATE='?' TIME='?'/>", "<GET OFD='?'/>", "<GET OISM='?'/>",
                                         "<GET LAN='?'/>", "<GET PRINTER='?'/>", "<GET CD='?'/>",
                                         "<OPTION/>", "<GET TIMEZONE='?'/>", "<GET REG='?'/>",
@@ -62,10 +48,10 @@ TEST_F(SettingsOnDevice, ReadAskEverythingInOrder) {
 }
 
 TEST_F(SettingsOnDevice, FailedQueriesLeaveTheirPartOut) {
-    register_.failCommands("<GET LAN", 1);
-    register_.failCommands("<GET TIMEZONE", 1);
-    register_.failCommands("<GET HEADER='2'", 1);
-    const DeviceSettings read = ReadAllSettings(*driver_);
+    loopback.reg.failCommands("<GET LAN", 1);
+    loopback.reg.failCommands("<GET TIMEZONE", 1);
+    loopback.reg.failCommands("<GET HEADER='2'", 1);
+    const DeviceSettings read = ReadAllSettings(*dev);
     EXPECT_FALSE(read.Lan);
     EXPECT_TRUE(read.Ofd);
     EXPECT_EQ(read.Timezone, 0);
@@ -99,11 +85,11 @@ TEST_F(SettingsOnDevice, ExportEditApplyExport) {
     std::vector<std::string> progress;
     size_t commandsAtFinish = 0;
     std::ostringstream failures;
-    const size_t before = recorder_.commands().size();
+    const size_t before = loopback.commands().size();
     const ApplyResult result = ApplyChangesPipeline(
-        *driver_, changes,
+        *dev, changes,
         {[&](int i, int n) { progress.push_back(applyProgressText(i, n)); },
-         [&](const ApplyResult&) { commandsAtFinish = recorder_.commands().size(); }},
+         [&](const ApplyResult&) { commandsAtFinish = loopback.commands().size(); }},
         failures);
 
     EXPECT_EQ(result.total, 2);
@@ -111,7 +97,7 @@ TEST_F(SettingsOnDevice, ExportEditApplyExport) {
     EXPECT_TRUE(result.networkChanged);
     EXPECT_EQ(failures.str(), "");
     EXPECT_EQ(progress, (std::vector<std::string>{"Запись 1/2...", "Запись 2/2..."}));
-    const auto sent = commandsSince(before);
+    const auto sent = loopback.commandsSince(before);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].rfind("<SET PRINTER='2'", 0), 0u) << sent[0];
     EXPECT_EQ(sent[1].rfind("<SET LAN='192.168.1.77'", 0), 0u) << sent[1];
@@ -135,11 +121,11 @@ TEST_F(SettingsOnDevice, FailingChangesAreCountedAndTheRestWritten) {
     auto changes = settings::Compare(device, std::make_shared<const SettingsSnapshot>(edited));
     ASSERT_EQ(changes.size(), 5u);
 
-    register_.failCommands("<SET PRINTER", 1);
+    loopback.reg.failCommands("<SET PRINTER", 1);
     std::ostringstream out;
-    const size_t before = recorder_.commands().size();
-    const ApplyResult result = ApplyChangesPipeline(*driver_, changes, {}, out);
-    register_.clearFaults();
+    const size_t before = loopback.commands().size();
+    const ApplyResult result = ApplyChangesPipeline(*dev, changes, {}, out);
+    loopback.reg.clearFaults();
 
     EXPECT_EQ(result.failures, 2);
     EXPECT_FALSE(result.networkChanged);
@@ -148,7 +134,7 @@ TEST_F(SettingsOnDevice, FailingChangesAreCountedAndTheRestWritten) {
     EXPECT_EQ(lines.rfind("Error applying Printer_Model: ", 0), 0u) << lines;
     EXPECT_NE(lines.find("\nError applying Printer_Baud: "), std::string::npos) << lines;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
-    for (const auto& c : commandsSince(before)) EXPECT_NE(c, "<DEVICE JOB='0'/>");
+    for (const auto& c : loopback.commandsSince(before)) EXPECT_NE(c, "<DEVICE JOB='0'/>");
 
     const auto after = readSnapshot();
     EXPECT_EQ(after->Printer, device->Printer);
@@ -158,12 +144,12 @@ TEST_F(SettingsOnDevice, FailingChangesAreCountedAndTheRestWritten) {
 }
 
 TEST_F(SettingsOnDevice, EmptyListWritesNothing) {
-    const size_t before = recorder_.commands().size();
+    const size_t before = loopback.commands().size();
     bool finished = false;
-    const ApplyResult r = ApplyChangesPipeline(*driver_, {}, {nullptr, [&](const ApplyResult&) { finished = true; }});
+    const ApplyResult r = ApplyChangesPipeline(*dev, {}, {nullptr, [&](const ApplyResult&) { finished = true; }});
     EXPECT_EQ(r.total, 0);
     EXPECT_FALSE(finished);
-    EXPECT_TRUE(commandsSince(before).empty());
+    EXPECT_TRUE(loopback.commandsSince(before).empty());
 }
 
 }  // namespace

@@ -4,34 +4,23 @@
 
 #include "driver/device_link.h"
 #include "driver/serial_frame.h"
-#include "sim/pty_server.h"
+#include "testsupport/log_capture.h"
 #include "testsupport/raw_pty.h"
-#include "testsupport/recording_handler.h"
+#include "testsupport/serial_device.h"
 
 using namespace ts::driver;
-using ts::sim::LinkFaults;
-using ts::sim::PtyServer;
 using ts::testsupport::LogCapture;
 using ts::testsupport::RawPty;
-using ts::testsupport::RecordingHandler;
+using ts::testsupport::serialConfig;
+using ts::testsupport::SerialLinkDevice;
 
 namespace {
 
-Config serialConfig(const std::string& path, int64_t timeoutMs = 1000) {
-    Config c;
-    c.ConnectionType = kConnectionSerial;
-    c.ComName = path;
-    c.Timeout = timeoutMs;
-    return c;
-}
-
 std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-RecordingHandler okHandler() {
-    return RecordingHandler([](const std::string& cmd) {
-        if (cmd == "<GET DEV='?'/>") return std::string("<ANS DEV='Orvek-01Ф'/>");
-        return std::string("<OK/>");
-    });
+std::string okAnswer(const std::string& cmd) {
+    if (cmd == "<GET DEV='?'/>") return "<ANS DEV='Orvek-01Ф'/>";
+    return "<OK/>";
 }
 
 }  // namespace
@@ -56,31 +45,27 @@ TEST(SerialLink, WritesTheFrameAndReadsBareAnswers) {
 
 TEST(SerialLink, BothAnswerFormsDecode) {
     for (bool framed : {false, true}) {
-        RecordingHandler handler = okHandler();
-        LinkFaults faults;
-        faults.setChunked(3);  // arrives in dribbles
-        PtyServer server(handler, faults);
-        ASSERT_FALSE(server.start(framed));
-        DeviceLink link(serialConfig(server.slavePath()));
+        SerialLinkDevice device(okAnswer);
+        device.faults.setChunked(3);  // arrives in dribbles
+        ASSERT_FALSE(device.start(framed));
+        DeviceLink link(device.config());
         auto answer = link.sendCommand("<GET DEV='?'/>");
         ASSERT_TRUE(answer.ok()) << answer.error().message();
         EXPECT_EQ(text(answer.value()), "<ANS DEV='Orvek-01\xD4'/>") << (framed ? "framed" : "bare");
-        EXPECT_EQ(server.badFrames(), 0);
+        EXPECT_EQ(device.server.badFrames(), 0);
     }
 }
 
 TEST(SerialLink, FailedAttemptIsRetriedOnceAfterReopening) {
-    RecordingHandler handler = okHandler();
-    LinkFaults faults;
-    PtyServer server(handler, faults);
-    ASSERT_FALSE(server.start());
+    SerialLinkDevice device(okAnswer);
+    ASSERT_FALSE(device.start());
     LogCapture log;
-    Config config = serialConfig(server.slavePath());
+    Config config = device.config();
     config.logger = log.logger();
     DeviceLink link(config);
 
     // One refusal: the second attempt succeeds.
-    faults.failNext(1, {"99", "", "", ""});
+    device.faults.failNext(1, {"99", "", "", ""});
     auto answer = link.sendCommand("<GET DEV='?'/>");
     ASSERT_TRUE(answer.ok()) << answer.error().message();
     EXPECT_EQ(log.lines(), (std::vector<std::string>{
@@ -94,15 +79,13 @@ TEST(SerialLink, FailedAttemptIsRetriedOnceAfterReopening) {
 }
 
 TEST(SerialLink, RefusedCommandIsSentTwice) {
-    RecordingHandler handler([](const std::string&) { return std::string("<ERROR No='21'/>"); });
-    LinkFaults faults;
-    PtyServer server(handler, faults);
-    ASSERT_FALSE(server.start());
-    DeviceLink link(serialConfig(server.slavePath()));
+    SerialLinkDevice device([](const std::string&) { return std::string("<ERROR No='21'/>"); });
+    ASSERT_FALSE(device.start());
+    DeviceLink link(device.config());
     auto refused = link.sendCommand("<Do SHIFT='CLOSE'/>");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message(), "Ошибка ККТ #21: ошибка ФН: смена закрыта");
-    EXPECT_EQ(handler.commands(), (std::vector<std::string>{"<Do SHIFT='CLOSE'/>", "<Do SHIFT='CLOSE'/>"}));
+    EXPECT_EQ(device.commands(), (std::vector<std::string>{"<Do SHIFT='CLOSE'/>", "<Do SHIFT='CLOSE'/>"}));
 }
 
 // How an answer on the line ends: the first end byte ends it wherever it
@@ -178,18 +161,16 @@ TEST(SerialLink, SlowButSteadyAnswerArrives) {
 // A device silent past the limit may still be executing the command: it is
 // not sent again, and its late answer does not pass for the next command's.
 TEST(SerialLink, SilentDeviceIsNotAskedTwice) {
-    RecordingHandler handler([](const std::string& cmd) { return "<ANS CMD=\"" + cmd.substr(1, 2) + "\"/>"; });
-    LinkFaults faults;
-    PtyServer server(handler, faults);
-    ASSERT_FALSE(server.start());
+    SerialLinkDevice device([](const std::string& cmd) { return "<ANS CMD=\"" + cmd.substr(1, 2) + "\"/>"; });
+    ASSERT_FALSE(device.start());
     LogCapture log;
-    Config config = serialConfig(server.slavePath(), 100);  // silence limit 500 ms
+    Config config = device.config(100);  // silence limit 500 ms
     config.logger = log.logger();
     DeviceLink link(config);
 
-    faults.setDelay(std::chrono::milliseconds(800));
+    device.faults.setDelay(std::chrono::milliseconds(800));
     auto answer = link.sendCommand("<Do REPORT='Z'/>");
-    faults.setDelay(std::chrono::milliseconds(0));
+    device.faults.setDelay(std::chrono::milliseconds(0));
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().message(),
               "нет ответа от ККТ: превышено время ожидания (500 мс); ККТ могла выполнить команду, повторно она "
@@ -200,7 +181,7 @@ TEST(SerialLink, SilentDeviceIsNotAskedTwice) {
     auto next = link.sendCommand("<GET DEV='?'/>");
     ASSERT_TRUE(next.ok()) << next.error().message();
     EXPECT_EQ(text(next.value()), "<ANS CMD=\"GE\"/>");
-    EXPECT_EQ(handler.commands(), (std::vector<std::string>{"<Do REPORT='Z'/>", "<GET DEV='?'/>"}));
+    EXPECT_EQ(device.commands(), (std::vector<std::string>{"<Do REPORT='Z'/>", "<GET DEV='?'/>"}));
 }
 
 TEST(SerialLink, OpenFailureAndRetryWithoutAPort) {
@@ -220,13 +201,11 @@ TEST(SerialLink, OpenFailureAndRetryWithoutAPort) {
 }
 
 TEST(SerialLink, DisconnectThenCommandReopens) {
-    RecordingHandler handler = okHandler();
-    LinkFaults faults;
-    PtyServer server(handler, faults);
-    ASSERT_FALSE(server.start());
-    DeviceLink link(serialConfig(server.slavePath()));
+    SerialLinkDevice device(okAnswer);
+    ASSERT_FALSE(device.start());
+    DeviceLink link(device.config());
     ASSERT_FALSE(link.Connect());
     ASSERT_FALSE(link.Disconnect());
     ASSERT_TRUE(link.sendCommand("<CUT/>").ok());
-    EXPECT_EQ(handler.commands(), (std::vector<std::string>{"<CUT/>"}));
+    EXPECT_EQ(device.commands(), (std::vector<std::string>{"<CUT/>"}));
 }

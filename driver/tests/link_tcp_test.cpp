@@ -1,30 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <thread>
 
+#include "driver/answer_end.h"
 #include "driver/device_link.h"
 #include "driver/tcp_exchange.h"
+#include "testsupport/eventually.h"
+#include "testsupport/log_capture.h"
+#include "testsupport/loopback_config.h"
 #include "testsupport/raw_tcp_peer.h"
-#include "testsupport/recording_handler.h"
+#include "testsupport/stalled_listener.h"
 
 using namespace ts::driver;
+using ts::testsupport::eventually;
 using ts::testsupport::LogCapture;
+using ts::testsupport::loopbackConfig;
 using ts::testsupport::RawTcpPeer;
+using ts::testsupport::StalledListener;
 using asio::ip::tcp;
 
 namespace {
-
-Config tcpConfig(int port, int64_t timeoutMs = 2000, const std::string& host = "127.0.0.1") {
-    Config c;
-    c.ConnectionType = kConnectionTcp;
-    c.IPAddress = host;
-    c.TCPPort = port;
-    c.Timeout = timeoutMs;
-    return c;
-}
 
 std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
@@ -53,7 +48,7 @@ TEST(TcpLink, LongCommandGoesOutIn535ByteBlocksWithSeparators) {
     command += "</L0></SET>      ";
     ASSERT_EQ(command.size(), 1200u);
 
-    DeviceLink link(tcpConfig(peer.port()));
+    DeviceLink link(loopbackConfig(peer.port()));
     auto answer = link.sendCommand(command);
     ASSERT_TRUE(answer.ok()) << answer.error().message();
     EXPECT_EQ(text(answer.value()), "<OK/>");
@@ -71,7 +66,7 @@ TEST(TcpLink, ShortCommandIsOneBlockWithoutSeparator) {
         received = RawTcpPeer::readCommand(s);
         sendRaw(s, "<OK/>");
     });
-    DeviceLink link(tcpConfig(peer.port()));
+    DeviceLink link(loopbackConfig(peer.port()));
     const std::string command = "<CUT/>" + std::string(529, ' ');  // exactly 535 bytes
     ASSERT_TRUE(link.sendCommand(command).ok());
     EXPECT_EQ(received, command);
@@ -136,7 +131,7 @@ TEST(TcpLink, AnswerEndings) {
     };
     for (const auto& c : cases) {
         RawTcpPeer peer(c.peer);
-        DeviceLink link(tcpConfig(peer.port(), 500));
+        DeviceLink link(loopbackConfig(peer.port(), 500));
         auto answer = link.sendCommand("<GET DEV='?'/>");
         ASSERT_EQ(answer.ok(), c.ok) << c.name << ": " << (answer.ok() ? "" : answer.error().message());
         if (c.ok) {
@@ -154,7 +149,7 @@ TEST(TcpLink, DeviceErrorsAreDetectedAnywhereAndLogged) {
         else sendRaw(s, "<ANS NAME='ERROR'/>");
     });
     LogCapture log;
-    Config config = tcpConfig(peer.port());
+    Config config = loopbackConfig(peer.port());
     config.logger = log.logger();
     DeviceLink link(config);
 
@@ -176,7 +171,7 @@ TEST(TcpLink, TrafficLinesCarryUtf8Text) {
         sendRaw(s, "<ANS CASHIER='\xC8\xE2\xE0\xED\xEE\xE2 100%'/>");  // "Иванов 100%" in Windows-1251
     });
     LogCapture log;
-    Config config = tcpConfig(peer.port());
+    Config config = loopbackConfig(peer.port());
     config.logger = log.logger();
     DeviceLink link(config);
     ASSERT_TRUE(link.sendCommand("<GET CASHIER='?'/>").ok());
@@ -186,7 +181,7 @@ TEST(TcpLink, TrafficLinesCarryUtf8Text) {
 
 TEST(TcpLink, EncodingFailureSendsNothing) {
     RawTcpPeer peer([](tcp::socket& s) { RawTcpPeer::readCommand(s); sendRaw(s, "<OK/>"); });
-    DeviceLink link(tcpConfig(peer.port()));
+    DeviceLink link(loopbackConfig(peer.port()));
     auto answer = link.sendCommand("<SET CASHIER='😀'/>");
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().message().rfind("ошибка кодирования в WIN-1251: ", 0), 0u);
@@ -195,14 +190,14 @@ TEST(TcpLink, EncodingFailureSendsNothing) {
 
 TEST(TcpLink, ConnectProbesAndReportsFailures) {
     RawTcpPeer peer([](tcp::socket&) {});
-    DeviceLink link(tcpConfig(peer.port()));
+    DeviceLink link(loopbackConfig(peer.port()));
     EXPECT_FALSE(link.Connect());
     // The probe sends nothing, and every command opens its own connection.
-    for (int i = 0; i < 50 && peer.connections() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(eventually([&] { return peer.connections() >= 1; }));
     EXPECT_EQ(peer.connections(), 1);
 
     // The cause survives closing the socket, in the probe and in a command.
-    DeviceLink refused(tcpConfig(1));
+    DeviceLink refused(loopbackConfig(1));
     const ts::Error err = refused.Connect();
     ASSERT_TRUE(err);
     EXPECT_EQ(err.message(), "ошибка подключения TCP: dial tcp 127.0.0.1:1: connect: Connection refused");
@@ -214,26 +209,12 @@ TEST(TcpLink, ConnectProbesAndReportsFailures) {
 // A listener whose queue is full drops new connection requests, so a dial
 // to it can only end at its time-out.
 TEST(TcpLink, DialGivesUpAtTheTimeout) {
-    asio::io_context io;
-    tcp::acceptor full(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    full.listen(0);
-    const auto endpoint = full.local_endpoint();
-    // Requests that fill the queue and are never accepted. Plain sockets: a
-    // connect through asio would wait for each of them to give up.
-    std::vector<int> queued;
-    for (int i = 0; i < 4; ++i) {
-        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-        (void)::connect(queued.back(), endpoint.data(), static_cast<socklen_t>(endpoint.size()));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-
-    const std::string address = "127.0.0.1:" + std::to_string(endpoint.port());
-    DeviceLink link(tcpConfig(endpoint.port(), 300));
-    EXPECT_EQ(link.Connect().message(), "ошибка подключения TCP: dial tcp " + address + ": i/o timeout");
+    StalledListener stalled;
+    DeviceLink link(loopbackConfig(stalled.port(), 300));
+    EXPECT_EQ(link.Connect().message(), "ошибка подключения TCP: dial tcp " + stalled.address() + ": i/o timeout");
     auto answer = link.sendCommand("<CUT/>");
     ASSERT_FALSE(answer.ok());
-    EXPECT_EQ(answer.error().message(), "dial tcp " + address + ": i/o timeout");
-    for (int fd : queued) ::close(fd);
+    EXPECT_EQ(answer.error().message(), "dial tcp " + stalled.address() + ": i/o timeout");
 }
 
 // The end test on whole buffers, as the simulator uses it to choose where
@@ -262,12 +243,45 @@ TEST(TcpLink, AnswerEndsWithAMarkerAndTheRootClosed) {
     }
 }
 
+// The tracker as a read loop feeds it (the link's answers, the simulator's
+// commands): the root closes on the last byte however the bytes are split.
+TEST(TcpLink, RootClosesWhereverTheBytesAreSplit) {
+    const std::string texts[] = {
+        "<GET DEV='?'/>",
+        "  <GET DEV='?' />",
+        "<SET HEADER='1'><L N='1' T='a>b'/><L N='2' T=\"/>\"/></SET>",
+        "<?xml version='1.0'?><!-- <not/> a command --><DO OFD='LOAD' LENGTH='2'>0A0B</DO>",
+        "<A><![CDATA[</A>]]><A></A></A>",
+        "<!DOCTYPE A><!---->< A/>",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        for (std::size_t split = 0; split < text.size(); ++split) {
+            RootTracker root;
+            root.feed(std::string_view(text).substr(0, split));
+            EXPECT_FALSE(root.rootClosed()) << "closed after " << split;
+            root.feed(std::string_view(text).substr(split));
+            EXPECT_TRUE(root.rootClosed()) << "not closed, split at " << split;
+        }
+        RootTracker byByte;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            byByte.feed(std::string_view(text).substr(i, 1));
+            EXPECT_EQ(byByte.rootClosed(), i + 1 == text.size()) << "byte " << i;
+        }
+        byByte.feed("<more>");
+        EXPECT_TRUE(byByte.rootClosed()) << "stays closed";
+    }
+    for (const char* unfinished : {"<A>", "<A><B/>", "<A B='/>'", "<!-- <A/> -->", "<![CDATA[<A/>]]>", "<?pi <A/> ?>"}) {
+        RootTracker root;
+        root.feed(unfinished);
+        EXPECT_FALSE(root.rootClosed()) << unfinished;
+    }
+}
+
 TEST(TcpLink, Ipv6LiteralsAreDialledInBrackets) {
-    EXPECT_EQ(dialAddress("::1", 8200), "[::1]:8200");
-    EXPECT_EQ(dialAddress("192.168.1.50", 8200), "192.168.1.50:8200");
     if (!ts::testsupport::ipv6LoopbackAvailable()) GTEST_SKIP() << "no IPv6 loopback here";
     RawTcpPeer peer([](tcp::socket& s) { RawTcpPeer::readCommand(s); sendRaw(s, "<OK/>"); }, true);
-    DeviceLink link(tcpConfig(peer.port(), 2000, "::1"));
+    DeviceLink link(loopbackConfig(peer.port(), 2000, "::1"));
     auto answer = link.sendCommand("<CUT/>");
     ASSERT_TRUE(answer.ok()) << answer.error().message();
 }

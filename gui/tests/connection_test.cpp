@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <asio.hpp>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +11,8 @@
 #include "driver/orvek_driver.h"
 #include "gui/serial_ports.h"
 #include "gui/target_list.h"
+#include "testsupport/loopback_config.h"
+#include "testsupport/raw_tcp_peer.h"
 #include "testsupport/temp_dir.h"
 #include "window_fixture.h"
 
@@ -20,19 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A loopback port with nothing listening on it.
-int closedPort() {
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
-    return acceptor.local_endpoint().port();
-}
-
 bool powerFlagOnDevice(int port) {
-    driver::Config c;
-    c.ConnectionType = driver::kConnectionTcp;
-    c.IPAddress = "127.0.0.1";
-    c.TCPPort = port;
-    driver::OrvekDriver d(c);
+    driver::OrvekDriver d(testsupport::loopbackConfig(port));
     return !d.Connect() && d.GetPowerFlag().valueOr(false);
 }
 
@@ -97,7 +87,7 @@ TEST_F(FailedConnection, ReEnablesTheControlsAndShowsTheError) {
         std::string text;
         std::string logLine;  // logged before the attempt
     } cases[] = {
-        {"127.0.0.1:" + std::to_string(closedPort()), "Соединение с 127.0.0.1:"},
+        {"127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()), "Соединение с 127.0.0.1:"},
         {"SN123 - 127.0.0.1:1 - v1", "[WARN] Профиль не найден, пробуем парсить строку..."},
         {odd.DisplayString(), "Подключение по профилю: 777..."},
     };
@@ -280,7 +270,7 @@ TEST_F(NetworkSearch, FoundDeviceIsListedBeforeTheSearchEntryAndChosen) {
     type("");
     ASSERT_EQ(caption(), "Искать");
     actionBtn()->click();
-    ASSERT_TRUE(waitFor([&] { return caption() == "Подключить" && window_->context().pendingTasks() == 0; })) << logged();
+    ASSERT_TRUE(waitFor([&] { return caption() == "Подключить" && idle(); })) << logged();
     const std::string entry = "127.0.0.1:" + std::to_string(server_.port());
     EXPECT_EQ(comboItems(deviceCombo()), (std::vector<std::string>{entry, kSearchEntry}));
     EXPECT_EQ(deviceCombo()->currentText().toStdString(), entry);
@@ -292,7 +282,7 @@ TEST_F(NetworkSearch, FoundDeviceIsListedBeforeTheSearchEntryAndChosen) {
 TEST_F(NetworkSearch, NothingFoundTellsTheUserAndRestoresTheButton) {
     type(kSearchEntry);
     actionBtn()->click();
-    ASSERT_TRUE(waitFor([&] { return !dialogs_->shown().empty() && window_->context().pendingTasks() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return !dialogs_->shown().empty() && idle(); }));
     ASSERT_TRUE(waitFor([&] { return actionBtn()->isEnabled(); }));
     EXPECT_EQ(dialogs_->shown()[0].title, "Результат");
     EXPECT_EQ(dialogs_->shown()[0].text, "Устройства не найдены.\nПопробуйте пропинговать устройство вручную.");
@@ -343,7 +333,7 @@ TEST_F(HeldSearch, ButtonWaitsForTheSearchAndItsResultBox) {
     bool enabledUnderTheBox = true;
     std::string captionUnderTheBox;
     dialogs_->whileShown([&] {
-        waitFor([&] { return window_->context().pendingTasks() == 0; });
+        waitFor([&] { return idle(); });
         QApplication::processEvents();
         enabledUnderTheBox = actionBtn()->isEnabled();
         captionUnderTheBox = caption();

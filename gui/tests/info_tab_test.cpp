@@ -2,7 +2,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "driver/orvek_driver.h"
 #include "window_fixture.h"
 
 namespace ts::gui {
@@ -17,24 +16,11 @@ std::string row(const std::string& key, size_t width, const std::string& value) 
 
 class InfoTab : public WindowTest {
 protected:
-    // Another client of the same register, for changing its state.
-    driver::OrvekDriver& side() {
-        if (!side_) {
-            driver::Config c;
-            c.ConnectionType = driver::kConnectionTcp;
-            c.IPAddress = "127.0.0.1";
-            c.TCPPort = server_.port();
-            side_ = std::make_unique<driver::OrvekDriver>(c);
-            EXPECT_FALSE(side_->Connect());
-        }
-        return *side_;
-    }
     void refresh() {
         infoText()->clear();
         refreshBtn()->click();
         ASSERT_TRUE(waitFor([&] { return idleConnected(); }));
     }
-    std::unique_ptr<driver::OrvekDriver> side_;
 };
 
 TEST_F(InfoTab, SummaryFollowsShiftAndUnsentDocuments) {
@@ -88,7 +74,7 @@ TEST_F(InfoTab, ZReportAsksAndNoSendsNothing) {
     EXPECT_EQ(dialogs_->shown()[0].text, "Закрыть смену?");
     EXPECT_EQ(dialogs_->shown()[0].icon, DialogIcon::None);
     EXPECT_TRUE(dialogs_->shown()[0].question);
-    waitFor([&] { return window_->context().pendingTasks() == 0; });
+    settle();
     EXPECT_EQ(count("<Do SHIFT='CLOSE'/>"), 0u);
     EXPECT_TRUE(register_.state().shift.open);
 

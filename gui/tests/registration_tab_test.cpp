@@ -10,10 +10,6 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "app/reg_operations.h"
 #include "app/reports.h"
 #include "app/rnm.h"
@@ -21,6 +17,7 @@
 #include "gui/fonts.h"
 #include "gui/registration_tab.h"
 #include "gui/report_dialog.h"
+#include "testsupport/temp_dir.h"
 #include "window_fixture.h"
 
 namespace ts::gui {
@@ -40,13 +37,6 @@ T* byName(const QWidget& root, const QString& name) {
     return nullptr;
 }
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class RegistrationTabTest : public WindowTest {
 protected:
     RegistrationTab& tab() const {
@@ -59,22 +49,6 @@ protected:
     QCheckBox* check(const char* caption) const { return byName<QCheckBox>(tab(), QString::fromUtf8(caption)); }
     QLabel* label(const char* name) const { return named<QLabel>(tab(), name); }
     void setText(const char* name, const std::string& text) { edit(name)->setText(QString::fromStdString(text)); }
-
-    bool idle() const { return window_->context().pendingTasks() == 0; }
-    void settle() { ASSERT_TRUE(waitFor([&] { return idle(); })); }
-
-    // Another client of the same register, for reading what it holds.
-    driver::OrvekDriver& side() {
-        if (!side_) {
-            driver::Config c;
-            c.ConnectionType = driver::kConnectionTcp;
-            c.IPAddress = "127.0.0.1";
-            c.TCPPort = server_.port();
-            side_ = std::make_unique<driver::OrvekDriver>(c);
-            EXPECT_FALSE(side_->Connect());
-        }
-        return *side_;
-    }
 
     void fillForm() {
         setText("ИНН", kInn);
@@ -107,8 +81,6 @@ protected:
         return all;
     }
     std::string lastMessage() const { return dialogs_->shown().empty() ? "" : dialogs_->shown().back().text; }
-
-    std::unique_ptr<driver::OrvekDriver> side_;
 };
 
 // The form scrolls vertically only: every caption lies whole inside the
@@ -140,7 +112,9 @@ TEST_F(RegistrationTabTest, FormFitsTheWindowsWidth) {
             EXPECT_GE(l->width(), l->sizeHint().width()) << what.toStdString();
         }
         // An edit shows a name or an address, not a few letters of it.
-        if (auto* e = qobject_cast<QLineEdit*>(w)) EXPECT_GE(e->width(), 150) << what.toStdString();
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            EXPECT_GE(e->width(), 150) << what.toStdString();
+        }
     }
     QApplication::setFont(saved);
 }
@@ -370,13 +344,9 @@ TEST(ReportDialog, SavesTheTextAndSaysWhenItCannot) {
     const app::ReportMeta meta{app::kReportCloseFn, "Отчет о закрытии фискального архива", close, ""};
     const std::string text = app::buildFormattedReportText(meta).value();
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ts-report-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "report.txt").string();
-    {
-        std::ofstream old(path);
-        old << "an older and longer text that must not remain at the end of the file";
-    }
+    const testsupport::TempDir dir;
+    const std::string path =
+        dir.write("report.txt", "an older and longer text that must not remain at the end of the file");
     dialogs.saveTo(path);
     whenDialog(QString::fromStdString(meta.Title), [](QDialog& d) {
         named<QPushButton>(d, "saveBtn")->click();
@@ -390,14 +360,14 @@ TEST(ReportDialog, SavesTheTextAndSaysWhenItCannot) {
                                            "/" + app::generateReportFileName(meta));
     EXPECT_EQ(dialogs.shown()[1].title, "Успех");
     EXPECT_EQ(dialogs.shown()[1].text, "Файл успешно сохранен.");
-    EXPECT_EQ(fileText(path), text);
+    EXPECT_EQ(testsupport::fileText(path), text);
     EXPECT_EQ(text.find('\r'), std::string::npos);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text);
 
-    dialogs.saveTo((dir / "missing" / "report.txt").string());
+    dialogs.saveTo(dir.file("missing/report.txt"));
     whenDialog(QString::fromStdString(meta.Title), [](QDialog& d) {
         named<QPushButton>(d, "saveBtn")->click();
         d.reject();
@@ -419,7 +389,6 @@ TEST(ReportDialog, SavesTheTextAndSaysWhenItCannot) {
     RunReportModal(nullptr, dialogs, app::ReportMeta{"other", "t", close, ""});
     ASSERT_EQ(dialogs.shown().size(), 6u);
     EXPECT_EQ(dialogs.shown()[5].text, "unknown report kind: other");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

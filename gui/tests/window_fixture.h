@@ -26,16 +26,15 @@
 #include <vector>
 
 #include "app/connection_profiles.h"
+#include "driver/orvek_driver.h"
 #include "gui/dialogs.h"
 #include "gui/elided_label.h"
 #include "gui/info_tab.h"
 #include "gui/log_panel.h"
 #include "gui/main_window.h"
 #include "gui/window_context.h"
-#include "sim/link_faults.h"
-#include "sim/register.h"
-#include "sim/tcp_server.h"
-#include "testsupport/recording_handler.h"
+#include "testsupport/eventually.h"
+#include "testsupport/loopback_register.h"
 
 namespace ts::gui {
 
@@ -126,14 +125,7 @@ private:
 // Polls `condition` with the window's events processed in between.
 template <class Condition>
 bool waitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    QApplication::processEvents();
-    return condition();
+    return testsupport::eventually(condition, limit, [] { QApplication::processEvents(QEventLoop::AllEvents, 10); });
 }
 
 // Runs `fn` on the first modal dialog titled `title`, once it is open.
@@ -175,7 +167,7 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(app::ClearProfiles());
-        ASSERT_FALSE(server_.start("127.0.0.1", 0));
+        ASSERT_FALSE(loopback_.start());
         WindowDeps deps;
         deps.dialogs = dialogs_;
         deps.connection.serialPorts = [] { return std::vector<std::string>{}; };
@@ -185,7 +177,7 @@ protected:
     }
     void TearDown() override {
         window_.reset();
-        server_.stop();
+        loopback_.stop();
     }
     virtual void customise(WindowDeps&) {}
 
@@ -212,16 +204,19 @@ protected:
     QPushButton* expandLogBtn() const { return named<QPushButton>(*window_, "expandLogBtn"); }
     ElidedLabel* lastLogLabel() const { return named<ElidedLabel>(*window_, "lastLogLabel"); }
 
-    std::string target() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+    std::string target() const { return loopback_.target(); }
 
     void type(const std::string& text) { deviceCombo()->setEditText(QString::fromStdString(text)); }
 
     std::string caption() const { return actionBtn()->text().toStdString(); }
 
+    // No background task running.
+    bool idle() const { return window_->context().pendingTasks() == 0; }
+    void settle() { ASSERT_TRUE(waitFor([&] { return idle(); })); }
     // Settled: no task running and the summary shown.
     bool idleConnected() const {
-        return window_->context().currentDriver() && !kktStatusPanel()->isHidden() &&
-               window_->context().pendingTasks() == 0 && window_->infoTab().showsSummary();
+        return window_->context().currentDriver() && !kktStatusPanel()->isHidden() && idle() &&
+               window_->infoTab().showsSummary();
     }
 
     void connectTo(const std::string& text) {
@@ -234,18 +229,25 @@ protected:
     std::string logged() const { return logText()->toPlainText().toStdString(); }
     bool logHas(const std::string& fragment) const { return logged().find(fragment) != std::string::npos; }
 
-    std::vector<std::string> commands() const { return recorder_.commands(); }
-    size_t count(const std::string& command) const {
-        const auto c = commands();
-        return std::count(c.begin(), c.end(), command);
+    std::vector<std::string> commands() const { return loopback_.commands(); }
+    size_t count(const std::string& command) const { return loopback_.count(command); }
+
+    // Another client of the same register, for changing or reading its state
+    // behind the window's back.
+    driver::OrvekDriver& side() {
+        if (!side_) {
+            side_ = std::make_unique<driver::OrvekDriver>(loopback_.config());
+            EXPECT_FALSE(side_->Connect());
+        }
+        return *side_;
     }
 
-    sim::SimRegister register_;
-    testsupport::RecordingHandler recorder_{[this](const std::string& c) { return register_.handle(c); }};
-    sim::LinkFaults faults_;
-    sim::TcpServer server_{recorder_, faults_};
+    testsupport::LoopbackRegister loopback_;
+    sim::SimRegister& register_ = loopback_.reg;
+    sim::TcpServer& server_ = loopback_.server;
     std::shared_ptr<RecordingDialogs> dialogs_ = std::make_shared<RecordingDialogs>();
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<driver::OrvekDriver> side_;
 };
 
 }  // namespace ts::gui

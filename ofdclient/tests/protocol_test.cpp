@@ -13,7 +13,6 @@
 namespace ts::ofd {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 const std::string Fn = "1234567890123456";
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -333,6 +332,15 @@ TEST(Errors, SentinelsKeepTextAndKindThroughWrapping) {
             EXPECT_EQ(wrapped.is(other.kind), &other == &s) << s.text << " vs " << other.text;
         }
     }
+}
+
+TEST(MessageSignature, MarksAWholeMessage) {
+    auto header = CreateMessageHeader(Fn, "1.2", kPingFlags, 0);
+    ASSERT_TRUE(header.ok());
+    EXPECT_TRUE(hasMessageSignature(SerializeMessage(header.value(), {})));
+    EXPECT_FALSE(hasMessageSignature(Bytes{0x2A, 0x08, 0x41}));
+    EXPECT_FALSE(hasMessageSignature(Bytes{0x2A, 0x08, 0x41, 0x0B, 0x81}));
+    EXPECT_FALSE(hasMessageSignature(Bytes{}));
 }
 
 }  // namespace

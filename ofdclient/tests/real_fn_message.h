@@ -3,23 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <fstream>
+#include <algorithm>
+#include <cctype>
 #include <string>
-#include <vector>
+
+#include "common/bytes.h"
+#include "driver/text_encoding.h"
+#include "testsupport/temp_dir.h"
 
 namespace ts::ofd::testing {
 
-inline std::vector<std::uint8_t> realFnMessage() {
-    std::ifstream in(std::string(OFDCLIENT_TEST_DATA) + "/fn-registration-report.hex");
-    EXPECT_TRUE(in) << "test data missing";
-    std::string hex, line;
-    while (std::getline(in, line)) hex += line;
-    std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        out.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    }
-    return out;
+inline Bytes realFnMessage() {
+    std::string hex = testsupport::fileText(std::string(OFDCLIENT_TEST_DATA) + "/fn-registration-report.hex");
+    std::erase_if(hex, [](unsigned char c) { return std::isspace(c) != 0; });
+    const Result<Bytes> message = driver::fromHex(hex);
+    EXPECT_TRUE(message.ok() && !message.value().empty()) << "test data missing or damaged";
+    return message.ok() ? message.value() : Bytes{};
 }
 
 }  // namespace ts::ofd::testing

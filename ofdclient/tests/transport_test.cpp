@@ -4,7 +4,6 @@
 #include <regex>
 #include <thread>
 
-#include "loopback.h"
 #include "ofdclient/crc.h"
 #include "ofdclient/client.h"
 #include "ofdclient/errors.h"
@@ -13,21 +12,27 @@
 #include "real_fn_message.h"
 #include "sim/ofd_receipt.h"
 #include "sim/ofd_server.h"
+#include "testsupport/eventually.h"
+#include "testsupport/log_capture.h"
+#include "testsupport/raw_tcp_peer.h"
+#include "testsupport/stalled_listener.h"
 
 namespace ts::ofd {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::eventually;
-using testing::LogLines;
-using testing::RawServer;
-using Bytes = std::vector<std::uint8_t>;
+using testsupport::eventually;
+using testsupport::LogCapture;
+using testsupport::RawTcpPeer;
+
+// A 127.0.0.1 address where connections are refused.
+std::string refusingAddress() { return "127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()); }
 
 const std::string Fn = "0000000000000042";
 
 // Short pauses keep the retry tests quick; the timeout is generous so that only
 // the faults under test end an exchange.
-Config testConfig(LogLines& log, std::chrono::milliseconds retryInterval = 10ms) {
+Config testConfig(LogCapture& log, std::chrono::milliseconds retryInterval = 10ms) {
     return Config{30s, 3, retryInterval, log.logger()};
 }
 
@@ -43,7 +48,7 @@ protected:
     void SetUp() override { ASSERT_FALSE(server.start()) << "simulated OFD did not start"; }
 
     sim::SimOfdServer server;
-    LogLines log;
+    LogCapture log;
     std::unique_ptr<Client> client = std::make_unique<OfdClient>(testConfig(log));
 };
 
@@ -188,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"EmptyBody", [](auto& s) { s.setEmptyBody(true); }, "ofdclient: response contains no container",
                   kKindNoContainer},
         FaultCase{"RefuseAfterAccept", [](auto& s) { s.setRefuseConnections(true); }, "failed to send message: ", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(OfdExchange, WrongCrcReportsReceivedThenComputed) {
     server.setWrongCrc(true);
@@ -211,8 +216,8 @@ TEST_F(OfdExchange, EmptyBodyAnswerIsReturnedWholeByTransport) {
 }
 
 TEST(OfdRetry, FourRefusedAttemptsThenConnectionFailed) {
-    LogLines log;
-    const std::string address = testing::refusingAddress();
+    LogCapture log;
+    const std::string address = refusingAddress();
     auto client = std::make_unique<OfdClient>(testConfig(log));
     auto response = client->Send(Context(), documentRequest(address));
     ASSERT_FALSE(response.ok());
@@ -233,8 +238,8 @@ TEST(OfdRetry, FourRefusedAttemptsThenConnectionFailed) {
 // can end the send in time.
 class OfdCancellation : public ::testing::Test {
 protected:
-    const std::string address = testing::refusingAddress();
-    LogLines log;
+    const std::string address = refusingAddress();
+    LogCapture log;
     TCPTransport transport{30s, 1, 90s, log.logger()};
     Bytes message = SerializeMessage(CreateMessageHeader(Fn, "1.2", kPingFlags, 0).value(), {});
 
@@ -280,7 +285,7 @@ TEST_F(OfdCancellation, EndedContextOpensNoConnection) {
 // that attempt's failure: the send reports the failed connection, with the
 // context's error as its cause.
 TEST(OfdStalledConnect, ContextEndingInLastAttemptIsReportedAsConnectionFailure) {
-    testing::StalledListener stalled;
+    testsupport::StalledListener stalled;
     const std::string address = stalled.address();
     Bytes ping = SerializeMessage(CreateMessageHeader(Fn, "1.2", kPingFlags, 0).value(), {});
     struct Case {
@@ -297,7 +302,7 @@ TEST(OfdStalledConnect, ContextEndingInLastAttemptIsReportedAsConnectionFailure)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LogLines log;
+        LogCapture log;
         TCPTransport transport(c.attemptLimit, c.retryCount, 10ms, log.logger());
         const Context ctx = c.deadline ? Context::withTimeout(*c.deadline) : Context();
         std::jthread canceller;
@@ -348,7 +353,7 @@ TEST(OfdRawAnswer, FlagsZeroAnswerAcceptedAndConnectionClosed) {
     sent.insert(sent.end(), {'j', 'u', 'n', 'k'});
 
     std::promise<bool> sawClose;
-    RawServer raw([&](asio::ip::tcp::socket& socket) {
+    RawTcpPeer raw([&](asio::ip::tcp::socket& socket) {
         Bytes request(30);
         asio::error_code ec;
         asio::read(socket, asio::buffer(request), ec);
@@ -358,9 +363,9 @@ TEST(OfdRawAnswer, FlagsZeroAnswerAcceptedAndConnectionClosed) {
         sawClose.set_value(ec == asio::error::eof);
     });
 
-    LogLines log;
+    LogCapture log;
     auto client = std::make_unique<OfdClient>(testConfig(log));
-    auto response = client->SendRaw(Context(), raw.address(),
+    auto response = client->SendRaw(Context(), "127.0.0.1:" + std::to_string(raw.port()),
                                      SerializeMessage(CreateMessageHeader(Fn, "1.2", kPingFlags, 0).value(), {}));
     ASSERT_TRUE(response.ok()) << response.error().message();
     EXPECT_EQ(response.value().RawMessage, answer) << "exactly the header and the body it announces";
@@ -378,7 +383,7 @@ struct ReceiptCase {
 TEST(SimReceipt, OnlyWholeWellFormedMessagesForTheFnCount) {
     sim::SimOfdServer server;
     ASSERT_FALSE(server.start());
-    LogLines log;
+    LogCapture log;
     auto response = OfdClient(testConfig(log)).Send(Context(), documentRequest(server.address()));
     ASSERT_TRUE(response.ok()) << response.error().message();
     const Bytes receipt = response.value().RawMessage;
@@ -404,7 +409,7 @@ TEST(SimReceipt, OnlyWholeWellFormedMessagesForTheFnCount) {
 TEST(SimServer, RejectsMalformedMessagesWithoutAnswer) {
     sim::SimOfdServer server;
     ASSERT_FALSE(server.start());
-    LogLines log;
+    LogCapture log;
     auto client = std::make_unique<OfdClient>(testConfig(log));
     const Bytes container = documentRequest(server.address(), 4).Container;
     auto messageOf = [](const std::string& fn, const Bytes& body) {

@@ -182,7 +182,7 @@ TEST_P(CompareTest, ChangesAndWhatTheyWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CompareTest, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST(CompareOrder, EverySettingInTableOrder) {
     SettingsSnapshot edited = base();

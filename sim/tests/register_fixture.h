@@ -3,19 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "app/rnm.h"
 #include "driver/orvek_driver.h"
-#include "sim/link_faults.h"
-#include "sim/register.h"
-#include "sim/tcp_server.h"
-#include "testsupport/loopback_config.h"
+#include "testsupport/loopback_register.h"
 
 namespace ts::sim::test {
-
-inline driver::Config tcpConfig(int port) { return testsupport::loopbackConfig(port, 10000); }
 
 inline driver::RegistrationRequest sampleRequest() {
     driver::RegistrationRequest r;
@@ -44,15 +38,10 @@ inline driver::RegistrationRequest sampleRequest() {
         ASSERT_FALSE(tsErr_) << #expr ": " << tsErr_.message(); \
     } while (0)
 
-class RegisterOverTcp : public ::testing::Test {
+// The register on loopback with a driver, `dev`, that waits long for answers.
+class RegisterOverTcp : public testsupport::LoopbackRegisterTest {
 protected:
-    explicit RegisterOverTcp(RegisterOptions options = {}) : reg(std::move(options)) {}
-
-    void SetUp() override {
-        ASSERT_FALSE(server.start("127.0.0.1", 0));
-        dev.emplace(tcpConfig(server.port()));
-    }
-    void TearDown() override { server.stop(); }
+    explicit RegisterOverTcp(RegisterOptions options = {}) : LoopbackRegisterTest(std::move(options), 10000) {}
 
     // The register's answer to one command, for refusals the driver has no
     // operation for.
@@ -61,10 +50,8 @@ protected:
         return answer.ok() ? "" : answer.error().message();
     }
 
-    SimRegister reg;
-    LinkFaults faults;
-    TcpServer server{reg, faults};
-    std::optional<driver::OrvekDriver> dev;
+    SimRegister& reg = loopback.reg;
+    LinkFaults& faults = loopback.faults;
 };
 
 // "Ошибка ККТ #20: ..." starts with this for code 20.

@@ -6,7 +6,7 @@
 
 #include "register_fixture.h"
 #include "sim/command_xml.h"
-#include "sim/pty_server.h"
+#include "testsupport/serial_device.h"
 #include "testsupport/temp_dir.h"
 
 namespace ts::sim::test {
@@ -49,12 +49,10 @@ TEST(RegisterStateFile, RegisterRemembersAcrossRestarts) {
     const LanSettings lan{"10.9.8.7", 8300, "255.255.255.0", "10.9.8.1", "10.9.8.1"};
     std::string fpNumber;
     {
-        SimRegister reg(options);
-        TS_ASSERT_OK(reg.restore());  // no file yet: factory state
-        LinkFaults faults;
-        TcpServer server(reg, faults);
-        ASSERT_FALSE(server.start("127.0.0.1", 0));
-        OrvekDriver dev(tcpConfig(server.port()));
+        testsupport::LoopbackRegister loopback(options);
+        TS_ASSERT_OK(loopback.reg.restore());  // no file yet: factory state
+        ASSERT_FALSE(loopback.start());
+        OrvekDriver dev(loopback.config(10000));
         TS_ASSERT_OK(dev.SetLanSettings(lan));
         TS_ASSERT_OK(dev.SetHeaderLine(3, 1, "До свидания", "000001"));
         auto registered = dev.Register(sampleRequest());
@@ -67,12 +65,10 @@ TEST(RegisterStateFile, RegisterRemembersAcrossRestarts) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     EXPECT_FALSE(nlohmann::json::parse(fileText(options.statePath), nullptr, false).is_discarded());
 
-    SimRegister reg(options);
-    TS_ASSERT_OK(reg.restore());
-    LinkFaults faults;
-    TcpServer server(reg, faults);
-    ASSERT_FALSE(server.start("127.0.0.1", 0));
-    OrvekDriver dev(tcpConfig(server.port()));
+    testsupport::LoopbackRegister loopback(options);
+    TS_ASSERT_OK(loopback.reg.restore());
+    ASSERT_FALSE(loopback.start());
+    OrvekDriver dev(loopback.config(10000));
     EXPECT_EQ(dev.GetLanSettings().value(), lan);
     EXPECT_EQ(dev.GetHeader(3).value()[1], (ClicheLineData{"До свидания", "000001"}));
     EXPECT_EQ(dev.GetRegistrationData().value().FpNumber, fpNumber);
@@ -110,14 +106,9 @@ TEST(RegisterStateFile, UnreadableStateIsRefusedAndKept) {
 
 TEST(RegisterOverPty, AnswersOverTheSerialLink) {
     SimRegister reg;
-    LinkFaults faults;
-    PtyServer server(reg, faults);
-    ASSERT_FALSE(server.start());
-    Config config;
-    config.ConnectionType = kConnectionSerial;
-    config.ComName = server.slavePath();
-    config.Timeout = 2000;
-    OrvekDriver dev(config);
+    testsupport::SerialLinkDevice serial(reg);
+    ASSERT_FALSE(serial.start());
+    OrvekDriver dev(serial.config(2000));
     TS_ASSERT_OK(dev.Connect());
     auto info = dev.GetFiscalInfo();
     ASSERT_TRUE(info.ok()) << info.error().message();

@@ -30,7 +30,7 @@ protected:
         config.Timeout = std::chrono::seconds(10);
         auto client = std::make_unique<ofd::OfdClient>(config);
         Result<ofd::SendResponse> answer = [&]() -> Result<ofd::SendResponse> {
-            if (hasSignature(message)) return client->SendRaw(ofd::Context(), ofdServer.address(), message);
+            if (ofd::hasMessageSignature(message)) return client->SendRaw(ofd::Context(), ofdServer.address(), message);
             ofd::ContainerHeader header = ofd::CreateContainerHeader();
             auto container = ofd::SerializeContainer(header, message);
             if (!container.ok()) return container.error();
@@ -38,10 +38,6 @@ protected:
         }();
         if (!answer.ok()) return answer.error();
         return answer.value().RawMessage;
-    }
-
-    static bool hasSignature(const Bytes& message) {
-        return message.size() >= 4 && std::equal(ofd::kMessageSignature.begin(), ofd::kMessageSignature.end(), message.begin());
     }
 
     int64_t unsentCount() { return dev->GetOfdExchangeStatus().value().Count; }
@@ -61,7 +57,7 @@ TEST_F(RegisterOfd, BothKindsOfMessageAreSentAndConfirmed) {
         SCOPED_TRACE(ready ? "ready message" : "bare document");
         auto message = dev->OfdReadFullDocument();
         ASSERT_TRUE(message.ok()) << message.error().message();
-        ASSERT_EQ(hasSignature(message.value()), ready);
+        ASSERT_EQ(ofd::hasMessageSignature(message.value()), ready);
         if (ready) {
             auto decoded = ofd::DeserializeMessage(message.value());
             ASSERT_TRUE(decoded.ok()) << decoded.error().message();

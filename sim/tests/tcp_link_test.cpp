@@ -1,5 +1,5 @@
 // The simulated register's TCP link against clients that misbehave: commands
-// that never end, clients that say nothing, and where a command ends.
+// that never end, clients that say nothing.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -14,7 +14,6 @@
 
 #include <asio.hpp>
 
-#include "sim/command_end.h"
 #include "sim/link_faults.h"
 #include "sim/register.h"
 #include "sim/tcp_server.h"
@@ -24,33 +23,6 @@ namespace ts::sim::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-TEST(CommandEnd, EndsExactlyWhereTheRootElementClosesHoweverTheBytesArrive) {
-    const std::string commands[] = {
-        "<GET DEV='?'/>",
-        "  <GET DEV='?' />",
-        "<SET HEADER='1'><L N='1' T='a>b'/><L N='2' T=\"/>\"/></SET>",
-        "<?xml version='1.0'?><!-- <not/> a command --><DO OFD='LOAD' LENGTH='2'>0A0B</DO>",
-        "<A><![CDATA[</A>]]><A></A></A>",
-        "<!DOCTYPE A><!---->< A/>",
-    };
-    for (const std::string& command : commands) {
-        SCOPED_TRACE(command);
-        for (std::size_t split = 0; split < command.size(); ++split) {
-            CommandEnd end;
-            EXPECT_FALSE(end.feed(std::string_view(command).substr(0, split))) << "complete after " << split;
-            EXPECT_TRUE(end.feed(std::string_view(command).substr(split))) << "not complete, split at " << split;
-        }
-        CommandEnd byByte;
-        for (std::size_t i = 0; i < command.size(); ++i) {
-            EXPECT_EQ(byByte.feed(command.substr(i, 1)), i + 1 == command.size()) << "byte " << i;
-        }
-        EXPECT_TRUE(byByte.feed("<more/>")) << "stays complete";
-    }
-    for (const char* unfinished : {"<A>", "<A><B/>", "<A B='/>'", "<!-- <A/> -->", "<![CDATA[<A/>]]>", "<?pi <A/> ?>"}) {
-        EXPECT_FALSE(CommandEnd().feed(unfinished)) << unfinished;
-    }
-}
 
 // A client on loopback whose every wait has a limit, so a server that neither
 // answers nor closes fails the test instead of hanging it.

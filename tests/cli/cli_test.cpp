@@ -17,11 +17,8 @@
 #include "driver/orvek_driver.h"
 #include "driver/text_encoding.h"
 #include "ofdclient/client.h"
-#include "sim/link_faults.h"
 #include "sim/ofd_server.h"
-#include "sim/register.h"
-#include "sim/tcp_server.h"
-#include "testsupport/loopback_config.h"
+#include "testsupport/loopback_register.h"
 #include "testsupport/scripted_device.h"
 #include "testsupport/temp_dir.h"
 
@@ -49,11 +46,10 @@ std::string documentLines(const std::string& fd, const std::string& fp) { return
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(server.start("127.0.0.1", 0));
-        target = "127.0.0.1:" + std::to_string(server.port());
+        ASSERT_FALSE(loopback.start());
+        target = loopback.target();
         requestFile = files.write("request.json", requestJson());
     }
-    void TearDown() override { server.stop(); }
 
     CliRun cli(std::vector<std::string> args) {
         args.insert(args.begin(), {"-t", target, "--timeout", "10000"});
@@ -70,16 +66,17 @@ protected:
         return json::parse(out, nullptr, false);
     }
 
-    sim::SimRegister reg;
-    sim::LinkFaults faults;
-    sim::TcpServer server{reg, faults};
+    testsupport::LoopbackRegister loopback;
+    sim::SimRegister& reg = loopback.reg;
+    sim::LinkFaults& faults = loopback.faults;
+    sim::TcpServer& server = loopback.server;
     std::string target;
     testsupport::TempDir files;
     std::string requestFile;
 
     // The registration as a report reads it, through a driver of its own.
     RegData deviceRegistration() {
-        driver::OrvekDriver device(testsupport::loopbackConfig(server.port(), 10000));
+        driver::OrvekDriver device(loopback.config(10000));
         auto data = app::GetFullRegistrationData(device);
         EXPECT_TRUE(data.ok()) << data.error().message();
         return data.ok() ? data.value() : RegData{};
@@ -324,6 +321,17 @@ TEST(CliScripted, OfdSendAllSurvivesAnAbsurdCount) {
     const CliRun run = runCli({"-t", "127.0.0.1:" + std::to_string(device.port()), "ofd", "send", "--all"});
     EXPECT_EQ(run.exitCode, 1) << run.err;  // the register then has no message to read
     EXPECT_NE(run.err.find("документ пуст или отсутствует"), std::string::npos) << run.err;
+}
+
+// --timeout is read like every other number argument: "+5000" as 5000.
+TEST_F(Cli, TimeoutReadsLikeOtherNumbers) {
+    const CliRun plusSign = runCli({"-t", target, "--timeout", "+5000", "get", "model"});
+    EXPECT_EQ(plusSign.exitCode, 0) << plusSign.err;
+    for (const std::string bad : {"0", "-5", "5s", "", "1000000000"}) {
+        const CliRun run = runCli({"-t", target, "--timeout", bad, "get", "model"});
+        EXPECT_EQ(run.exitCode, 2) << bad;
+        EXPECT_NE(run.err.find("--timeout ожидает положительное число миллисекунд"), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(Cli, TargetPortOutsideTheRangeIsRefusedUndialled) {
