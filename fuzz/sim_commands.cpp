@@ -6,7 +6,6 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/xml_root.h"
 #include "sim/answer_writer.h"
-#include "sim/command_end.h"
 #include "sim/link_faults.h"
 #include "sim/register.h"
 #include "sim/register_state.h"
@@ -26,11 +25,15 @@ void checkStateRoundTrip(const RegisterState& state, const RegisterState& defaul
 
 // The TCP link feeds the test each read as it comes.
 void checkCommandEnd(const std::string& command) {
-    CommandEnd whole;
+    ts::driver::RootTracker whole;
     whole.feed(command);
-    CommandEnd bytewise;
+    ts::driver::RootTracker bytewise;
     ts::fuzz::checkRootEnd(
-        command, whole.complete(), [&bytewise](char c) { return bytewise.feed(std::string_view(&c, 1)); },
+        command, whole.rootClosed(),
+        [&bytewise](char c) {
+            bytewise.feed(std::string_view(&c, 1));
+            return bytewise.rootClosed();
+        },
         "the simulator's command end");
 }
 

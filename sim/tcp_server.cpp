@@ -10,7 +10,7 @@
 
 #include "common/text.h"
 #include "sim/answer_writer.h"
-#include "sim/command_end.h"
+#include "driver/answer_end.h"
 
 namespace ts::sim {
 namespace detail {
@@ -104,7 +104,7 @@ private:
         }
         if (command_.size() > kMaxCommandBytes) return finish();
         end_.feed(std::string_view(command_).substr(from));
-        if (more || !end_.complete()) return readMore();
+        if (more || !end_.rootClosed()) return readMore();
 
         plan_ = planAnswer(listener_->handler, listener_->faults, command_);
         after(plan_.delay, [this] {
@@ -171,7 +171,7 @@ private:
     std::shared_ptr<TcpListener> listener_;
     std::array<char, 1024> buf_{};
     std::string command_;
-    CommandEnd end_;
+    driver::RootTracker end_;  // the command ends where its root element closes
     PlannedAnswer plan_;
     unsigned idleGeneration_ = 0;
     bool finished_ = false;

@@ -245,6 +245,7 @@ protected:
     testsupport::LoopbackRegister loopback_;
     sim::SimRegister& register_ = loopback_.reg;
     sim::TcpServer& server_ = loopback_.server;
+    sim::LinkFaults& faults_ = loopback_.faults;
     std::shared_ptr<RecordingDialogs> dialogs_ = std::make_shared<RecordingDialogs>();
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<driver::OrvekDriver> side_;
