@@ -420,9 +420,16 @@ TEST_F(ServiceTabTest, FailuresAreCountedLoggedAndTheRestWritten) {
     const std::vector<std::string> captions = captionsUntilIdle();
     register_.clearFaults();
 
-    EXPECT_EQ(captions, (std::vector<std::string>{"Запись...", "Запись 1/5...", "Запись 2/5...",
-                                                  "Запись 3/5...", "Запись 4/5...", "Запись 5/5...", "Чтение...",
-                                                  "Считать"}));
+    // Progress updates posted close together may paint as one, so the
+    // captions seen are those below, in this order, some maybe skipped.
+    const std::vector<std::string> inTurn{"Запись...",     "Запись 1/5...", "Запись 2/5...", "Запись 3/5...",
+                                          "Запись 4/5...", "Запись 5/5...", "Чтение...",     "Считать"};
+    ASSERT_GE(captions.size(), 3u);
+    EXPECT_EQ(captions.front(), "Запись...");
+    EXPECT_EQ(captions.back(), "Считать");
+    auto next = inTurn.begin();
+    for (const std::string& seen : captions) next = std::find(next, inTurn.end(), seen);
+    EXPECT_NE(next, inTurn.end()) << ::testing::PrintToString(captions);
     const auto boxes = since(shown);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Завершено с ошибками");
