@@ -377,7 +377,10 @@ std::string chooseProfilesFolder(const ProfilesFolderInputs& in) {
     }
     std::string folder = executable == "." ? "." : fs::path(executable).parent_path().string();
     if (folder.empty()) folder = ".";
-    if (!in.executableDirWritable && !in.userConfigDir.empty()) return in.userConfigDir;
+    // An installed program keeps nothing beside itself, even when run as root:
+    // /usr belongs to the package manager.
+    const bool installed = folder.ends_with("/usr/bin") || folder.ends_with("/usr/local/bin");
+    if ((installed || !in.executableDirWritable) && !in.userConfigDir.empty()) return in.userConfigDir;
     return folder;
 }
 

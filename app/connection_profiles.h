@@ -81,7 +81,8 @@ struct ProfilesFolderInputs {
 // The folder for profiles.json: the override; else the working directory for
 // an executable run from a temporary build (a path containing "Temp", or a
 // folder named CMakeFiles); else the executable's folder, or the user's
-// config folder when that one cannot be written. Logs the failures to get
+// config folder when that one cannot be written or is a system program
+// folder (/usr/bin, /usr/local/bin). Logs the failures to get
 // the executable's path or the working directory.
 std::string chooseProfilesFolder(const ProfilesFolderInputs& inputs);
 ProfilesFolderInputs gatherProfilesFolderInputs();

@@ -97,19 +97,32 @@ InfoText readInfoText(driver::Driver& device) {
     return buildInfoText(info, device.GetShiftStatus());
 }
 
-FnPhaseDisplay decodeFnPhase(const std::string& phase) {
+namespace {
+
+// Lower case, without a leading "0x".
+std::string phaseDigits(const std::string& phase) {
     std::string text = phase;
     std::transform(text.begin(), text.end(), text.begin(), [](char c) {
         return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     });
     if (text.rfind("0x", 0) == 0) text.erase(0, 2);
+    return text;
+}
+
+}  // namespace
+
+std::optional<int32_t> fnPhaseCode(const std::string& phase) {
     // Optionally signed, at most 32 signed bits, the whole text.
-    const auto value = hexValue<int32_t>(text, kSigned);
+    return hexValue<int32_t>(phaseDigits(phase), kSigned);
+}
+
+FnPhaseDisplay decodeFnPhase(const std::string& phase) {
+    const auto value = fnPhaseCode(phase);
     if (!value) return {"Неизвестно", kBlack};
     for (const auto& entry : kPhases) {
         if (entry.value == *value) return {entry.text, entry.colour};
     }
-    return {"Неизвестная фаза (" + text + ")", kGrey};
+    return {"Неизвестная фаза (" + phaseDigits(phase) + ")", kGrey};
 }
 
 }  // namespace ts::app

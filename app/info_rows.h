@@ -66,5 +66,7 @@ struct FnPhaseDisplay {
 
 // The storage's phase code ("0x03", "3", "0X3", "f") as a text and colour.
 FnPhaseDisplay decodeFnPhase(const std::string& phase);
+// The same code as a number; none when it is not one.
+std::optional<int32_t> fnPhaseCode(const std::string& phase);
 
 }  // namespace ts::app

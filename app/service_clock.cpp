@@ -39,6 +39,10 @@ std::string displayTimeOf(const driver::DateTime& t) {
     return buf;
 }
 
+settings::WallTime wallTimeOf(const driver::DateTime& t) {
+    return wallTimeOf(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
+}
+
 driver::DateTime deviceTimeOf(settings::WallTime time) {
     const auto days = floor<std::chrono::days>(time);
     const year_month_day date(days);

@@ -22,6 +22,7 @@ settings::WallTime pcWallTime();
 // The device's time in the display layout, and a wall time as the device's.
 std::string displayTimeOf(const driver::DateTime& time);
 driver::DateTime deviceTimeOf(settings::WallTime time);
+settings::WallTime wallTimeOf(const driver::DateTime& time);
 
 // The colour of a CompareTimes status: 0 green (0, 128, 0), 1 red, 2 black.
 Rgb clockStatusColour(int status);

@@ -55,4 +55,6 @@ std::string doSynopsis() {
     return familySynopsis("do ОПЕРАЦИЯ [АРГУМЕНТ]", "смена, отчёты, принтер", doItems());
 }
 
+std::vector<std::string> doWords() { return itemNameList(doItems()); }
+
 }  // namespace ts::cli

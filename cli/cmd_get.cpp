@@ -70,4 +70,6 @@ std::string getSynopsis() {
     return familySynopsis("get ЭЛЕМЕНТ [N]", "прочитать с устройства (записи — JSON)", getItems());
 }
 
+std::vector<std::string> getWords() { return itemNameList(getItems()); }
+
 }  // namespace ts::cli

@@ -158,4 +158,6 @@ std::string setSynopsis() {
     return familySynopsis("set ЭЛЕМЕНТ АРГУМЕНТЫ", "записать настройку (JSON меняет только указанные поля)", setItems());
 }
 
+std::vector<std::string> setWords() { return itemNameList(setItems()); }
+
 }  // namespace ts::cli

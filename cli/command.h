@@ -12,7 +12,7 @@
 
 namespace ts::cli {
 
-enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitHealthWarning = 3, kExitHealthAlert = 4 };
 
 // The error kind of a target that cannot be used: nothing was sent, so it
 // is wrong usage, not a failure of the link.
@@ -20,6 +20,7 @@ inline constexpr int kTargetRefused = 4001;
 
 struct Options {
     std::string target;      // -t/--target, else $TALLYSCOPE_TARGET
+    std::vector<std::string> targets;  // every -t given, in order (health checks them all)
     int64_t timeoutMs = 3000;  // --timeout
     bool verbose = false;    // -v: the link's log lines on standard error
 };
@@ -48,6 +49,9 @@ struct Command {
     std::string name;      // first word on the command line
     std::string synopsis;  // shown in the usage text
     std::function<int(Context&, const std::vector<std::string>& args)> run;
+    // The words that may follow the name (items, operations, sub-commands):
+    // `help` and the shell completion list them.
+    std::vector<std::string> words;
 };
 
 // Every command, in the order the usage text lists them.

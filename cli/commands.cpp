@@ -8,10 +8,12 @@
 #include "cli/commands_get.h"
 #include "cli/commands_set.h"
 #include "cli/commands_do.h"
+#include "cli/commands_help.h"
 #include "cli/commands_register.h"
 #include "cli/commands_rnm.h"
 #include "cli/commands_settings.h"
 #include "cli/commands_profiles.h"
+#include "cli/commands_health.h"
 
 namespace ts::cli {
 
@@ -19,17 +21,19 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> table{
         {"raw", "raw КОМАНДА                    отправить текст команды и напечатать ответ", runRaw},
         {"info", "info                           сводка об устройстве, как на вкладке «Информация»", runInfo},
-        {"get", getSynopsis(), runGet},
-        {"set", setSynopsis(), runSet},
-        {"do", doSynopsis(), runDo},
+        {"get", getSynopsis(), runGet, getWords()},
+        {"set", setSynopsis(), runSet, setWords()},
+        {"do", doSynopsis(), runDo, doWords()},
         {"register", "register ЗАПРОС.json           регистрация ККТ; печатает ФД, ФП и отчет", runRegister},
         {"reregister", "reregister ЗАПРОС.json КОДЫ    перерегистрация с причинами (КОДЫ: 1,4); печатает ФД, ФП и отчет", runReregister},
         {"close-fn", "close-fn                       закрыть фискальный архив; печатает ФД, ФП и отчет", runCloseFn},
-        {"ofd", "ofd send [--all] | ofd ping АДРЕС:ПОРТ ФН  отправить неотправленные документы в ОФД; проверить ОФД", runOfd},
+        {"ofd", "ofd send [--all] | ofd ping АДРЕС:ПОРТ ФН  отправить неотправленные документы в ОФД; проверить ОФД", runOfd, {"send", "ping"}},
         {"rnm", "rnm НОМЕР ИНН ЗАВОДСКОЙ_НОМЕР  вычислить РНМ (без устройства)", runRnm},
         {"scan", "scan                           найти ККТ Orvek в локальной сети (MAC 00-22-00, порт 8200)", runScan},
-        {"settings", settingsSynopsis(), runSettings},
-        {"profiles", "profiles list | profiles clear сохранённые профили подключения (новые первыми); очистить их", runProfiles},
+        {"settings", settingsSynopsis(), runSettings, {"export", "diff", "apply"}},
+        {"health", healthSynopsis(), runHealth},
+        {"profiles", "profiles list | profiles clear сохранённые профили подключения (новые первыми); очистить их", runProfiles, {"list", "clear"}},
+        {"help", "help [КОМАНДА]                 справка по одной команде", runHelp},
     };
     return table;
 }

@@ -12,6 +12,12 @@ std::string itemNames(const std::vector<Item>& items) {
     return names;
 }
 
+std::vector<std::string> itemNameList(const std::vector<Item>& items) {
+    std::vector<std::string> names;
+    for (const auto& item : items) names.push_back(item.name);
+    return names;
+}
+
 std::function<Result<DeviceStep>(const std::vector<std::string>&)> always(DeviceStep step) {
     return [step = std::move(step)](const std::vector<std::string>&) -> Result<DeviceStep> { return step; };
 }

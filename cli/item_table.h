@@ -43,6 +43,7 @@ std::string familySynopsis(const std::string& head, const std::string& descripti
 
 // "model, version, ..." for messages and the usage text.
 std::string itemNames(const std::vector<Item>& items);
+std::vector<std::string> itemNameList(const std::vector<Item>& items);
 
 // Output helpers for the steps: a record as JSON, a value as plain text,
 // or nothing at all.

@@ -6,16 +6,10 @@
 
 #include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/commands_help.h"
+#include "common/version.h"
 
 namespace {
-
-void printUsage(std::ostream& out) {
-    out << "Использование: tallyscope-cli [-t|--target ЦЕЛЬ] [--timeout МС] [-v|--verbose] КОМАНДА [АРГУМЕНТЫ]\n"
-           "  ЦЕЛЬ: COM9:115200, /dev/ttyUSB0:115200, 192.168.1.50:8200, 192.168.1.50 (порт 8200),\n"
-           "        строка сохранённого профиля или SN<номер>; по умолчанию $TALLYSCOPE_TARGET\n"
-           "Команды:\n";
-    for (const auto& c : ts::cli::commands()) out << "  " << c.synopsis << "\n";
-}
 
 // Read like every other number argument, so "+500" means what it does there.
 bool parseTimeout(const std::string& text, int64_t& out) {
@@ -41,11 +35,16 @@ int main(int argc, char** argv) {
             printUsage(std::cout);
             return kExitOk;
         }
+        if (a == "--version") {
+            std::cout << ts::versionLine("tallyscope-cli");
+            return kExitOk;
+        }
         if (a == "-v" || a == "--verbose") {
             ctx.options.verbose = true;
         } else if (a == "-t" || a == "--target") {
             if (i + 1 >= args.size()) return ctx.usage(a + " ожидает значение");
             ctx.options.target = args[++i];
+            ctx.options.targets.push_back(args[i]);
         } else if (a == "--timeout") {
             if (i + 1 >= args.size() || !parseTimeout(args[i + 1], ctx.options.timeoutMs)) {
                 return ctx.usage("--timeout ожидает положительное число миллисекунд");

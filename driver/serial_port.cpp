@@ -7,11 +7,13 @@
 
 namespace ts::driver {
 
-Result<std::unique_ptr<SerialPort>> SerialPort::open(const std::string& name, int32_t baudRate) {
+Result<std::unique_ptr<SerialPort>> SerialPort::open(const std::string& name, int32_t baudRate,
+                                                     const std::string& lockDir) {
+    if (auto holder = lockFileHolder(name, lockDir)) return portBusyError(name, holder);
     std::unique_ptr<SerialPort> port(new SerialPort());
     asio::error_code ec;
     port->port_.open(name, ec);
-    if (ec) return Error("open " + name + ": " + ec.message());
+    if (ec) return portOpenError(name, ec.value(), ec.message());
     using asio::serial_port_base;
     const auto fail = [&](const char* what) {
         asio::error_code ignored;

@@ -9,6 +9,7 @@
 #include <asio.hpp>
 
 #include "common/error.h"
+#include "driver/port_access.h"
 
 namespace ts::driver {
 
@@ -16,7 +17,11 @@ class SerialPort {
 public:
     // Any name the platform has: COM9 on Windows; /dev/ttyUSB0, /dev/ttyS0 or a
     // pseudo-terminal on Linux. DTR and RTS are raised where the port has them.
-    static Result<std::unique_ptr<SerialPort>> open(const std::string& name, int32_t baudRate);
+    // A port whose lock file in `lockDir` names a running program is left
+    // alone; access refused or a busy port is said in words a user can act on
+    // (driver/port_access.h).
+    static Result<std::unique_ptr<SerialPort>> open(const std::string& name, int32_t baudRate,
+                                                    const std::string& lockDir = kSerialLockDir);
 
     Error write(const uint8_t* data, size_t size);
     // Drops whatever arrived and was not read yet.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "driver/answer_end.h"
 #include "driver/answer_records.h"
 #include "driver/command_support.h"
 #include "driver/date_time_text.h"
@@ -12,12 +13,17 @@
 #include "driver/tcp_exchange.h"
 #include "driver/text_encoding.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/xml_root.h"
 
 namespace {
 
 using namespace ts::driver;
 using ts::Result;
 using ts::fuzz::check;
+
+// Echoed device texts are cut, so an error message stays short whatever the
+// answer: four echoes of 200 characters of at most 4 bytes, and the words.
+constexpr size_t kErrorTextLimit = 4096;
 
 template <class... Records>
 void decodeEvery(const Bytes& answer) {
@@ -39,6 +45,22 @@ void checkEncodingRoundTrips(const Bytes& bytes, const std::string& text) {
         check(again.ok() && again.value() == text, "UTF-8 -> Windows-1251 -> UTF-8 changed the text");
     }
     check(utf8CharCount(text) <= text.size(), "more characters than bytes");
+}
+
+// The TCP link feeds the tracker each read as it comes.
+void checkAnswerEnd(const Bytes& answer, const std::string& text) {
+    RootTracker whole;
+    whole.feed(answer.data(), answer.size());
+    RootTracker bytewise;
+    ts::fuzz::checkRootEnd(
+        text, whole.rootClosed(),
+        [&bytewise](char c) {
+            const auto byte = static_cast<uint8_t>(c);
+            bytewise.feed(&byte, 1);
+            return bytewise.rootClosed();
+        },
+        "the link's answer tracker");
+    check(!answerComplete(answer) || whole.rootClosed(), "an answer complete with its root open");
 }
 
 void checkHex(const std::string& text) {
@@ -69,7 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 HeaderResp, OfdBeginResp, HexBlockResp, DocLocationResp, DocTypeResp>(answer);
     const ts::Error error = parseError(answer);
     check(error.failed(), "an answer read as a device error gave no error");
-    (void)answerComplete(answer);
+    check(error.message().size() <= kErrorTextLimit,
+          "a device error text of " + std::to_string(error.message().size()) + " bytes");
+    check(echoText(text).size() <= kEchoChars * 4 + 64, "an echoed text was not cut");
+    checkAnswerEnd(answer, text);
 
     checkEncodingRoundTrips(answer, text);
     checkHex(text);

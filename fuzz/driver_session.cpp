@@ -8,7 +8,7 @@
 // flag the last answer is streamed without end, and the link must give up
 // before kEndlessLimit bytes (its deadline is long enough for the stream to
 // get there); an error text stays under kErrorTextLimit bytes however long
-// the answer it reports.
+// the answer it reports, and is never empty.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -280,6 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "one operation sent more than " + std::to_string(kCommandLimit) + " commands");
     check(device.streamed() <= kEndlessLimit,
           "the link kept reading an endless answer past " + std::to_string(kEndlessLimit) + " bytes");
+    check(!error.failed() || !error.message().empty(), "a failure without a message");
     check(error.message().size() <= kErrorTextLimit,
           "an error text of " + std::to_string(error.message().size()) + " bytes: " +
               error.message().substr(0, 300) + "...");

@@ -2,13 +2,16 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <thread>
 
+#include "app/health_line.h"
 #include "app/info_rows.h"
+#include "app/service_clock.h"
 #include "gui/fonts.h"
 #include "gui/log.h"
 #include "gui/window_context.h"
@@ -24,6 +27,16 @@ QString displayText(const std::string& text) {
     QString shown = QString::fromStdString(text);
     shown.replace("\r\n", "\n");
     return shown;
+}
+
+void showHealth(QLabel* line, const QString& text, const QString& details, const QColor& colour) {
+    line->setText(text);
+    line->setToolTip(details);
+    line->setAccessibleName(text);
+    line->setAccessibleDescription(details);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    line->setPalette(palette);
 }
 
 QPushButton* button(const char* caption, const char* name) {
@@ -52,6 +65,11 @@ InfoTab::InfoTab(WindowContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ct
     infoText_->setFont(infoTextFont());
     infoText_->setMaximumHeight(kInfoTextMaxHeight);
     layout->addWidget(infoText_, 1);
+
+    healthLine_ = new QLabel;
+    healthLine_->setObjectName("healthLine");
+    healthLine_->setAccessibleName(QString::fromUtf8("Проверка ККТ"));
+    layout->addWidget(healthLine_);
 
     struct Operation {
         const char* caption;
@@ -90,10 +108,19 @@ void InfoTab::refreshInfo() {
     std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
     if (!device) return;
     ctx_.post([this] { infoText_->setPlainText(QString::fromUtf8(kLoading)); });
+    ctx_.post([this] {
+        showHealth(healthLine_, QString::fromUtf8(app::kHealthLineChecking), {}, palette().color(QPalette::WindowText));
+    });
     ctx_.runTask([this, device] {
         const app::InfoText info = app::readInfoText(*device);
         ctx_.post([this, text = info.text] { infoText_->setPlainText(displayText(text)); });
         if (info.unsentDocs) ctx_.setOfdCount(*info.unsentDocs);
+
+        const app::HealthReport health = app::checkHealth(*device, app::pcWallTime);
+        const app::Rgb c = app::healthLevelColour(health.worst());
+        ctx_.post([this, text = app::healthLineText(health), details = app::healthFindingsText(health), c] {
+            showHealth(healthLine_, QString::fromStdString(text), QString::fromStdString(details), QColor(c.r, c.g, c.b));
+        });
     });
 }
 

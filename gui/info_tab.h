@@ -8,6 +8,7 @@
 
 #include "driver/driver.h"
 
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -20,7 +21,8 @@ class InfoTab : public QWidget {
 public:
     explicit InfoTab(WindowContext& ctx, QWidget* parent = nullptr);
 
-    // Reads the summary of the current device into the text; any thread.
+    // Reads the summary of the current device into the text, then checks its
+    // health into the line below; any thread.
     void refreshInfo();
     // The text holds a summary or its error, not "Загрузка данных..." nor nothing.
     bool showsSummary() const;
@@ -35,6 +37,7 @@ private:
 
     WindowContext& ctx_;
     QPlainTextEdit* infoText_;
+    QLabel* healthLine_;  // the worst level and the number of findings; the list in its tooltip
 };
 
 }  // namespace ts::gui

@@ -11,7 +11,7 @@
 #include "app/reg_view_model.h"
 #include "app/reports.h"
 #include "driver/driver.h"
-#include "gui/reg_binder.h"
+#include "gui/form_binder.h"
 
 class QLabel;
 
@@ -51,7 +51,7 @@ private:
 
     WindowContext& ctx_;
     app::RegViewModel regViewModel_;
-    RegBinder regBinder_;
+    FormBinder regBinder_;
     QLabel* fnPhaseLabel_ = nullptr;
 };
 

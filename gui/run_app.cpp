@@ -1,18 +1,27 @@
 #include "gui/run_app.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLibraryInfo>
 #include <QPixmap>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTranslator>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "app/connection_profiles.h"
 #include "app/diagnostic_log.h"
+#include "common/version.h"
 #include "gui/fonts.h"
 #include "gui/info_tab.h"
 #include "gui/log_panel.h"
@@ -33,12 +42,62 @@ bool settled(const MainWindow& w, const StartOptions& o) {
     return w.infoTab().showsSummary();
 }
 
-QAbstractButton* buttonCaptioned(const MainWindow& w, const std::string& caption) {
-    const QString text = QString::fromStdString(caption);
-    for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
-        if (b->text() == text) return b;
+// The window's controls, and the open dialog's, named `name`; those shown first.
+template <class T>
+std::vector<T*> controlsNamed(const MainWindow& w, const QString& name) {
+    std::vector<T*> shown, hidden;
+    const QWidget* dialog = QApplication::activeModalWidget();
+    for (const QWidget* root : {dialog, static_cast<const QWidget*>(&w)}) {
+        if (root == nullptr) continue;
+        for (T* c : root->template findChildren<T*>()) {
+            if (c->accessibleName() != name && c->property("text").toString() != name) continue;
+            (c->isVisible() ? shown : hidden).push_back(c);
+        }
     }
-    return nullptr;
+    shown.insert(shown.end(), hidden.begin(), hidden.end());
+    return shown;
+}
+
+// A page tab titled `title`, chosen.
+bool chooseTab(const MainWindow& w, const QString& title) {
+    for (QTabWidget* tabs : w.findChildren<QTabWidget*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i) != title) continue;
+            tabs->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool setValue(QWidget* c, const QString& value) {
+    if (auto* edit = qobject_cast<QLineEdit*>(c)) {
+        edit->setText(value);
+    } else if (auto* combo = qobject_cast<QComboBox*>(c)) {
+        if (combo->findText(value) < 0) return false;
+        combo->setCurrentIndex(combo->findText(value));
+    } else if (auto* number = qobject_cast<QSpinBox*>(c)) {
+        number->setValue(value.toInt());
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(c)) {
+        view->setCurrentIndex(view->model()->index(value.toInt() - 1, 0));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Queued: a button that opens a modal dialog returns only when it closes.
+bool runStep(const MainWindow& w, const StartStep& step) {
+    const QString name = QString::fromStdString(step.name);
+    if (!step.value) {
+        const auto buttons = controlsNamed<QAbstractButton>(w, name);
+        if (!buttons.empty()) QTimer::singleShot(0, buttons.front(), &QAbstractButton::click);
+        return !buttons.empty() || chooseTab(w, name);
+    }
+    for (QWidget* c : controlsNamed<QWidget>(w, name)) {
+        if (setValue(c, QString::fromStdString(*step.value))) return true;
+    }
+    return false;
 }
 
 void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
@@ -48,11 +107,9 @@ void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
     QObject::connect(timer, &QTimer::timeout, &w, [&w, o, timer, started, pressed] {
         const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(20);
         if (!settled(w, o) && !late) return;
-        if (*pressed < o.press.size() && !late) {
-            QAbstractButton* b = buttonCaptioned(w, o.press[(*pressed)++]);
-            if (b == nullptr) std::cerr << "no button " << o.press[*pressed - 1] << "\n";
-            // Queued: a button that opens a modal dialog returns only when it closes.
-            if (b != nullptr) QTimer::singleShot(0, b, &QAbstractButton::click);
+        if (*pressed < o.steps.size() && !late) {
+            const StartStep& step = o.steps[(*pressed)++];
+            if (!runStep(w, step)) std::cerr << "no control " << step.name << "\n";
             return;
         }
         timer->stop();
@@ -67,6 +124,53 @@ void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
         });
     });
     timer->start(300);
+}
+
+// The options that take a value, so that a value is never read as an option.
+constexpr std::array<std::string_view, 5> kValueOptions{"--connect", "--tab", "--screenshot", "--press", "--set"};
+
+bool takesValue(std::string_view option) {
+    return std::find(kValueOptions.begin(), kValueOptions.end(), option) != kValueOptions.end();
+}
+
+void printUsage(std::ostream& out) {
+    out << "Использование: tallyscope [ПАРАМЕТР]...\n"
+           "Сервисная программа для онлайн-касс Orvek: состояние, регистрация, обмен с ОФД, настройки.\n"
+           "\n"
+           "Параметры:\n"
+           "      --connect ЦЕЛЬ     при запуске ввести ЦЕЛЬ и подключиться (COM9:115200,\n"
+           "                         /dev/ttyUSB0:115200, 192.168.1.50:8200, строка профиля)\n"
+           "      --tab 0|1|2        открыть вкладку: 0 «Информация», 1 «Регистрация», 2 «Сервис»\n"
+           "      --collapse-log     свернуть журнал\n"
+           "      --press НАДПИСЬ    когда окно готово, нажать кнопку, вкладку или флажок с этой\n"
+           "                         надписью (можно повторять: нажимаются по очереди)\n"
+           "      --set ИМЯ=ЗНАЧЕНИЕ когда окно готово, ввести ЗНАЧЕНИЕ в поле с этим именем\n"
+           "                         (по очереди с --press)\n"
+           "      --screenshot ФАЙЛ  когда окно готово, сохранить его снимок (или открытого\n"
+           "                         диалога) в ФАЙЛ и выйти\n"
+           "  -h, --help             показать эту справку и выйти\n"
+           "      --version          показать версию и выйти\n"
+           "\n"
+           "Принимаются и параметры Qt (-platform, -style и другие).\n"
+           "Подробнее: man tallyscope\n";
+}
+
+// --help and --version are answered before the window system is touched,
+// so they work without a display.
+std::optional<int> answerInfoOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "-h" || a == "--help") {
+            printUsage(std::cout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::cout << versionLine("tallyscope");
+            return 0;
+        }
+        if (takesValue(a)) ++i;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -87,7 +191,7 @@ std::optional<StartOptions> parseStartOptions(const std::vector<std::string>& ar
             o.collapseLog = true;
             continue;
         }
-        if (i + 1 >= args.size() || (a != "--connect" && a != "--tab" && a != "--screenshot" && a != "--press")) {
+        if (i + 1 >= args.size() || !takesValue(a)) {
             error = "неизвестный параметр или нет значения: " + a;
             return std::nullopt;
         }
@@ -95,7 +199,14 @@ std::optional<StartOptions> parseStartOptions(const std::vector<std::string>& ar
         if (a == "--connect") {
             o.connectTarget = value;
         } else if (a == "--press") {
-            o.press.push_back(value);
+            o.steps.push_back({value, std::nullopt});
+        } else if (a == "--set") {
+            const size_t eq = value.find('=');
+            if (eq == std::string::npos) {
+                error = "--set: ожидается ИМЯ=ЗНАЧЕНИЕ";
+                return std::nullopt;
+            }
+            o.steps.push_back({value.substr(0, eq), value.substr(eq + 1)});
         } else if (a == "--screenshot") {
             o.screenshotPath = value;
         } else if (value.size() == 1 && value[0] >= '0' && value[0] <= '2') {
@@ -109,15 +220,18 @@ std::optional<StartOptions> parseStartOptions(const std::vector<std::string>& ar
 }
 
 int RunApp(int argc, char** argv) {
+    if (const auto code = answerInfoOption(argc, argv)) return *code;
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    // Ties the window to tallyscope.desktop, and so to its icon, on Wayland.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tallyscope"));
     std::vector<std::string> args;
     for (const QString& a : app.arguments().mid(1)) args.push_back(a.toStdString());
     std::string error;
     const auto options = parseStartOptions(args, error);
     if (!options) {
-        std::cerr << error << "\n"
-                  << "Использование: tallyscope [--connect ЦЕЛЬ] [--tab 0|1|2] [--collapse-log] "
-                     "[--press КНОПКА]... [--screenshot ФАЙЛ.png]\n";
+        std::cerr << "tallyscope: " << error << "\n"
+                  << "Справка: tallyscope --help\n";
         return 2;
     }
 

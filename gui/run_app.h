@@ -10,15 +10,23 @@ class QTranslator;
 
 namespace ts::gui {
 
+// A control worked once the window has settled: clicked, or given a value.
+struct StartStep {
+    std::string name;                  // its caption, accessible name or tab title
+    std::optional<std::string> value;  // none: click it
+};
+
 // Optional start-up actions, handy for demonstrations and screenshots.
 struct StartOptions {
     std::string connectTarget;   // --connect TARGET: typed in and "Подключить" clicked
     int tab = 0;                 // --tab N: the page shown (0 "Информация")
     bool collapseLog = false;    // --collapse-log
     std::string screenshotPath;  // --screenshot FILE: save the window once settled, then close
-    // --press CAPTION (repeatable): buttons clicked in turn once settled,
-    // before the screenshot; a dialog they open is what the screenshot shows.
-    std::vector<std::string> press;
+    // In turn once settled, before the screenshot; a dialog they open is what
+    // the screenshot shows. --press NAME: a button or check box clicked, or a
+    // page tab chosen. --set NAME=VALUE: an edit's text, a combo's item, a
+    // number, or a table's row (from 1).
+    std::vector<StartStep> steps;
 };
 
 // Parses the arguments after the program name; an error text on a bad one.

@@ -1,5 +1,8 @@
 #include "gui/window_context.h"
 
+#include <chrono>
+#include <condition_variable>
+
 #include "gui/ui_poster.h"
 
 namespace ts::gui {
@@ -39,6 +42,34 @@ void WindowContext::runTask(std::function<void()> task) {
 
 void WindowContext::post(std::function<void()> fn) { poster_->post(std::move(fn)); }
 
+bool WindowContext::postAndWait(std::function<void()> fn) {
+    struct Done {
+        std::mutex mu;
+        std::condition_variable cv;
+        bool ran = false;
+        bool finished = false;
+    };
+    auto done = std::make_shared<Done>();
+    // Marks the wait over once the function has run or its post was dropped.
+    std::shared_ptr<void> finish(nullptr, [done](void*) {
+        std::lock_guard lock(done->mu);
+        done->finished = true;
+        done->cv.notify_all();
+    });
+    post([fn = std::move(fn), finish, done] {
+        fn();
+        std::lock_guard lock(done->mu);
+        done->ran = true;
+    });
+    finish.reset();
+    std::unique_lock lock(done->mu);
+    // A post still queued when the window closes never runs: stop waiting then.
+    while (!done->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return done->finished; })) {
+        if (closing_) return false;
+    }
+    return done->ran;
+}
+
 void WindowContext::onConnectionChanged(QObject* receiver, std::function<void(bool)> fn) {
     connect(this, &WindowContext::connectionChanged, receiver, [fn = std::move(fn)](bool connected) { fn(connected); });
 }
@@ -52,6 +83,7 @@ void WindowContext::onOfdCountChanged(QObject* receiver, std::function<void(int6
 }
 
 void WindowContext::shutDown() {
+    closing_ = true;
     poster_->detach();
     tasks_.waitForDone();
 }

@@ -45,6 +45,10 @@ public:
     // The same as a value that outlives the window safely (for callbacks the
     // window does not own, such as the monitor's).
     std::shared_ptr<UiPoster> poster() const { return poster_; }
+    // From a task: runs `fn` on the window thread and waits until it has
+    // returned (a message box closed). False, without waiting on, when the
+    // window goes away first.
+    bool postAndWait(std::function<void()> fn);
 
     // Message boxes and questions: window thread only.
     Dialogs& dialogs() { return *dialogs_; }
@@ -78,6 +82,7 @@ private:
     mutable std::mutex driverMu_;
     std::shared_ptr<driver::Driver> currentDriver_;
     std::atomic<int> pendingTasks_{0};
+    std::atomic<bool> closing_{false};
     QThreadPool tasks_;
 };
 

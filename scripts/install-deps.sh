@@ -29,6 +29,10 @@ PACKAGES=(
   dbus-daemon at-spi2-core python3-pyatspi
   # tests: network namespaces, serial helpers
   iproute2 socat procps
+  # benchmarks: wall time and peak memory of a run
+  time
+  # the Debian package: the 48 px icon, its dependencies, and its checks
+  librsvg2-bin dpkg-dev lintian desktop-file-utils man-db
 )
 
 missing=()

@@ -51,7 +51,7 @@ shot() {
 shot 01-start.png
 shot 02-information.png --connect "$target" --tab 0
 shot 03-registration.png --connect "$target" --tab 1
-shot 04-service.png --connect "$target" --tab 2
+shot 04-service.png --connect "$target" --tab 2 --press "Считать"
 shot 05-log-collapsed.png --connect "$target" --tab 0 --collapse-log
 
 # The registration page filled from a registered register, and its dialogs.
@@ -68,3 +68,12 @@ shot 07-reasons-dialog.png --connect "$target" --tab 1 --press "Считать �
 shot 08-rnm-dialog.png --connect "$target" --tab 1 --press "Считать из ККТ" --press "Вычислить (CRC)"
 shot 09-report-dialog.png --connect "$target" --tab 1 --press "Считать из ККТ" --press "Выбрать..." \
   --press "2 - Замена ОФД" --press "OK" --press "Перерегистрация"
+
+# The service page with two changes pending, their review, and a changed cliche line.
+service=(--connect "$target" --tab 2 --collapse-log --press "Считать")
+pending=(--set "Ширина=57мм" --set "Пояс=UTC+5 (Екб)")
+shot 10-service-pending.png "${service[@]}" "${pending[@]}"
+shot 11-diff-dialog.png "${service[@]}" "${pending[@]}" --press "Записать (2)"
+shot 12-service-cliche.png "${service[@]}" --press "Клише" --set "Строки клише=2" \
+  --set "Текст=Спасибо за покупку!" --set "Выравнивание=Центр" --press "Применить изменения строки" \
+  --set "Строки клише=4"

@@ -10,3 +10,6 @@ ctest --preset test -j "$(nproc)"
 cmake --preset tsan
 cmake --build --preset tsan -j "$(nproc)"
 ctest --preset tsan -j "$(nproc)"
+# Every parser fuzzed for a short, fixed time (clang, build/fuzz); a crash fails the run.
+./scripts/fuzz.sh --smoke
+./scripts/package.sh  # the Debian package: optimised build, contents, lintian, install and removal

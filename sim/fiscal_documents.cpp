@@ -178,6 +178,7 @@ void installFreshFn(Device& device, std::string serial) {
     s.fn.serial = std::move(serial);
     s.fn.phase = kPhaseReady;
     s.fn.lastFd = 0;
+    s.fn.flags = 0;
     s.fn.valid = deviceDate(addMonths(device.now(), 36));
     s.archive.clear();
     s.unsent.clear();

@@ -49,6 +49,7 @@ std::unique_ptr<Device> factoryDevice(const RegisterOptions& o) {
     d->factoryOfdPort = o.ofdPort;
     d->rebootDowntime = o.rebootDowntime;
     d->state.identity = o.identity;
+    if (!o.fnSerial.empty()) d->state.fn.serial = o.fnSerial;
     d->state.settings = factorySettings(o.ofdHost, o.ofdPort);
     d->state.headers = emptyHeaders();
     d->state.fn.valid = deviceDate(addMonths(d->now(), 36));
@@ -111,11 +112,15 @@ void SimRegister::powerLoss() {
 
 void SimRegister::addUnsentDocuments(int count) {
     std::lock_guard lock(mu_);
+    addUnsentLocked(count);
+    saveLocked();
+}
+
+void SimRegister::addUnsentLocked(int count) {
     for (int i = 0; i < count; ++i) {
         issueDocument(*device_, kDocReceipt, {{"ПРИХОД", "1054", "1"}, {"ИТОГ", "1020", "100.00"}});
     }
     device_->session.pendingPrint.clear();  // made while nobody was looking: nothing to print
-    saveLocked();
 }
 
 RegisterState SimRegister::state() const {

@@ -18,6 +18,8 @@ struct Device;
 
 struct RegisterOptions {
     Identity identity;
+    // The serial number of the FN the register comes with; empty: the factory's.
+    std::string fnSerial;
     // Where the factory OFD settings point (the simulated OFD of the program).
     std::string ofdHost = "127.0.0.1";
     int ofdPort = 7777;
@@ -56,12 +58,28 @@ public:
     // Adds `count` receipts the OFD has not confirmed yet.
     void addUnsentDocuments(int count);
 
+    // A register in service: registered as the registration tab does it,
+    // with an RNM that fits, unless it is past that phase already. The
+    // registration report then waits for the OFD like any document.
+    Error fiscalize();
+    // What time does to a register in service (register_aging.cpp). The
+    // oldest document waiting for the OFD was made `days` ago (a receipt is
+    // made first when none waits).
+    void ageOldestUnsent(int days);
+    // The FN's validity ends `days` after today (before it when negative).
+    void setFnDaysLeft(int days);
+    // The FN's warning flags, the bit set FLAG of its status reports.
+    void setFnFlags(unsigned flags);
+    // The clock runs `seconds` ahead of this computer's (behind when negative).
+    void skewClock(int64_t seconds);
+
     // For tests and the program.
     RegisterState state() const;
     std::vector<std::string> paperLines() const;
 
 private:
     void saveLocked();
+    void addUnsentLocked(int count);
 
     mutable std::mutex mu_;
     RegisterOptions options_;

@@ -6,7 +6,7 @@
 namespace ts::sim {
 namespace {
 
-std::string phaseText(int phase) { return ts::format("%X", phase); }
+std::string hexText(unsigned value) { return ts::format("%X", value); }
 
 std::string getModel(Device& d, const Command&) { return Answer().attr("DEV", d.state.identity.model).str(); }
 
@@ -106,10 +106,10 @@ std::string getFnStatus(Device& d, const Command&) {
     return Answer()
         .attr("FN", fn.serial)
         .attr("FFD", fn.ffd)
-        .attr("PHASE", phaseText(fn.phase))
+        .attr("PHASE", hexText(static_cast<unsigned>(fn.phase)))
         .attr("VALID", fn.valid)
         .attr("LAST", fn.lastFd)
-        .attr("FLAG", "0")
+        .attr("FLAG", hexText(fn.flags))
         .attr("EDITION", fn.edition)
         .attr("POWER", d.setting("POWER", "POWER"))
         .str();

@@ -15,7 +15,7 @@ constexpr std::size_t kMaxStateFileBytes = 64 << 20;
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Identity, model, firmware, serial, mac)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HeaderLine, text, form)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FnState, serial, ffd, phase, valid, edition, lastFd)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FnState, serial, ffd, phase, valid, edition, lastFd, flags)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Registration, attributes, elements, count)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ShiftState, number, open, receipts, incomeCount, incomeKopecks,
                                                 payoutCount, payoutKopecks, cashKopecks)

@@ -40,6 +40,7 @@ struct FnState {
     std::string valid;  // 2027-03-15; set when the FN is installed
     std::string edition = "ФН-1.2 36";
     int64_t lastFd = 0;
+    unsigned flags = 0;  // warning flags: urgent replacement, resources, memory, OFD time-out
 };
 
 // The registration exactly as GET REG='?' answers it.

@@ -1,37 +1,272 @@
 #include "sim/tcp_server.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <climits>
+#include <array>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/text.h"
-#include "driver/answer_end.h"
 #include "sim/answer_writer.h"
+#include "driver/answer_end.h"
 
 namespace ts::sim {
+namespace detail {
 namespace {
 
 using asio::ip::tcp;
 
-// Waits until the socket has something to read (data, its end or an error);
-// false when `limit` passed in silence.
-bool waitReadable(tcp::socket& socket, std::chrono::milliseconds limit) {
-    pollfd p{};
-    p.fd = socket.native_handle();
-    p.events = POLLIN;
-    const int ms = static_cast<int>(std::min<std::chrono::milliseconds::rep>(limit.count(), INT_MAX));
-    for (;;) {
-        const int ready = ::poll(&p, 1, ms);
-        if (ready >= 0 || errno != EINTR) return ready != 0;
-    }
-}
+// A long answer goes out in pieces with this pause between them.
+constexpr std::chrono::milliseconds kPiecePause{5};
+// Accepting failed for want of resources (descriptors): try again this soon.
+constexpr std::chrono::milliseconds kAcceptRetry{10};
+
+class Connection;
 
 }  // namespace
 
-TcpServer::TcpServer(CommandHandler& handler, LinkFaults& faults) : handler_(handler), faults_(faults) {}
+// What the connections of one server share. It lives as long as the server
+// or one of its connections, whichever is longer.
+class TcpListener : public std::enable_shared_from_this<TcpListener> {
+public:
+    TcpListener(asio::io_context& io, CommandHandler& commands, LinkFaults& linkFaults,
+                std::chrono::milliseconds silenceLimit)
+        : handler(commands), faults(linkFaults), idleLimit(silenceLimit), io_(io), acceptor_(asio::make_strand(io)),
+          retry_(acceptor_.get_executor()) {}
+
+    Error open(const tcp::endpoint& endpoint);
+    int port() const { return acceptor_.local_endpoint().port(); }
+    void startAccepting();
+    // Stops accepting and closes every connection; each ends on its own strand.
+    void close();
+    void waitUntilIdle();
+    void ended(Connection* connection);
+
+    CommandHandler& handler;
+    LinkFaults& faults;
+    const std::chrono::milliseconds idleLimit;
+    std::atomic<int> accepted{0};
+
+private:
+    void accept();
+    void onAccepted(const asio::error_code& ec, tcp::socket socket);
+
+    asio::io_context& io_;
+    tcp::acceptor acceptor_;
+    asio::steady_timer retry_;
+    std::mutex mu_;
+    std::condition_variable idle_;
+    int live_ = 0;  // the accepting loop and every open connection
+    bool closing_ = false;
+    std::map<Connection*, std::weak_ptr<Connection>> connections_;
+};
+
+namespace {
+
+// One command and its answer. Every step runs on the connection's strand;
+// after finish() the steps still queued see `finished_` and do nothing.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket socket, std::shared_ptr<TcpListener> listener)
+        : socket_(std::move(socket)), idle_(socket_.get_executor()), wait_(socket_.get_executor()),
+          listener_(std::move(listener)) {}
+    ~Connection() { listener_->ended(this); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void start() { readMore(); }
+    // From any thread: closes the connection on its strand.
+    void abort() {
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->finish(); });
+    }
+
+private:
+    void readMore() {
+        armIdle();
+        socket_.async_read_some(asio::buffer(buf_), [self = shared_from_this()](const asio::error_code& ec, size_t n) {
+            self->onRead(ec, n);
+        });
+    }
+
+    void onRead(const asio::error_code& ec, size_t n) {
+        if (finished_) return;
+        ++idleGeneration_;
+        if (ec || n == 0) return finish();
+        // 0x17 separates the blocks of a long command; one read may hold
+        // several blocks, so it is dropped wherever it is (XML text never
+        // carries it). One as the last byte read means more blocks follow.
+        const bool more = buf_[n - 1] == 0x17;
+        const size_t from = command_.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (buf_[i] != 0x17) command_.push_back(buf_[i]);
+        }
+        if (command_.size() > kMaxCommandBytes) return finish();
+        end_.feed(std::string_view(command_).substr(from));
+        if (more || !end_.rootClosed()) return readMore();
+
+        plan_ = planAnswer(listener_->handler, listener_->faults, command_);
+        after(plan_.delay, [this] {
+            if (plan_.silent) return drain();
+            writePiece(0);
+        });
+    }
+
+    // Runs `step` after `delay` on the strand, unless the connection ended.
+    template <class Step>
+    void after(std::chrono::milliseconds delay, Step step) {
+        wait_.expires_after(delay);
+        wait_.async_wait([self = shared_from_this(), step](const asio::error_code& ec) {
+            if (ec || self->finished_) return;
+            step();
+        });
+    }
+
+    void writePiece(size_t i) {
+        if (i >= plan_.pieces.size()) return finish();  // one command per connection, as the register does
+        asio::async_write(socket_, asio::buffer(plan_.pieces[i]),
+                          [self = shared_from_this(), i](const asio::error_code& ec, size_t) {
+                              if (self->finished_) return;
+                              if (ec || i + 1 == self->plan_.pieces.size()) return self->finish();
+                              self->after(kPiecePause, [raw = self.get(), i] { raw->writePiece(i + 1); });
+                          });
+    }
+
+    // A silenced command: keep the connection open and say nothing until the
+    // peer gives up or stays quiet for the idle limit.
+    void drain() {
+        armIdle();
+        socket_.async_read_some(asio::buffer(buf_), [self = shared_from_this()](const asio::error_code& ec, size_t) {
+            if (self->finished_) return;
+            ++self->idleGeneration_;
+            if (ec) return self->finish();
+            self->drain();
+        });
+    }
+
+    // The read that follows may wait at most the idle limit.
+    void armIdle() {
+        const unsigned generation = ++idleGeneration_;
+        idle_.expires_after(listener_->idleLimit);
+        idle_.async_wait([self = shared_from_this(), generation](const asio::error_code& ec) {
+            if (ec || self->finished_ || generation != self->idleGeneration_) return;
+            self->finish();
+        });
+    }
+
+    void finish() {
+        if (finished_) return;
+        finished_ = true;
+        asio::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+        idle_.cancel();
+        wait_.cancel();
+    }
+
+    tcp::socket socket_;
+    asio::steady_timer idle_;  // the idle limit of the pending read
+    asio::steady_timer wait_;  // the answer's delay, the pause between pieces
+    std::shared_ptr<TcpListener> listener_;
+    std::array<char, 1024> buf_{};
+    std::string command_;
+    driver::RootTracker end_;  // the command ends where its root element closes
+    PlannedAnswer plan_;
+    unsigned idleGeneration_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace
+
+Error TcpListener::open(const tcp::endpoint& endpoint) {
+    asio::error_code ec;
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        asio::error_code ignored;
+        acceptor_.close(ignored);
+        return Error(ec.message());
+    }
+    return {};
+}
+
+void TcpListener::startAccepting() {
+    {
+        std::lock_guard lock(mu_);
+        ++live_;
+    }
+    asio::post(acceptor_.get_executor(), [self = shared_from_this()] { self->accept(); });
+}
+
+void TcpListener::accept() {
+    acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](const asio::error_code& ec,
+                                                                               tcp::socket socket) {
+        self->onAccepted(ec, std::move(socket));
+    });
+}
+
+void TcpListener::onAccepted(const asio::error_code& ec, tcp::socket socket) {
+    std::shared_ptr<Connection> connection;
+    {
+        std::lock_guard lock(mu_);
+        if (closing_ || !acceptor_.is_open()) {
+            if (--live_ == 0) idle_.notify_all();
+            return;  // the socket, if any, closes with it
+        }
+        if (!ec) {
+            ++accepted;
+            ++live_;
+            connection = std::make_shared<Connection>(std::move(socket), shared_from_this());
+            connections_[connection.get()] = connection;
+        }
+    }
+    if (connection) {
+        connection->start();
+        accept();
+        return;
+    }
+    retry_.expires_after(kAcceptRetry);
+    retry_.async_wait([self = shared_from_this()](const asio::error_code&) { self->accept(); });
+}
+
+void TcpListener::close() {
+    std::vector<std::shared_ptr<Connection>> open;
+    {
+        std::lock_guard lock(mu_);
+        closing_ = true;
+        for (auto& [raw, weak] : connections_) {
+            if (auto c = weak.lock()) open.push_back(std::move(c));
+        }
+    }
+    for (auto& c : open) c->abort();
+    asio::post(acceptor_.get_executor(), [self = shared_from_this()] {
+        asio::error_code ignored;
+        self->acceptor_.close(ignored);
+        self->retry_.cancel();
+    });
+}
+
+void TcpListener::waitUntilIdle() {
+    std::unique_lock lock(mu_);
+    idle_.wait(lock, [this] { return live_ == 0; });
+}
+
+void TcpListener::ended(Connection* connection) {
+    std::lock_guard lock(mu_);
+    connections_.erase(connection);
+    if (--live_ == 0) idle_.notify_all();
+}
+
+}  // namespace detail
+
+TcpServer::TcpServer(CommandHandler& handler, LinkFaults& faults)
+    : TcpServer(handler, faults, std::make_shared<ServerLoop>()) {}
+
+TcpServer::TcpServer(CommandHandler& handler, LinkFaults& faults, std::shared_ptr<ServerLoop> loop)
+    : handler_(handler), faults_(faults), loop_(std::move(loop)) {}
 
 TcpServer::~TcpServer() { stop(); }
 
@@ -39,107 +274,21 @@ Error TcpServer::start(const std::string& host, int port) {
     asio::error_code ec;
     const auto address = asio::ip::make_address(host, ec);
     if (ec) return Error("неверный адрес " + host + ": " + ec.message());
-    const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-    acceptor_.open(endpoint.protocol(), ec);
-    if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec) acceptor_.bind(endpoint, ec);
-    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) return Error("listen " + joinHostPort(host, port) + ": " + ec.message());
-    port_ = acceptor_.local_endpoint().port();
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    auto listener = std::make_shared<detail::TcpListener>(loop_->io(), handler_, faults_, idleLimit_);
+    const asio::ip::tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    if (Error err = listener->open(endpoint)) return Error("listen " + joinHostPort(host, port) + ": " + err.message());
+    port_ = listener->port();
+    listener_ = std::move(listener);
+    listener_->startAccepting();
     return {};
 }
 
 void TcpServer::stop() {
-    if (stopping_.exchange(true)) return;
-    acceptWaker_.wake();
-    if (acceptThread_.joinable()) acceptThread_.join();
-    asio::error_code ec;
-    acceptor_.close(ec);
-    std::list<Worker> workers;
-    {
-        std::lock_guard lock(workersMu_);
-        for (const int handle : openHandles_) ::shutdown(handle, SHUT_RDWR);
-        workers.swap(workers_);
-    }
-    for (auto& w : workers) w.thread.join();
+    if (!listener_) return;
+    listener_->close();
+    listener_->waitUntilIdle();
 }
 
-void TcpServer::acceptLoop() {
-    while (!stopping_) {
-        tcp::socket socket(io_);
-        if (!acceptWaker_.accept(acceptor_, socket)) return;
-        ++connections_;
-        std::lock_guard lock(workersMu_);
-        reapFinishedLocked();
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        std::thread t([this, done, s = std::move(socket)]() mutable {
-            serve(std::move(s));
-            *done = true;
-        });
-        workers_.push_back(Worker{std::move(t), done});
-    }
-}
-
-// A long-running register serves thousands of connections: join the
-// threads that are done so they do not pile up.
-void TcpServer::reapFinishedLocked() {
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if (*it->done) {
-            it->thread.join();
-            it = workers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void TcpServer::serve(tcp::socket socket) {
-    const int handle = socket.native_handle();
-    {
-        std::lock_guard lock(workersMu_);
-        // stop() has already shut the open connections down: do not start.
-        if (stopping_) return;
-        openHandles_.insert(handle);
-    }
-    asio::error_code ec;
-    std::string command;
-    driver::RootTracker root;  // the command ends where its root element closes
-    char buf[1024];
-    while (!stopping_ && waitReadable(socket, idleLimit_)) {
-        const size_t n = socket.read_some(asio::buffer(buf), ec);
-        if (ec) break;
-        // 0x17 separates the blocks of a long command; one read may hold
-        // several blocks, so it is dropped wherever it is (XML text never
-        // carries it). One as the last byte read means more blocks follow.
-        const bool more = buf[n - 1] == 0x17;
-        const size_t from = command.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (buf[i] != 0x17) command.push_back(buf[i]);
-        }
-        if (command.size() > kMaxCommandBytes) break;
-        root.feed(std::string_view(command).substr(from));
-        if (more || !root.rootClosed()) continue;
-
-        const PlannedAnswer plan = planAnswer(handler_, faults_, command);
-        if (plan.delay.count() > 0) std::this_thread::sleep_for(plan.delay);
-        if (plan.silent) {
-            // Keep the connection open and say nothing until the peer gives up.
-            while (!stopping_ && !ec && waitReadable(socket, idleLimit_)) socket.read_some(asio::buffer(buf), ec);
-            break;
-        }
-        for (size_t i = 0; i < plan.pieces.size() && !ec; ++i) {
-            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            asio::write(socket, asio::buffer(plan.pieces[i]), ec);
-        }
-        break;  // one command per connection, as the register does
-    }
-    {
-        std::lock_guard lock(workersMu_);
-        openHandles_.erase(handle);
-    }
-    socket.shutdown(tcp::socket::shutdown_both, ec);
-    socket.close(ec);
-}
+int TcpServer::connectionCount() const { return listener_ ? listener_->accepted.load() : 0; }
 
 }  // namespace ts::sim

@@ -439,7 +439,9 @@ TEST(ProfilesFolder, Choice) {
         {"Temp in the path", {"", std::string("C:/Users/u/AppData/Local/Temp/x/ts.exe"), std::string("/home/u"), true, ""}, "/home/u"},
         {"lower-case temp is not Temp", {"", std::string("/tmp/x/ts"), std::string("/home/u"), true, ""}, "/tmp/x"},
         {"scratch build", {"", std::string("/b/CMakeFiles/CMakeScratch/ts"), std::string("/w"), true, ""}, "/w"},
-        {"folder not writable", {"", std::string("/usr/bin/tallyscope"), std::string("/w"), false, "/home/u/.config/tallyscope"}, "/home/u/.config/tallyscope"},
+        {"folder not writable", {"", std::string("/opt/ts/tallyscope"), std::string("/w"), false, "/home/u/.config/tallyscope"}, "/home/u/.config/tallyscope"},
+        {"installed, run by root", {"", std::string("/usr/bin/tallyscope"), std::string("/w"), true, "/root/.config/tallyscope"}, "/root/.config/tallyscope"},
+        {"installed locally", {"", std::string("/usr/local/bin/tallyscope"), std::string("/w"), true, "/home/u/.config/tallyscope"}, "/home/u/.config/tallyscope"},
         {"no path", {"", Error("no /proc"), std::string("/w"), true, ""}, "."},
         {"Temp without working folder", {"", std::string("/Temp/ts"), Error("gone"), true, ""}, "."},
     };

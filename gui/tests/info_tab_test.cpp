@@ -119,6 +119,50 @@ TEST_F(InfoTab, PowerIndicatorTurnsRedAfterARestartAndGreenWhenTheFlagIsBack) {
     EXPECT_EQ(powerIndicator()->toolTip().toStdString(), "Питание в норме");
 }
 
+// The check's line under the summary: the worst level, how many findings,
+// the whole list in its tooltip; the summary itself stays as it was.
+TEST_F(InfoTab, HealthLineShowsTheWorstLevelAndListsEveryFinding) {
+    register_.setFnFlags(0x1);
+    register_.setFnDaysLeft(3);
+    connectTo(target());
+    QLabel* line = named<QLabel>(*window_, "healthLine");
+    const auto colour = [&] { return line->palette().color(QPalette::WindowText); };
+    const auto checked = [&] { return line->text().startsWith(QString::fromUtf8("Проверка ККТ: ")); };
+    ASSERT_TRUE(waitFor(checked)) << line->text().toStdString();
+
+    // Registered nowhere, an FN ending in three days asking to be replaced.
+    EXPECT_EQ(line->text().toStdString(), "Проверка ККТ: тревога (замечаний: 3 из 7)");
+    EXPECT_EQ(colour(), QColor(255, 0, 0));
+    const std::string tip = line->toolTip().toStdString();
+    for (const char* finding : {"тревога: Срок действия ФН до ", "внимание: Фаза ФН: Готов к фискализации (1)",
+                                "тревога: Срочная замена ФН (0x1)", "норма: Смена №0 закрыта (0)"}) {
+        EXPECT_NE(tip.find(finding), std::string::npos) << finding << " in\n" << tip;
+    }
+    EXPECT_EQ(std::count(tip.begin(), tip.end(), '\n'), 6) << tip;
+    EXPECT_EQ(line->accessibleName(), line->text());
+    EXPECT_EQ(line->accessibleDescription(), line->toolTip());
+
+    // Between the summary and the quick operations.
+    const auto top = [&](QWidget* w) { return w->mapTo(window_.get(), QPoint(0, 0)).y(); };
+    EXPECT_GE(top(line), top(infoText()) + infoText()->height());
+    EXPECT_LE(top(line) + line->height(), top(printXBtn()));
+
+    // The summary is the information tab's own, untouched.
+    const auto lines = textLines(infoText());
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[0], row("Модель ККТ", 35, "Orvek-01Ф"));
+    EXPECT_EQ(lines[12], row("Неотправленных ФД", 35, "0"));
+
+    // Put right and registered: "Обновить данные" checks again.
+    register_.setFnFlags(0);
+    register_.setFnDaysLeft(400);
+    ASSERT_FALSE(register_.fiscalize());
+    refreshBtn()->click();
+    ASSERT_TRUE(waitFor([&] { return line->text() == QString::fromUtf8("Проверка ККТ: норма (проверок: 7)"); }))
+        << line->text().toStdString();
+    EXPECT_EQ(colour(), QColor(0, 128, 0));
+}
+
 TEST_F(InfoTab, NothingHappensWithoutADevice) {
     refreshBtn()->click();
     printXBtn()->click();

@@ -37,20 +37,6 @@ T* byName(const QWidget& root, const QString& name) {
     return nullptr;
 }
 
-// Runs `fn` on the first modal dialog titled `title`, once it is open.
-void whenDialog(const QString& title, std::function<void(QDialog&)> fn) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, title, fn] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || dialog->windowTitle() != title) return;
-        timer->stop();
-        timer->deleteLater();
-        fn(*dialog);
-    });
-    timer->start();
-}
-
 class RegistrationTabTest : public WindowTest {
 protected:
     RegistrationTab& tab() const {

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,20 @@ bool waitFor(Condition condition, std::chrono::seconds limit = std::chrono::seco
     return testsupport::eventually(condition, limit, [] { QApplication::processEvents(QEventLoop::AllEvents, 10); });
 }
 
+// Runs `fn` on the first modal dialog titled `title`, once it is open.
+inline void whenDialog(const QString& title, std::function<void(QDialog&)> fn) {
+    auto* timer = new QTimer(QCoreApplication::instance());  // gone with the application if no dialog comes
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, title, fn] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialog->windowTitle() != title) return;
+        timer->stop();
+        timer->deleteLater();
+        fn(*dialog);
+    });
+    timer->start();
+}
+
 inline std::vector<std::string> textLines(const QPlainTextEdit* edit) {
     std::vector<std::string> lines;
     for (const QString& l : edit->toPlainText().split('\n')) lines.push_back(l.toStdString());
@@ -234,6 +250,7 @@ protected:
     testsupport::LoopbackRegister loopback_;
     sim::SimRegister& register_ = loopback_.reg;
     sim::TcpServer& server_ = loopback_.server;
+    sim::LinkFaults& faults_ = loopback_.faults;
     std::shared_ptr<RecordingDialogs> dialogs_ = std::make_shared<RecordingDialogs>();
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<driver::OrvekDriver> side_;

@@ -8,12 +8,15 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "common/text.h"
+#include "common/version.h"
 #include "sim/link_faults.h"
 #include "sim/ofd_server.h"
 #include "sim/pty_server.h"
 #include "sim/register.h"
-#include "sim/tcp_server.h"
+#include "sim/register_fleet.h"
 
 namespace {
 
@@ -23,14 +26,20 @@ void onStop(int) { stopRequested = 1; }
 void onPowerLoss(int) { powerLossRequested = 1; }
 
 void usage(std::ostream& out) {
-    out << "Использование: tallyscope-sim [параметры]\n"
+    out << "Использование: tallyscope-sim [ПАРАМЕТР]...\n"
+           "Имитатор ККТ Orvek (TCP и псевдотерминал) со встроенным имитатором ОФД.\n"
+           "\n"
+           "Параметры:\n"
            "  --listen HOST:PORT          адрес TCP (по умолчанию 127.0.0.1:8200)\n"
+           "  --count N                   N регистраторов на портах PORT, PORT+1, ... (при PORT 0 —\n"
+           "                              на свободных портах подряд), у каждого свой заводской номер и ФН\n"
            "  --no-tcp                    не слушать TCP\n"
            "  --pty                       создать псевдотерминал и напечатать его путь\n"
            "  --framed-answers            отвечать по псевдотерминалу в кадре (STX, длина, ...)\n"
            "  --ofd HOST:PORT             адрес встроенного ОФД (по умолчанию 127.0.0.1:7777)\n"
            "  --no-ofd                    не запускать встроенный ОФД\n"
            "  --state FILE                хранить состояние ККТ в файле JSON\n"
+           "                              (при --count больше 1 — папка, файл на каждый регистратор)\n"
            "  --paper FILE                печатать чековую ленту в текстовый файл\n"
            "  --unsent N                  добавить N неотправленных документов при запуске\n"
            "  --fail PREFIX:NO            отвечать ошибкой NO на команды, начинающиеся с PREFIX\n"
@@ -38,7 +47,17 @@ void usage(std::ostream& out) {
            "  --power-loss-after SECONDS  сбросить флаг питания через SECONDS секунд (также SIGUSR1)\n"
            "  --reboot-downtime MS        после команды перезагрузки не отвечать MS миллисекунд\n"
            "                              (по умолчанию 3000)\n"
-           "  -h, --help                  эта справка\n";
+           "  --registered                зарегистрировать ККТ при запуске (если ещё не)\n"
+           "Для проверки состояния; @СПИСОК (1,3-5) — только эти регистраторы, без него — все:\n"
+           "  --unsent-age DAYS[@СПИСОК]  первый неотправленный документ сделан DAYS дней назад\n"
+           "  --fn-days-left DAYS[@СПИСОК] срок действия ФН кончается через DAYS дней\n"
+           "  --fn-flags HEX[@СПИСОК]     флаги предупреждения ФН (1 срочная замена, 2 ресурс,\n"
+           "                              4 память 90 %, 8 время ответа ОФД)\n"
+           "  --clock-skew SECONDS[@СПИСОК] часы ККТ впереди (меньше 0 — позади) компьютера\n"
+           "  -h, --help                  показать эту справку и выйти\n"
+           "      --version               показать версию и выйти\n"
+           "\n"
+           "Подробнее: man tallyscope-sim\n";
 }
 
 // A listening address; port 0 takes any free port.
@@ -63,6 +82,78 @@ struct Failure {
     int errorNo;
 };
 
+// One of the options that age a register, and the registers it applies to.
+struct AgingOption {
+    const char* name;
+    bool hex;            // the value is a hexadecimal bit set
+    int64_t lowest, highest;
+    void (*apply)(ts::sim::SimRegister& reg, int64_t value);
+};
+
+const AgingOption kAgingOptions[] = {
+    {"--unsent-age", false, 0, 36500, [](ts::sim::SimRegister& r, int64_t v) { r.ageOldestUnsent(static_cast<int>(v)); }},
+    {"--fn-days-left", false, -36500, 36500, [](ts::sim::SimRegister& r, int64_t v) { r.setFnDaysLeft(static_cast<int>(v)); }},
+    {"--fn-flags", true, 0, 0xFF, [](ts::sim::SimRegister& r, int64_t v) { r.setFnFlags(static_cast<unsigned>(v)); }},
+    {"--clock-skew", false, -3155760000, 3155760000, [](ts::sim::SimRegister& r, int64_t v) { r.skewClock(v); }},
+};
+
+struct Aging {
+    const AgingOption* option;
+    int64_t value;
+    std::vector<std::pair<long, long>> registers;  // numbered from 1; empty: every one
+    bool covers(long number) const {
+        if (registers.empty()) return true;
+        for (const auto& [from, to] : registers) {
+            if (number >= from && number <= to) return true;
+        }
+        return false;
+    }
+};
+
+const AgingOption* agingOption(const std::string& name) {
+    for (const AgingOption& o : kAgingOptions) {
+        if (name == o.name) return &o;
+    }
+    return nullptr;
+}
+
+// "1,3-5" → {1,1}, {3,5}; nothing on anything else.
+std::optional<std::vector<std::pair<long, long>>> parseRegisterList(const std::string& text) {
+    std::vector<std::pair<long, long>> ranges;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const size_t dash = item.find('-');
+        const auto from = ts::decimalValue<long>(item.substr(0, dash));
+        const auto to = dash == std::string::npos ? from : ts::decimalValue<long>(item.substr(dash + 1));
+        if (!from || !to || *from < 1 || *to < *from) return std::nullopt;
+        ranges.emplace_back(*from, *to);
+        if (comma == std::string::npos) return ranges;
+        start = comma + 1;
+    }
+}
+
+// "DAYS@LIST": the value read by the option's rule, the list optional.
+std::optional<Aging> parseAging(const AgingOption& option, const std::string& text) {
+    const size_t at = text.find('@');
+    const std::string valueText = text.substr(0, at);
+    std::optional<int64_t> value;
+    if (option.hex) {
+        value = ts::hexValue<int64_t>(valueText, ts::NumberForm{.minus = false, .hexPrefix = true});
+    } else {
+        value = ts::decimalValue<int64_t>(valueText, ts::kSigned);
+    }
+    if (!value || *value < option.lowest || *value > option.highest) return std::nullopt;
+    Aging aging{&option, *value, {}};
+    if (at != std::string::npos) {
+        auto list = parseRegisterList(text.substr(at + 1));
+        if (!list) return std::nullopt;
+        aging.registers = std::move(*list);
+    }
+    return aging;
+}
+
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8200;
@@ -72,6 +163,9 @@ struct Options {
     bool ofd = true;
     std::string statePath, paperPath;
     long unsent = 0;
+    long count = 1;
+    bool registered = false;
+    std::vector<Aging> aging;
     std::vector<Failure> failures;
     long delayMs = 0;
     long rebootDowntimeMs = 3000;
@@ -96,8 +190,13 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             o.framed = true;
         } else if (a == "--no-ofd") {
             o.ofd = false;
+        } else if (a == "--registered") {
+            o.registered = true;
         } else if (a == "-h" || a == "--help") {
             usage(std::cout);
+            return 0;
+        } else if (a == "--version") {
+            std::cout << ts::versionLine("tallyscope-sim");
             return 0;
         } else if (!hasValue) {
             return bad("неизвестный параметр или нет значения: " + a);
@@ -116,6 +215,14 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             if (a == "--delay") o.delayMs = *n;
             if (a == "--power-loss-after") o.powerLossAfter = *n;
             if (a == "--reboot-downtime") o.rebootDowntimeMs = *n;
+        } else if (a == "--count") {
+            const auto n = parseCount(args[++i]);
+            if (!n || *n < 1 || *n > 10000) return bad("--count: ожидается число от 1 до 10000, получено \"" + args[i] + "\"");
+            o.count = *n;
+        } else if (const AgingOption* option = agingOption(a)) {
+            auto aging = parseAging(*option, args[++i]);
+            if (!aging) return bad(a + ": неверное значение \"" + args[i] + "\"");
+            o.aging.push_back(std::move(*aging));
         } else if (a == "--fail") {
             const std::string& failure = args[++i];
             const auto colon = failure.rfind(':');
@@ -126,7 +233,23 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             return bad("неизвестный параметр: " + a);
         }
     }
+    if (o.count > 1 && (o.pty || !o.paperPath.empty())) return bad("--pty и --paper — только для одного регистратора");
+    if (o.tcp && o.port != 0 && o.port + o.count - 1 > 65535) return bad("--count: порты выходят за 65535");
+    for (const Aging& aging : o.aging) {
+        for (const auto& range : aging.registers) {
+            if (range.second > o.count) return bad(std::string(aging.option->name) + ": нет регистратора " + std::to_string(range.second));
+        }
+    }
     return std::nullopt;
+}
+
+// A thousand registers listen on a thousand sockets, and their clients add
+// as many: the soft limit of open files goes up to the hard one.
+void allowManyFiles() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &limit);  // the default limit still serves a few hundred
 }
 
 }  // namespace
@@ -134,23 +257,35 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
 int main(int argc, char** argv) {
     Options o;
     if (auto exit = parseOptions(std::vector<std::string>(argv + 1, argv + argc), o)) return *exit;
+    if (o.count > 1) allowManyFiles();
 
     ts::sim::RegisterOptions ro;
     ro.ofdHost = o.ofdHost;
     ro.ofdPort = o.ofdPort;
-    ro.statePath = o.statePath;
     ro.paperPath = o.paperPath;
     ro.rebootDowntime = std::chrono::milliseconds(o.rebootDowntimeMs);
-    ts::sim::SimRegister reg(ro);
-    if (ts::Error err = reg.restore()) {
+    // One register keeps its state in the file named; many, in that folder.
+    if (o.count == 1) ro.statePath = o.statePath;
+    ts::sim::RegisterFleet fleet(static_cast<int>(o.count), ro, o.count == 1 ? "" : o.statePath);
+    if (ts::Error err = fleet.restore()) {
         std::cerr << err.message() << "\n";
         return 1;
     }
-    if (o.unsent > 0) reg.addUnsentDocuments(static_cast<int>(o.unsent));
-    for (const Failure& f : o.failures) reg.failCommands(f.prefix, f.errorNo);
-
-    ts::sim::LinkFaults faults;
-    faults.setDelay(std::chrono::milliseconds(o.delayMs));
+    for (size_t i = 0; i < fleet.size(); ++i) {
+        ts::sim::SimRegister& reg = fleet.at(i).reg;
+        if (o.registered) {
+            if (ts::Error err = reg.fiscalize()) {
+                std::cerr << err.message() << "\n";
+                return 1;
+            }
+        }
+        if (o.unsent > 0) reg.addUnsentDocuments(static_cast<int>(o.unsent));
+        for (const Failure& f : o.failures) reg.failCommands(f.prefix, f.errorNo);
+        for (const Aging& aging : o.aging) {
+            if (aging.covers(static_cast<long>(i) + 1)) aging.option->apply(reg, aging.value);
+        }
+        fleet.at(i).faults.setDelay(std::chrono::milliseconds(o.delayMs));
+    }
 
     ts::sim::SimOfdServer ofdServer(o.ofdHost, static_cast<std::uint16_t>(o.ofdPort));
     if (o.ofd) {
@@ -160,16 +295,25 @@ int main(int argc, char** argv) {
         }
         std::cout << "ОФД слушает " << ofdServer.address() << std::endl;
     }
-    ts::sim::TcpServer tcpServer(reg, faults);
-    ts::sim::PtyServer ptyServer(reg, faults);
+    ts::sim::PtyServer ptyServer(fleet.at(0).reg, fleet.at(0).faults);
     if (o.tcp) {
-        if (ts::Error err = tcpServer.start(o.host, o.port)) {
+        if (ts::Error err = fleet.start(o.host, o.port)) {
             std::cerr << err.message() << "\n";
             return 1;
         }
-        std::cout << "Регистратор слушает TCP " << ts::joinHostPort(o.host, tcpServer.port()) << std::endl;
-        std::cout << "Попробуйте: tallyscope-cli -t " << ts::joinHostPort(o.host, tcpServer.port()) << " info"
-                  << std::endl;
+        const int first = fleet.firstPort();
+        if (o.count == 1) {
+            std::cout << "Регистратор слушает TCP " << ts::joinHostPort(o.host, first) << std::endl;
+            std::cout << "Попробуйте: tallyscope-cli -t " << ts::joinHostPort(o.host, first) << " info" << std::endl;
+        } else {
+            const int last = first + static_cast<int>(o.count) - 1;
+            std::cout << "Регистраторы (" << o.count << ") слушают TCP " << ts::joinHostPort(o.host, first) << " … "
+                      << ts::joinHostPort(o.host, last) << std::endl;
+            std::string prefix = ts::joinHostPort(o.host, 0);  // "127.0.0.1:" before each port
+            prefix.pop_back();
+            std::cout << "Попробуйте: for p in $(seq " << first << " " << last << "); do echo " << prefix
+                      << "$p; done > fleet.txt; tallyscope-cli health -T fleet.txt" << std::endl;
+        }
     }
     if (o.pty) {
         if (ts::Error err = ptyServer.start(o.framed)) {
@@ -192,11 +336,11 @@ int main(int argc, char** argv) {
         if (powerLossRequested || due) {
             powerLossRequested = 0;
             scheduledLossDone = scheduledLossDone || due;
-            reg.powerLoss();
+            for (size_t i = 0; i < fleet.size(); ++i) fleet.at(i).reg.powerLoss();
             std::cout << "Сбой питания: флаг питания сброшен" << std::endl;
         }
     }
-    tcpServer.stop();
+    fleet.stop();
     ptyServer.stop();
     ofdServer.stop();
     return 0;

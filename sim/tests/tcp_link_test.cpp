@@ -5,6 +5,8 @@
 #include <poll.h>
 
 #include <chrono>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,7 @@
 #include "sim/link_faults.h"
 #include "sim/register.h"
 #include "sim/tcp_server.h"
+#include "testsupport/recording_handler.h"
 
 namespace ts::sim::test {
 namespace {
@@ -114,6 +117,47 @@ TEST_F(RegisterTcpLink, SilentClientsAreDisconnectedSlowOnesAreServed) {
         const auto answer = client.readUntilClosed(20s);
         ASSERT_TRUE(answer) << "an idle connection is still open";
         EXPECT_EQ(!answer->empty(), c.answered) << *answer;
+    }
+}
+
+// The threads of this process, as the kernel counts them.
+int threadCount() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    }
+    return -1;
+}
+
+// Answers held back by a delay wait on timers: however many wait, no thread
+// is taken for them, and stopping the register does not wait them out.
+TEST(RegisterTcpLinkLoop, DelayedAnswersHoldNoThreadAndStopDoesNotWaitForThem) {
+    SimRegister reg;
+    testsupport::RecordingHandler recorder([&](const std::string& c) { return reg.handle(c); });
+    LinkFaults faults;
+    faults.setDelay(std::chrono::hours(1));
+    TcpServer server(recorder, faults);
+    ASSERT_FALSE(server.start("127.0.0.1", 0));
+
+    const int threadsBefore = threadCount();
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 200; ++i) {
+        clients.push_back(std::make_unique<RawClient>(server.port()));
+        ASSERT_TRUE(clients.back()->write("<GET DEV='?'/>"));
+    }
+    // The register handles a command as it arrives; only the answer waits.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (recorder.commands().size() < clients.size() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(recorder.commands().size(), clients.size());
+    EXPECT_EQ(threadCount(), threadsBefore);
+
+    server.stop();
+    for (auto& client : clients) {
+        const auto answer = client->readUntilClosed(20s);
+        ASSERT_TRUE(answer) << "a connection outlived stop()";
+        EXPECT_EQ(*answer, "");
     }
 }
 

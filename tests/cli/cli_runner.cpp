@@ -15,13 +15,21 @@ extern char** environ;
 
 namespace ts::clitest {
 
-CliRun runCli(const std::vector<std::string>& args) {
+CliRun runCli(const std::vector<std::string>& args) { return runCliVia({}, args); }
+
+CliRun runCliVia(const std::vector<std::string>& launcher, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = launcher;
+    argv.push_back(TALLYSCOPE_CLI_PATH);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv);
+}
+
+CliRun runProgram(const std::vector<std::string>& programArgs) {
     CliRun run;
     testsupport::TempDir dir;
     const std::string outPath = dir.path() + "/out", errPath = dir.path() + "/err";
 
-    std::vector<std::string> argStore{TALLYSCOPE_CLI_PATH};
-    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<std::string> argStore = programArgs;
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);

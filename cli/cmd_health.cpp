@@ -1,0 +1,154 @@
+// health: each register's risks (unsent documents, FN validity, phase and
+// flags, shift, clock, power flag), for targets given with -t or listed in a
+// file, up to --jobs registers at once. Exit status by the worst level found.
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "app/health_fleet.h"
+#include "app/service_clock.h"
+#include "cli/arguments.h"
+#include "cli/command.h"
+#include "cli/commands_health.h"
+#include "cli/health_output.h"
+#include "common/text.h"
+
+namespace ts::cli {
+namespace {
+
+constexpr int64_t kDefaultJobs = 16;
+constexpr int64_t kMaxJobs = 1024;
+
+struct Format {
+    const char* name;
+    std::string (*print)(const std::vector<CheckedRegister>&);
+};
+
+const Format kFormats[] = {
+    {"table", healthTable},
+    {"csv", healthCsv},
+    {"json", healthJson},
+};
+
+struct Target {
+    std::string text;
+    std::string origin;  // where it was written, for the error: "-t", "fleet.txt:3"; empty: $TALLYSCOPE_TARGET
+};
+
+struct HealthArgs {
+    std::vector<Target> targets;
+    size_t jobs = kDefaultJobs;
+    const Format* format = &kFormats[0];
+};
+
+// One target per line; blank lines and what follows '#' are skipped.
+Error readTargetFile(const std::string& path, std::vector<Target>& targets) {
+    auto text = readInputFile(path);
+    if (!text.ok()) return text.error();
+    size_t number = 0, start = 0;
+    const std::string& all = text.value();
+    while (start <= all.size()) {
+        const size_t end = std::min(all.find('\n', start), all.size());
+        std::string line = all.substr(start, end - start);
+        ++number;
+        start = end + 1;
+        line = trim(line.substr(0, line.find('#')));
+        if (!line.empty()) targets.push_back({line, path + ":" + std::to_string(number)});
+    }
+    return {};
+}
+
+Result<HealthArgs> parseHealthArgs(const Context& ctx, const std::vector<std::string>& args) {
+    HealthArgs parsed;
+    for (const std::string& t : ctx.options.targets) parsed.targets.push_back({t, "-t"});
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (i + 1 >= args.size()) return Error("health: " + a + (a.rfind('-', 0) == 0 ? " ожидает значение" : ": лишний аргумент"));
+        const std::string& value = args[++i];
+        if (a == "-t" || a == "--target") {
+            parsed.targets.push_back({value, "-t"});
+        } else if (a == "-T" || a == "--targets") {
+            if (Error err = readTargetFile(value, parsed.targets)) return err;
+        } else if (a == "--jobs") {
+            auto jobs = parseIntegerIn("--jobs", value, 1, kMaxJobs);
+            if (!jobs.ok()) return jobs.error();
+            parsed.jobs = static_cast<size_t>(jobs.value());
+        } else if (a == "--format") {
+            parsed.format = nullptr;
+            for (const Format& f : kFormats) {
+                if (value == f.name) parsed.format = &f;
+            }
+            if (!parsed.format) return Error("--format: ожидается table, csv или json, получено \"" + value + "\"");
+        } else {
+            return Error("health: неизвестный параметр " + a);
+        }
+    }
+    // No target anywhere: the one of $TALLYSCOPE_TARGET, as for every command.
+    if (parsed.targets.empty()) parsed.targets.push_back({ctx.options.target, ""});
+    return parsed;
+}
+
+// "проверено N из M" on standard error: rewritten in place on a terminal,
+// otherwise a line at every tenth and at the end.
+app::FleetProgress progressPrinter(std::ostream& err) {
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    return [&err, terminal](size_t done, size_t total) {
+        const std::string text = "проверено " + std::to_string(done) + " из " + std::to_string(total);
+        if (terminal) {
+            err << "\r" << text << (done == total ? "\n" : "") << std::flush;
+        } else if (done == total || done * 10 / total != (done - 1) * 10 / total) {
+            err << text << std::endl;
+        }
+    };
+}
+
+int exitFor(app::HealthLevel worst) {
+    switch (worst) {
+        case app::HealthLevel::Ok: return kExitOk;
+        case app::HealthLevel::Warning: return kExitHealthWarning;
+        case app::HealthLevel::Alert: return kExitHealthAlert;
+    }
+    return kExitHealthAlert;
+}
+
+}  // namespace
+
+const char* healthSynopsis() {
+    return "health [-t ЦЕЛЬ]... [-T ФАЙЛ]  состояние ККТ: неотправленные ФД, срок и флаги ФН, смена, часы,\n"
+           "    питание; --jobs N (16) проверяются сразу, --format table|csv|json; ФАЙЛ — цель на строку,\n"
+           "    # — комментарий; код выхода 0 норма, 3 внимание, 4 тревога или нет ответа";
+}
+
+int runHealth(Context& ctx, const std::vector<std::string>& args) {
+    auto parsed = parseHealthArgs(ctx, args);
+    if (!parsed.ok()) return ctx.usage(parsed.error().message());
+    const HealthArgs& h = parsed.value();
+
+    // Every target is checked before any register is asked anything.
+    std::vector<driver::Config> configs;
+    for (const Target& t : h.targets) {
+        auto config = resolveTarget(t.text);
+        if (!config.ok()) return ctx.usage((t.origin.empty() ? "" : t.origin + ": ") + config.error().message());
+        config.value().Timeout = ctx.options.timeoutMs;
+        if (ctx.options.verbose) {
+            std::ostream* errStream = &ctx.err;
+            config.value().logger = [errStream](const std::string& line) { *errStream << line << std::endl; };
+        }
+        configs.push_back(std::move(config.value()));
+    }
+
+    const app::FleetProgress progress = configs.size() > 1 ? progressPrinter(ctx.err) : app::FleetProgress{};
+    const auto reports = app::checkFleet(configs, h.jobs, app::pcWallTime, progress);
+
+    std::vector<CheckedRegister> checked;
+    app::HealthLevel worst = app::HealthLevel::Ok;
+    for (size_t i = 0; i < reports.size(); ++i) {
+        worst = std::max(worst, reports[i].worst());
+        checked.push_back({h.targets[i].text, reports[i]});
+    }
+    ctx.out << h.format->print(checked);
+    ctx.out.flush();
+    return exitFor(worst);
+}
+
+}  // namespace ts::cli

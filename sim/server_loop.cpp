@@ -1,0 +1,18 @@
+#include "sim/server_loop.h"
+
+#include <algorithm>
+
+namespace ts::sim {
+
+ServerLoop::ServerLoop(unsigned threads) : work_(asio::make_work_guard(io_)) {
+    if (threads == 0) threads = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { io_.run(); });
+}
+
+ServerLoop::~ServerLoop() {
+    work_.reset();
+    io_.stop();
+    for (auto& t : threads_) t.join();
+}
+
+}  // namespace ts::sim

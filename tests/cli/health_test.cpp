@@ -1,0 +1,328 @@
+// tallyscope-cli health against a fleet of simulated registers on loopback,
+// each aged differently, and a target nobody answers.
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <regex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "sim/register_fleet.h"
+#include "testsupport/temp_dir.h"
+
+extern char** environ;
+
+namespace ts::clitest {
+namespace {
+
+using nlohmann::json;
+
+// Splits the lines of an aligned table at runs of two or more spaces.
+std::vector<std::vector<std::string>> tableRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        size_t start = 0;
+        while (start < line.size()) {
+            const size_t gap = line.find("  ", start);
+            cells.push_back(line.substr(start, gap - start));
+            if (gap == std::string::npos) break;
+            start = line.find_first_not_of(' ', gap);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// RFC 4180 records: quoted fields may hold commas and doubled quotes.
+std::vector<std::vector<std::string>> csvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows(1);
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().push_back(std::move(field));
+            field.clear();
+        } else if (c == '\n') {
+            rows.back().push_back(std::move(field));
+            field.clear();
+            rows.emplace_back();
+        } else {
+            field += c;
+        }
+    }
+    if (rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+class HealthCli : public ::testing::Test {
+protected:
+    // Register 1 in order, 2 with a document waiting 22 days, 3 with an FN
+    // ending in 5 days, 4 with its clock 10 minutes ahead.
+    void SetUp() override {
+        for (size_t i = 0; i < fleet_.size(); ++i) ASSERT_FALSE(fleet_.at(i).reg.fiscalize());
+        fleet_.at(1).reg.ageOldestUnsent(22);
+        fleet_.at(2).reg.setFnDaysLeft(5);
+        fleet_.at(3).reg.skewClock(600);
+        ASSERT_FALSE(fleet_.start("127.0.0.1", 0));
+        // A port nobody listens on: taken to learn a free one, then let go.
+        sim::SimRegister nobody;
+        sim::LinkFaults faults;
+        sim::TcpServer gone(nobody, faults);
+        ASSERT_FALSE(gone.start("127.0.0.1", 0));
+        unreachable_ = "127.0.0.1:" + std::to_string(gone.port());
+    }
+    std::string target(size_t i) const { return "127.0.0.1:" + std::to_string(fleet_.firstPort() + static_cast<int>(i)); }
+    std::string serial(size_t i) const { return sim::countedSerial(sim::Identity{}.serial, static_cast<int>(i)); }
+    int connections() {
+        int n = 0;
+        for (size_t i = 0; i < fleet_.size(); ++i) n += fleet_.at(i).server->connectionCount();
+        return n;
+    }
+
+    sim::RegisterFleet fleet_{4, sim::RegisterOptions{}, ""};
+    std::string unreachable_;
+    testsupport::TempDir files_;
+};
+
+TEST_F(HealthCli, TableCsvAndJsonOfAFleetFromAFile) {
+    const std::string list = files_.write("fleet.txt", "# the shop on the corner\n" + target(0) + "\n" + target(1) +
+                                                           "   # the one by the door\n\n" + unreachable_ + "\n" +
+                                                           target(2) + "\n" + target(3) + "\n");
+    const std::vector<std::string> targets = {target(0), target(1), unreachable_, target(2), target(3)};
+    const std::vector<std::string> serials = {serial(0), serial(1), "", serial(2), serial(3)};
+    const std::vector<std::string> worst = {"ok", "warning", "alert", "alert", "warning"};
+
+    const CliRun table = runCli({"health", "-T", list});
+    EXPECT_EQ(table.exitCode, 4) << table.err;
+    const auto rows = tableRows(table.out);
+    ASSERT_EQ(rows.size(), targets.size() + 1) << table.out;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"ЦЕЛЬ", "ЗАВОДСКОЙ №", "УРОВЕНЬ", "ЗАМЕЧАНИЯ"}));
+    const std::map<std::string, std::string> words = {{"ok", "норма"}, {"warning", "внимание"}, {"alert", "тревога"}};
+    for (size_t i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE(targets[i]);
+        ASSERT_EQ(rows[i + 1].size(), 4u) << table.out;
+        EXPECT_EQ(rows[i + 1][0], targets[i]);
+        EXPECT_EQ(rows[i + 1][1], serials[i].empty() ? "—" : serials[i]);
+        EXPECT_EQ(rows[i + 1][2], words.at(worst[i]));
+    }
+    EXPECT_EQ(rows[1][3], "—");
+    EXPECT_EQ(rows[2][3].rfind("Не переданы в ОФД: 1, первый от ", 0), 0u) << rows[2][3];
+    EXPECT_NE(rows[2][3].find("(22 дн.)"), std::string::npos) << rows[2][3];
+    EXPECT_EQ(rows[3][3].rfind("нет ответа (подключение: ", 0), 0u) << rows[3][3];
+    EXPECT_NE(rows[4][3].find("(5 дн.)"), std::string::npos) << rows[4][3];
+    EXPECT_EQ(rows[5][3].rfind("Часы ККТ спешат (", 0), 0u) << rows[5][3];
+    // Progress goes to standard error only.
+    EXPECT_NE(table.err.find("проверено 5 из 5"), std::string::npos) << table.err;
+    EXPECT_EQ(table.out.find("проверено"), std::string::npos);
+
+    const CliRun csv = runCli({"health", "-T", list, "--format", "csv", "--jobs", "2"});
+    EXPECT_EQ(csv.exitCode, 4);
+    const auto records = csvRows(csv.out);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0], (std::vector<std::string>{"target", "serial", "worst", "check", "level", "text", "figure"}));
+    std::map<std::string, std::vector<std::vector<std::string>>> byTarget;
+    for (size_t i = 1; i < records.size(); ++i) {
+        ASSERT_EQ(records[i].size(), 7u) << csv.out;
+        byTarget[records[i][0]].push_back(records[i]);
+    }
+    for (size_t i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE(targets[i]);
+        const auto& mine = byTarget[targets[i]];
+        ASSERT_EQ(mine.size(), serials[i].empty() ? 1u : 7u);
+        for (const auto& r : mine) {
+            EXPECT_EQ(r[1], serials[i]);
+            EXPECT_EQ(r[2], worst[i]);
+        }
+    }
+    EXPECT_EQ(byTarget[target(1)][0][3], "unsent");
+    EXPECT_EQ(byTarget[target(1)][0][4], "warning");
+    EXPECT_EQ(byTarget[target(1)][0][6], "22 дн.");
+    EXPECT_EQ(byTarget[unreachable_][0][3], "no-answer");
+    EXPECT_EQ(byTarget[unreachable_][0][5], "нет ответа");
+
+    const CliRun js = runCli({"health", "-T", list, "--format", "json"});
+    EXPECT_EQ(js.exitCode, 4);
+    const json parsed = json::parse(js.out, nullptr, false);
+    ASSERT_TRUE(parsed.is_array()) << js.out;
+    ASSERT_EQ(parsed.size(), targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE(targets[i]);
+        EXPECT_EQ(parsed[i]["target"], targets[i]);
+        EXPECT_EQ(parsed[i]["serial"], serials[i]);
+        EXPECT_EQ(parsed[i]["worst"], worst[i]);
+        ASSERT_TRUE(parsed[i]["findings"].is_array());
+        for (const auto& f : parsed[i]["findings"]) {
+            for (const char* key : {"check", "level", "text", "figure"}) EXPECT_TRUE(f[key].is_string()) << key;
+        }
+    }
+    EXPECT_EQ(parsed[3]["findings"][1]["check"], "fn-validity");
+    EXPECT_EQ(parsed[3]["findings"][1]["level"], "alert");
+    EXPECT_EQ(parsed[3]["findings"][1]["figure"], "5 дн.");
+}
+
+TEST_F(HealthCli, ExitStatusFollowsTheWorstLevel) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exit;
+    } const cases[] = {
+        {"all in order", {"-t", target(0)}, 0},
+        {"a warning", {"-t", target(0), "-t", target(1), "-t", target(3)}, 3},
+        {"an alert", {"-t", target(1), "-t", target(2)}, 4},
+        {"unreachable", {"-t", target(0), "-t", unreachable_}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"health"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.exitCode, c.exit) << run.out << run.err;
+        EXPECT_EQ(tableRows(run.out).size(), c.args.size() / 2 + 1) << run.out;
+        // One register: no progress at all.
+        EXPECT_EQ(run.err.find("проверено") == std::string::npos, c.args.size() == 2) << run.err;
+    }
+    // -t before the command may repeat as well.
+    const CliRun global = runCli({"-t", target(0), "-t", target(1), "health"});
+    EXPECT_EQ(global.exitCode, 3);
+    EXPECT_EQ(tableRows(global.out).size(), 3u) << global.out;
+}
+
+TEST_F(HealthCli, WrongUsageExitsTwoAndAsksNoRegister) {
+    const std::string badLine = files_.write("bad.txt", target(0) + "\n127.0.0.1:70000\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    } const cases[] = {
+        {{"health"}, "не задано устройство"},
+        {{"health", "-t", target(0), "--format", "xml"}, "--format"},
+        {{"health", "-t", target(0), "--jobs", "0"}, "--jobs"},
+        {{"health", "-t", target(0), "--jobs"}, "--jobs"},
+        {{"health", "-T", files_.file("missing.txt")}, "missing.txt"},
+        {{"health", "-T", badLine}, badLine + ":2: "},
+        {{"health", "-t", target(0), "extra"}, "extra"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const CliRun run = runCli(c.args);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    EXPECT_EQ(connections(), 0);
+}
+
+// tallyscope-sim running as its own process until the test ends.
+class SimProcess {
+public:
+    explicit SimProcess(const std::vector<std::string>& args) {
+        std::vector<std::string> store{TALLYSCOPE_SIM_PATH};
+        store.insert(store.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : store) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        out_ = out[0];
+    }
+    ~SimProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    // Standard output up to the first line matching `pattern`; empty when it
+    // does not come.
+    std::smatch waitForLine(const std::regex& pattern) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::smatch match;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (size_t end; (end = text_.find('\n')) != std::string::npos;) {
+                line_ = text_.substr(0, end);
+                text_.erase(0, end + 1);
+                if (std::regex_search(line_, match, pattern)) return match;
+            }
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buf[512];
+            const ssize_t n = ::read(out_, buf, sizeof buf);
+            if (n <= 0) break;
+            text_.append(buf, static_cast<size_t>(n));
+        }
+        return match;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string text_, line_;
+};
+
+// The simulator program's own options: a fleet on free consecutive ports,
+// registered, two of them aged.
+TEST(HealthSimulatorProgram, FleetOptionsProduceTheirFindings) {
+    SimProcess sim({"--count", "3", "--listen", "127.0.0.1:0", "--no-ofd", "--registered", "--fn-flags", "0x01@2",
+                    "--clock-skew", "-900@3"});
+    const std::smatch ports = sim.waitForLine(std::regex("TCP 127\\.0\\.0\\.1:([0-9]+) … 127\\.0\\.0\\.1:([0-9]+)"));
+    ASSERT_EQ(ports.size(), 3u) << "the simulator did not say where it listens";
+    const int first = std::stoi(ports[1]);
+    ASSERT_EQ(std::stoi(ports[2]), first + 2);
+
+    std::vector<std::string> args = {"health", "--format", "json"};
+    for (int i = 0; i < 3; ++i) args.insert(args.end(), {"-t", "127.0.0.1:" + std::to_string(first + i)});
+    const CliRun run = runCli(args);
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    const json parsed = json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(parsed.is_array() && parsed.size() == 3) << run.out;
+    EXPECT_EQ(parsed[0]["worst"], "ok");
+    EXPECT_EQ(parsed[1]["worst"], "alert");
+    EXPECT_EQ(parsed[2]["worst"], "warning");
+    EXPECT_EQ(parsed[1]["serial"], "0493001235");
+    const auto textOf = [&](size_t i, const std::string& check) {
+        for (const auto& f : parsed[i]["findings"]) {
+            if (f["check"] == check) return f["text"].get<std::string>();
+        }
+        return std::string();
+    };
+    EXPECT_EQ(textOf(1, "fn-flag"), "Срочная замена ФН");
+    EXPECT_EQ(textOf(2, "clock"), "Часы ККТ отстают");
+    EXPECT_EQ(textOf(0, "fn-phase"), "Фаза ФН: Боевой режим");
+}
+
+}  // namespace
+}  // namespace ts::clitest
