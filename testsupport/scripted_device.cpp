@@ -1,20 +1,10 @@
 #include "testsupport/scripted_device.h"
 
-#include <pugixml.hpp>
-
+#include "driver/answer_end.h"
 #include "driver/text_encoding.h"
 #include "testsupport/loopback_config.h"
 
 namespace ts::testsupport {
-namespace {
-
-// A command is complete once it parses as one XML element.
-bool complete(const std::string& text) {
-    pugi::xml_document doc;
-    return doc.load_buffer(text.data(), text.size()) && doc.first_child();
-}
-
-}  // namespace
 
 ScriptedTcpDevice::ScriptedTcpDevice()
     : acceptor_(io_, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
@@ -69,24 +59,25 @@ void ScriptedTcpDevice::serve() {
         asio::ip::tcp::socket socket(io_);
         if (!acceptWaker_.accept(acceptor_, socket)) return;
         std::string raw;
+        driver::RootTracker root;  // the command ends where its root element closes
         char buf[1024];
-        bool done = false;
-        while (!done) {
+        for (;;) {
             const size_t n = socket.read_some(asio::buffer(buf), ec);
             if (ec) break;
-            raw.append(buf, n);
-            if (raw.back() == 0x17) continue;
-            std::string text;
-            for (char c : raw)
-                if (c != 0x17) text.push_back(c);
-            auto utf8 = driver::toUTF8(text);
-            if (complete(utf8.valueOr(text))) {
-                const std::string answer = answerFor(utf8.valueOr(text));
-                auto encoded = driver::encodeCP1251(answer);
-                const auto bytes = encoded.ok() ? encoded.value() : Bytes(answer.begin(), answer.end());
-                asio::write(socket, asio::buffer(bytes), ec);
-                done = true;
+            // 0x17 separates the blocks of a long command; one last means more follow.
+            const bool more = buf[n - 1] == 0x17;
+            const size_t from = raw.size();
+            for (size_t i = 0; i < n; ++i) {
+                if (buf[i] != 0x17) raw.push_back(buf[i]);
             }
+            root.feed(std::string_view(raw).substr(from));
+            if (more || !root.rootClosed()) continue;
+            const std::string command = driver::toUTF8(raw).valueOr(raw);
+            const std::string answer = answerFor(command);
+            auto encoded = driver::encodeCP1251(answer);
+            const auto bytes = encoded.ok() ? encoded.value() : Bytes(answer.begin(), answer.end());
+            asio::write(socket, asio::buffer(bytes), ec);
+            break;
         }
         socket.close(ec);
     }

@@ -98,7 +98,7 @@ TEST_F(FailedConnection, ReEnablesTheControlsAndShowsTheError) {
         actionBtn()->click();
         EXPECT_FALSE(deviceCombo()->isEnabled());
         ASSERT_TRUE(waitFor([&] { return dialogs_->shown().size() > shownBefore; }));
-        const auto box = dialogs_->shown().back();
+        const auto box = dialogs_->last();
         EXPECT_EQ(box.title, "Ошибка");
         EXPECT_EQ(box.text.rfind("Не удалось подключиться: ", 0), 0u) << box.text;
         EXPECT_EQ(box.icon, DialogIcon::Error);
@@ -121,8 +121,8 @@ TEST_F(FailedConnection, PortOutsideTheRangeIsRefusedUndialled) {
         type(text);
         actionBtn()->click();
         ASSERT_FALSE(dialogs_->shown().empty());
-        EXPECT_EQ(dialogs_->shown().back().title, "Ошибка");
-        EXPECT_EQ(dialogs_->shown().back().text, "Не удалось подключиться: " + error);
+        EXPECT_EQ(dialogs_->last().title, "Ошибка");
+        EXPECT_EQ(dialogs_->last().text, "Не удалось подключиться: " + error);
         EXPECT_TRUE(deviceCombo()->isEnabled());
         EXPECT_EQ(caption(), "Подключить");
         ASSERT_TRUE(waitFor([&] { return logHas("ОШИБКА: " + error); }));

@@ -80,7 +80,7 @@ protected:
         for (const auto& s : dialogs_->shown()) all += s.title + ": " + s.text + "\n";
         return all;
     }
-    std::string lastMessage() const { return dialogs_->shown().empty() ? "" : dialogs_->shown().back().text; }
+    std::string lastMessage() const { return dialogs_->last().text; }
 };
 
 // The form scrolls vertically only: every caption lies whole inside the
@@ -90,32 +90,37 @@ TEST_F(RegistrationTabTest, FormFitsTheWindowsWidth) {
     const QFont saved = QApplication::font();
     applyApplicationFont(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     tabs()->setCurrentIndex(1);
-    waitFor([] { return false; }, std::chrono::seconds(1));  // the layouts settle at the new font
     auto* scroll = named<QScrollArea>(tab(), "regScroll");
-    const int width = scroll->viewport()->width();
-    EXPECT_LE(scroll->widget()->minimumSizeHint().width(), width);
-    for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
-        if (w->isHidden() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
-                               qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))) {
-            continue;
+    // What does not fit, one line each; nothing once the layouts have
+    // settled at the new font.
+    const auto misfits = [&] {
+        std::vector<std::string> out;
+        const int width = scroll->viewport()->width();
+        if (scroll->widget()->minimumSizeHint().width() > width) out.push_back("the form is wider than the page");
+        for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+            if (w->isHidden() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
+                                   qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))) {
+                continue;
+            }
+            const QRect r(w->mapTo(scroll->widget(), QPoint(0, 0)), w->size());
+            const std::string what = (w->property("text").toString() + " " + w->accessibleName()).toStdString();
+            if (r.right() > width) out.push_back(what + ": beyond the right edge");
+            auto* b = qobject_cast<QCheckBox*>(w);
+            auto* p = qobject_cast<QPushButton*>(w);
+            auto* l = qobject_cast<QLabel*>(w);
+            auto* e = qobject_cast<QLineEdit*>(w);
+            if (b != nullptr && b->width() < b->sizeHint().width()) out.push_back(what + ": box cut");
+            if (p != nullptr && p->width() <= p->fontMetrics().horizontalAdvance(p->text())) {
+                out.push_back(what + ": caption cut");
+            }
+            if (l != nullptr && !l->wordWrap() && l->width() < l->sizeHint().width()) out.push_back(what + ": label cut");
+            // An edit shows a name or an address, not a few letters of it.
+            if (e != nullptr && e->width() < 150) out.push_back(what + ": edit narrower than 150");
         }
-        const QRect r(w->mapTo(scroll->widget(), QPoint(0, 0)), w->size());
-        const QString what = w->property("text").toString() + " " + w->accessibleName();
-        EXPECT_LE(r.right(), width) << what.toStdString();
-        if (auto* b = qobject_cast<QCheckBox*>(w)) {
-            EXPECT_GE(b->width(), b->sizeHint().width()) << what.toStdString();
-        } else if (auto* p = qobject_cast<QPushButton*>(w)) {
-            EXPECT_GT(p->width(), p->fontMetrics().horizontalAdvance(p->text())) << what.toStdString();
-        }
-        auto* l = qobject_cast<QLabel*>(w);
-        if (l != nullptr && !l->wordWrap()) {
-            EXPECT_GE(l->width(), l->sizeHint().width()) << what.toStdString();
-        }
-        // An edit shows a name or an address, not a few letters of it.
-        if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            EXPECT_GE(e->width(), 150) << what.toStdString();
-        }
-    }
+        return out;
+    };
+    waitFor([&] { return misfits().empty(); });
+    EXPECT_EQ(misfits(), std::vector<std::string>{});
     QApplication::setFont(saved);
 }
 
@@ -125,8 +130,8 @@ TEST_F(RegistrationTabTest, WithoutADeviceEveryDeviceButtonSaysSo) {
         const size_t before = dialogs_->shown().size();
         button(caption)->click();
         ASSERT_EQ(dialogs_->shown().size(), before + 1) << caption;
-        EXPECT_EQ(dialogs_->shown().back().title, "Ошибка") << caption;
-        EXPECT_EQ(dialogs_->shown().back().text, "Нет подключения к ККТ") << caption;
+        EXPECT_EQ(dialogs_->last().title, "Ошибка") << caption;
+        EXPECT_EQ(dialogs_->last().text, "Нет подключения к ККТ") << caption;
         EXPECT_TRUE(button(caption)->isEnabled());
     }
     EXPECT_TRUE(commands().empty());
@@ -176,7 +181,7 @@ TEST_F(RegistrationTabTest, ReadingFillsTheFormAndRefreshKeepsWhatIsTyped) {
     const size_t before = dialogs_->shown().size();
     button("Считать из ККТ")->click();
     ASSERT_TRUE(waitFor([&] { return dialogs_->shown().size() > before; }));
-    EXPECT_EQ(dialogs_->shown().back().title, "Ошибка");
+    EXPECT_EQ(dialogs_->last().title, "Ошибка");
     EXPECT_EQ(edit("Место расчетов")->text().toStdString(), "typed");
 }
 
@@ -262,15 +267,15 @@ TEST_F(RegistrationTabTest, FnReplacementAsksFirst) {
     dialogs_->answer(false);
     button("Замена ФН")->click();
     settle();
-    ASSERT_TRUE(dialogs_->shown().back().question);
-    EXPECT_EQ(dialogs_->shown().back().title, "Подтверждение");
-    EXPECT_EQ(dialogs_->shown().back().text, app::kReplaceFnQuestion);
+    ASSERT_TRUE(dialogs_->last().question);
+    EXPECT_EQ(dialogs_->last().title, "Подтверждение");
+    EXPECT_EQ(dialogs_->last().text, app::kReplaceFnQuestion);
     EXPECT_EQ(register_.state().fn.lastFd, lastFd);
     EXPECT_EQ(register_.state().registration.count, 1);
 
     dialogs_->answer(true);
     button("Замена ФН")->click();
-    ASSERT_TRUE(waitFor([&] { return idle() && dialogs_->shown().back().title == "Успех"; })) << messages();
+    ASSERT_TRUE(waitFor([&] { return idle() && dialogs_->last().title == "Успех"; })) << messages();
     const driver::RegData data = side().GetRegistrationData().value();
     EXPECT_EQ(lastMessage(), "ФН заменен!\nФД: " + data.FdNumber + "\nФП: " + data.FpNumber);
     EXPECT_EQ(register_.state().registration.count, 2);
@@ -285,14 +290,14 @@ TEST_F(RegistrationTabTest, ClosingTheArchiveAsksWithWhatIsUnsent) {
 
     dialogs_->answer(false);
     button("Закрытие ФН")->click();
-    ASSERT_TRUE(waitFor([&] { return idle() && !dialogs_->shown().empty() && dialogs_->shown().back().question; }));
+    ASSERT_TRUE(waitFor([&] { return idle() && dialogs_->last().question; }));
     const std::string question = lastMessage();
     EXPECT_EQ(question.rfind("Вы действительно хотите закрыть фискальный архив?\nЭто необратимая операция!\n\n", 0),
               0u)
         << question;
     EXPECT_NE(question.find("Не отправлено в ОФД документов: " + std::to_string(unsent)), std::string::npos)
         << question;
-    EXPECT_EQ(dialogs_->shown().back().icon, DialogIcon::Warning);
+    EXPECT_EQ(dialogs_->last().icon, DialogIcon::Warning);
     EXPECT_EQ(register_.state().fn.phase, sim::kPhaseFiscal);
 
     dialogs_->answer(true);
@@ -311,7 +316,7 @@ TEST_F(RegistrationTabTest, SendToOfdSaysWhenNothingIsUnsent) {
     connectTo(target());
     button("Отправить в ОФД")->click();
     ASSERT_TRUE(waitFor([&] { return idle() && !dialogs_->shown().empty(); }));
-    EXPECT_EQ(dialogs_->shown().back().title, "Успех");
+    EXPECT_EQ(dialogs_->last().title, "Успех");
     EXPECT_EQ(lastMessage(), "Отправлено документов: 0");
 }
 

@@ -85,6 +85,11 @@ public:
         std::lock_guard lock(mu_);
         return shown_;
     }
+    // The last one shown; before any, one with no title.
+    Shown last() const {
+        std::lock_guard lock(mu_);
+        return shown_.empty() ? Shown{"", "", DialogIcon::None, false} : shown_.back();
+    }
 
 private:
     mutable std::mutex mu_;

@@ -336,9 +336,12 @@ TEST_F(OfdExchange, SlowAnswerEndsAtContextDeadlineOrTransportTimeout) {
     EXPECT_EQ(byTimeout.error().message(), "failed to read response header: i/o timeout");
     EXPECT_TRUE(byTimeout.error().is(kKindTimeout));
 
+    // Cancelled once the message is out, while the answer is awaited.
+    LogCapture log;
+    TCPTransport waiting(std::chrono::minutes(10), 0, 10ms, log.logger());
     Context ctx;
-    auto pending = std::async(std::launch::async, [&] { return patient.Send(ctx, server.address(), ping); });
-    ASSERT_TRUE(eventually([&] { return server.acceptedCount() == 3; }));
+    auto pending = std::async(std::launch::async, [&] { return waiting.Send(ctx, server.address(), ping); });
+    ASSERT_TRUE(eventually([&] { return log.contains("Message sent successfully"); }));
     ctx.cancel();
     ASSERT_EQ(pending.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(pending.get().error().message(), "failed to read response header: context canceled");
