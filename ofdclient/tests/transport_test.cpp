@@ -337,11 +337,11 @@ TEST_F(OfdExchange, SlowAnswerEndsAtContextDeadlineOrTransportTimeout) {
     EXPECT_TRUE(byTimeout.error().is(kKindTimeout));
 
     // Cancelled once the message is out, while the answer is awaited.
-    LogCapture log;
-    TCPTransport waiting(std::chrono::minutes(10), 0, 10ms, log.logger());
+    LogCapture sent;
+    TCPTransport waiting(std::chrono::minutes(10), 0, 10ms, sent.logger());
     Context ctx;
     auto pending = std::async(std::launch::async, [&] { return waiting.Send(ctx, server.address(), ping); });
-    ASSERT_TRUE(eventually([&] { return log.contains("Message sent successfully"); }));
+    ASSERT_TRUE(eventually([&] { return sent.contains("Message sent successfully"); }));
     ctx.cancel();
     ASSERT_EQ(pending.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(pending.get().error().message(), "failed to read response header: context canceled");
