@@ -104,6 +104,8 @@ bool InfoTab::showsSummary() const {
     return !text.isEmpty() && text != QString::fromUtf8(kLoading);
 }
 
+void InfoTab::followConnection(bool connected) { (void)connected; }
+
 void InfoTab::refreshInfo() {
     std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
     if (!device) return;

@@ -26,6 +26,8 @@ public:
     void refreshInfo();
     // The text holds a summary or its error, not "Загрузка данных..." nor nothing.
     bool showsSummary() const;
+    // Window thread, after every connect and disconnect.
+    void followConnection(bool connected);
 
 private:
     void onPrintX();

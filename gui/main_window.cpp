@@ -40,10 +40,19 @@ MainWindow::MainWindow(WindowDeps deps) : ctx_(std::make_unique<WindowContext>(t
     tabs_->setObjectName("tabs");
     tabs_->setMaximumHeight(kTabsMaxHeight);
     info_ = new InfoTab(*ctx_);
+    auto* registration = new RegistrationTab(*ctx_);
+    auto* service = new ServiceTab(*ctx_);
     tabs_->addTab(info_, QString::fromUtf8("Информация"));
-    tabs_->addTab(GetRegistrationTab(*ctx_), QString::fromUtf8("Регистрация"));
-    tabs_->addTab(GetServiceTab(*ctx_), QString::fromUtf8("Сервис"));
+    tabs_->addTab(registration, QString::fromUtf8("Регистрация"));
+    tabs_->addTab(service, QString::fromUtf8("Сервис"));
     layout->addWidget(tabs_, 1);
+
+    // Every page follows the connected register: the one place they are told.
+    ctx_->onConnectionChanged(this, [info = info_, registration, service](bool connected) {
+        info->followConnection(connected);
+        registration->followConnection(connected);
+        service->followConnection(connected);
+    });
 
     log_ = new LogPanel;
     layout->addWidget(log_);

@@ -318,6 +318,8 @@ void RegistrationTab::showFnStatus(const Result<driver::FnStatus>& fn) {
 
 void RegistrationTab::showReport(const app::ReportMeta& meta) { RunReportModal(window(), ctx_.dialogs(), meta); }
 
+void RegistrationTab::followConnection(bool connected) { (void)connected; }
+
 void RegistrationTab::onReadRegistration() {
     std::shared_ptr<driver::Driver> device = connectedDriver();
     if (!device) return;

@@ -27,6 +27,9 @@ public:
     // The form's model as last submitted or filled (window thread).
     const app::RegViewModel& model() const { return regViewModel_; }
 
+    // Window thread, after every connect and disconnect.
+    void followConnection(bool connected);
+
     void onReadRegistration();
     void onRegister();
     void onReregister();

@@ -59,6 +59,8 @@ void ServiceTab::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+void ServiceTab::followConnection(bool connected) { (void)connected; }
+
 void ServiceTab::ensureBuilt() {
     if (controls_) return;
     buildControls();

@@ -39,6 +39,8 @@ public:
     // The controls once built (ensureBuilt), else nothing.
     const ServiceControls* controls() const { return controls_ ? &*controls_ : nullptr; }
     void ensureBuilt();
+    // Window thread, after every connect and disconnect.
+    void followConnection(bool connected);
 
     void onServiceAction();
     void onReadAllSettings();

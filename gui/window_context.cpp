@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 
+#include "app/diagnostic_log.h"
 #include "gui/ui_poster.h"
 
 namespace ts::gui {
@@ -27,9 +28,53 @@ void WindowContext::setCurrentDriver(std::shared_ptr<driver::Driver> driver) {
     {
         std::lock_guard lock(driverMu_);
         changed = currentDriver_ != driver;
+        if (changed) ++connection_;
         currentDriver_ = std::move(driver);
     }
     if (changed) emit connectionChanged(currentDriver() != nullptr);
+}
+
+DeviceSession WindowContext::currentDevice() const {
+    std::lock_guard lock(driverMu_);
+    return {currentDriver_, connection_};
+}
+
+DeviceSession WindowContext::connectedDevice() {
+    DeviceSession session = currentDevice();
+    if (!session) dialogs_->showError("Ошибка", kNoDeviceText);
+    return session;
+}
+
+bool WindowContext::isCurrent(const DeviceSession& session) const {
+    std::lock_guard lock(driverMu_);
+    return session.driver && session.driver == currentDriver_ && session.connection == connection_;
+}
+
+ExclusiveHold WindowContext::beginExclusive(const std::string& what) {
+    if (exclusiveRunning()) {
+        log("Операция «%s» ещё выполняется: «%s» не начата.", exclusiveWhat_, what);
+        return {};
+    }
+    auto hold = std::make_shared<int>(0);
+    exclusive_ = hold;
+    exclusiveWhat_ = what;
+    return hold;
+}
+
+bool WindowContext::showFailure(const Error& err, const std::string& title) {
+    if (!err) return false;
+    dialogs_->showError(title, err.message());
+    return true;
+}
+
+void WindowContext::postIfCurrent(const DeviceSession& session, std::function<void()> fn) {
+    post([this, session, fn = std::move(fn)] {
+        if (!isCurrent(session)) {
+            app::diagLog("[GUI] Результат от ККТ, которая уже не подключена, отброшен");
+            return;
+        }
+        fn();
+    });
 }
 
 void WindowContext::runTask(std::function<void()> task) {

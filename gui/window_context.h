@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "driver/driver.h"
 #include "gui/dialogs.h"
@@ -22,6 +24,20 @@
 namespace ts::gui {
 
 class UiPoster;
+
+// The register a handler works on: its driver and the connection it came
+// with. Copied into a task, it keeps that driver for the task's whole run.
+struct DeviceSession {
+    std::shared_ptr<driver::Driver> driver;
+    uint64_t connection = 0;  // counts connects and disconnects
+    explicit operator bool() const { return driver != nullptr; }
+};
+
+// Held while a fiscal or writing operation runs; the operation ends when the
+// last copy is gone, on whatever thread that happens.
+using ExclusiveHold = std::shared_ptr<void>;
+
+inline constexpr const char* kNoDeviceText = "Нет подключения к ККТ";
 
 class WindowContext : public QObject {
     Q_OBJECT
@@ -35,6 +51,51 @@ public:
     std::shared_ptr<driver::Driver> currentDriver() const;
     // Window thread only; tells the subscribers when the driver changes.
     void setCurrentDriver(std::shared_ptr<driver::Driver> driver);
+
+    // Window thread: the connected register, or the "Нет подключения к ККТ"
+    // box and an empty session.
+    DeviceSession connectedDevice();
+    // The same without the box; any thread.
+    DeviceSession currentDevice() const;
+    // True while `session` is still the connected register; any thread.
+    bool isCurrent(const DeviceSession& session) const;
+
+    // Window thread. A hold for the fiscal or writing operation `what`, or
+    // null while another one runs (a line in the log panel says which): one
+    // such operation at a time for the whole window, whatever its button.
+    ExclusiveHold beginExclusive(const std::string& what);
+    bool exclusiveRunning() const { return !exclusive_.expired(); }
+
+    // The one way to work on the connected register. Runs `work(driver)` on
+    // the task pool, then `done(result)` on the window thread, but only while
+    // the session is still the connected register: a result of a register no
+    // longer connected is dropped, with a line in the diagnostic log. `hold`
+    // lives until `done` has run or been dropped. `done` takes nothing when
+    // `work` returns nothing.
+    template <class Work, class Done>
+    void runOn(const DeviceSession& session, Work work, Done done, ExclusiveHold hold = {}) {
+        using T = std::invoke_result_t<Work&, driver::Driver&>;
+        runTask([this, session, work = std::move(work), done = std::move(done), hold = std::move(hold)]() mutable {
+            if constexpr (std::is_void_v<T>) {
+                work(*session.driver);
+                postIfCurrent(session, [done = std::move(done), hold]() mutable { done(); });
+            } else {
+                auto result = std::make_shared<T>(work(*session.driver));
+                postIfCurrent(session, [done = std::move(done), result, hold]() mutable { done(std::move(*result)); });
+            }
+        });
+    }
+    // runOn the connected register; false (the box shown) when there is none.
+    template <class Work, class Done>
+    bool runOnDevice(Work work, Done done, ExclusiveHold hold = {}) {
+        DeviceSession session = connectedDevice();
+        if (!session) return false;
+        runOn(session, std::move(work), std::move(done), std::move(hold));
+        return true;
+    }
+    // Window thread: an "Ошибка"-titled box (or `title`) with the error's
+    // text when `err` is set; true when it was shown.
+    bool showFailure(const Error& err, const std::string& title = "Ошибка");
 
     // Runs `task` on the window's task pool. Never touch a control there:
     // post the change.
@@ -77,10 +138,16 @@ signals:
     void ofdCountChanged(qint64 count);
 
 private:
+    // Posts `fn` to run only if `session` is still current when it runs.
+    void postIfCurrent(const DeviceSession& session, std::function<void()> fn);
+
     std::shared_ptr<Dialogs> dialogs_;
     std::shared_ptr<UiPoster> poster_;
     mutable std::mutex driverMu_;
     std::shared_ptr<driver::Driver> currentDriver_;
+    uint64_t connection_ = 0;  // guarded by driverMu_
+    std::weak_ptr<void> exclusive_;  // window thread
+    std::string exclusiveWhat_;      // window thread
     std::atomic<int> pendingTasks_{0};
     std::atomic<bool> closing_{false};
     QThreadPool tasks_;
