@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "app/diagnostic_log.h"
+#include "settings/compare.h"
+
 namespace ts::app {
 
 ApplyResult ApplyChangesPipeline(driver::Driver& driver, std::vector<settings::Change> changes,
-                                 const ApplyCallbacks& callbacks, std::ostream& failureOut) {
+                                 const ApplyCallbacks& callbacks) {
     ApplyResult result;
     if (changes.empty()) return result;
+    changes = settings::writeOnlyKept(std::move(changes));
     // Stable: within one priority the order of Compare is kept.
     std::stable_sort(changes.begin(), changes.end(),
                      [](const auto& a, const auto& b) { return a.Priority < b.Priority; });
@@ -17,8 +21,7 @@ ApplyResult ApplyChangesPipeline(driver::Driver& driver, std::vector<settings::C
         if (callbacks.onProgress) callbacks.onProgress(i + 1, result.total);
         if (Error err = change.ApplyFunc(driver)) {
             const std::string line = "Error applying " + change.ID + ": " + err.message();
-            failureOut << line << "\n";
-            failureOut.flush();
+            diagLog(line);
             if (callbacks.onFailureLine) callbacks.onFailureLine(line);
             ++result.failures;
         }

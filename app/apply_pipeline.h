@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -26,19 +25,22 @@ struct ApplyCallbacks {
     // its summary here and returns once the box is closed).
     std::function<void(const ApplyResult&)> onFinished;
     // Each failure's "Error applying <ID>: <error>" (no line break), as it is
-    // also written to `failureOut`: the desktop program logs it.
+    // also written to the diagnostic log: the desktop program shows it in its
+    // log panel, the command line prints it.
     std::function<void(const std::string& line)> onFailureLine;
 };
 
-// Sorts the changes by priority (printer, options and the like; then header
-// lines; the LAN change last), runs each one, writes
-// "Error applying <ID>: <error>" to `failureOut` (standard output) for each
-// failure and goes on. Then reboots the device when a LAN change was in the
-// list, whatever failed; the reboot's own result is ignored. An empty list
-// writes nothing and reboots nothing.
+// Writes the changes the review kept, and only what they show: a record the
+// device takes only whole (printer, OFD, LAN...) holds the device's value as
+// read for every field whose change is not in the list. Sorts the changes by
+// priority (printer, options and the like; then header lines; the LAN change
+// last), runs each one, writes "Error applying <ID>: <error>" to the
+// diagnostic log and onFailureLine for each failure and goes on. Then reboots
+// the device when a LAN change was in the list, whatever failed; the reboot's
+// own result is ignored. An empty list writes nothing and reboots nothing.
+// Nothing goes to standard output.
 ApplyResult ApplyChangesPipeline(driver::Driver& driver, std::vector<settings::Change> changes,
-                                 const ApplyCallbacks& callbacks = {},
-                                 std::ostream& failureOut = std::cout);
+                                 const ApplyCallbacks& callbacks = {});
 
 // The summaries the user reads after writing.
 std::string applySuccessText(bool networkChanged);   // "Настройки успешно сохранены."…

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+
+#include <asio/ip/address.hpp>
 
 #include "common/text.h"
 
@@ -12,24 +15,53 @@ bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Decimal integer with an optional sign; 0 when the text is not exactly that.
-int parseNumber(const std::string& s) { return decimalValue<int>(s, kSigned).value_or(0); }
-
-// A TCP port as typed: 0 for text that is no number (the default port then),
-// an error for a number that is not a port, never a number cut to 16 bits.
+// A TCP port exactly as typed: a decimal number 1–65535 (a leading '+'
+// allowed), nothing else. A typo must never dial another port.
 Result<int> parsePortNumber(const std::string& piece, const std::string& target) {
     int64_t value = 0;
-    switch (parseInteger(piece, value, kSigned)) {
-        case NumberStatus::Invalid: return 0;
-        case NumberStatus::OutOfRange: value = -1; break;
-        case NumberStatus::Ok: break;
-    }
-    if (value == 0) return 0;
+    if (parseInteger(piece, value, kSigned) != NumberStatus::Ok) value = -1;
     if (Error err = checkPort(value, target)) return err;
     return static_cast<int>(value);
 }
 
+// A serial port's speed as typed: a decimal number above 0.
+Result<int> parseBaudRate(const std::string& piece, const std::string& target) {
+    int value = 0;
+    if (parseInteger(piece, value, kSigned) != NumberStatus::Ok || value <= 0) {
+        return Error("неверная скорость в адресе " + target + ": ожидается число больше 0");
+    }
+    return value;
+}
+
+bool isHostLabel(std::string_view label) {
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    return std::all_of(label.begin(), label.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
+}
+
 }  // namespace
+
+bool isAddressOrHostName(std::string_view address) {
+    if (address.empty() || address.size() > 253) return false;
+    asio::error_code invalid;
+    if (address.find(':') != std::string_view::npos) {
+        (void)asio::ip::make_address_v6(std::string(address), invalid);  // an IPv6 literal or nothing
+        return !invalid;
+    }
+    // Only digits and dots: an IPv4 address, never a name ("1.2.3", "300.1.1.1").
+    if (address.find_first_not_of("0123456789.") == std::string_view::npos) {
+        (void)asio::ip::make_address_v4(std::string(address), invalid);
+        return !invalid;
+    }
+    std::string_view rest = address;
+    if (rest.back() == '.') rest.remove_suffix(1);  // a fully qualified name
+    while (true) {
+        const size_t dot = rest.find('.');
+        if (!isHostLabel(rest.substr(0, dot))) return false;
+        if (dot == std::string_view::npos) return true;
+        rest.remove_prefix(dot + 1);
+    }
+}
 
 Result<ParsedTarget> parseConnectionString(const std::string& input) {
     ParsedTarget t;
@@ -41,14 +73,16 @@ Result<ParsedTarget> parseConnectionString(const std::string& input) {
 
     std::string rest;
     bool hasPort = false;
-    const auto closing = text.find(']');
-    if (startsWith(text, "[") && closing != std::string::npos) {
-        // An IPv6 literal cannot be split at its own colons.
-        t.address = text.substr(1, closing - 1);
-        if (text.compare(closing + 1, 1, ":") == 0) {
-            hasPort = true;
-            rest = text.substr(closing + 2);
+    if (startsWith(text, "[")) {
+        // An IPv6 literal cannot be split at its own colons; after the
+        // brackets comes nothing or ":port".
+        const auto closing = text.find(']');
+        if (closing == std::string::npos || (closing + 1 < text.size() && text[closing + 1] != ':')) {
+            return Error("неверный адрес " + text + ": ожидается [IPv6-адрес] или [IPv6-адрес]:порт");
         }
+        t.address = text.substr(1, closing - 1);
+        hasPort = closing + 1 < text.size();
+        if (hasPort) rest = text.substr(closing + 2);
     } else if (const auto colon = text.find(':'); colon != std::string::npos) {
         t.address = text.substr(0, colon);
         hasPort = true;
@@ -56,18 +90,20 @@ Result<ParsedTarget> parseConnectionString(const std::string& input) {
     } else {
         t.address = text;
     }
-    if (hasPort) {
-        const std::string piece = rest.substr(0, rest.find(':'));
-        if (t.isCom) {
-            t.number = parseNumber(piece);
-        } else {
-            auto port = parsePortNumber(piece, text);
-            if (!port.ok()) return port.error();
-            t.number = port.value();
-        }
+    if (t.address.empty()) return Error("в адресе " + text + " не указан IP-адрес, имя узла или порт ККТ");
+    if (!hasPort) {
+        t.number = t.isCom ? 115200 : 8200;
+        return t;
     }
-    if (t.number == 0) t.number = t.isCom ? 115200 : 8200;
+    auto number = t.isCom ? parseBaudRate(rest, text) : parsePortNumber(rest, text);
+    if (!number.ok()) return number.error();
+    t.number = number.value();
     return t;
+}
+
+Error checkDialledAddress(const driver::Config& config) {
+    if (config.ConnectionType != driver::kConnectionTcp || isAddressOrHostName(config.IPAddress)) return {};
+    return Error("неверный адрес «" + config.IPAddress + "»: ожидается IP-адрес или имя узла");
 }
 
 std::string extractSNFromProfileString(const std::string& text) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/error.h"
 #include "driver/config.h"
@@ -14,12 +15,23 @@ struct ParsedTarget {
     bool isCom = false;
 };
 
-// "COM9:115200", "192.168.1.50:8200", "192.168.1.50" (port 8200), "com3";
-// on Linux also "/dev/ttyUSB0:115200"; an IPv6 literal in brackets "[::1]:8200".
-// A network port that is a number outside 1–65535 ("127.0.0.1:85136",
-// ":-1") is refused with the target in the message; 0 or no number at all
-// stands for port 8200.
+// "COM9:115200", "192.168.1.50:8200", "192.168.1.50" (port 8200), "com3"
+// (115200 baud); on Linux also "/dev/ttyUSB0:115200"; an IPv6 literal in
+// brackets "[::1]:8200". The target is what was typed: after a ':' must come
+// a port 1–65535 (a baud rate above 0 for a serial port) and nothing else,
+// so "127.0.0.1:8460x", "1.2.3.4:", "1.2.3.4:0" and ":abc" are refused with
+// the target in the message, never dialled on a port of their own choosing.
 Result<ParsedTarget> parseConnectionString(const std::string& text);
+
+// Whether a network target's address can be dialled as written: an IPv4
+// address in four decimal parts, an IPv6 address, or a host name of letters,
+// digits, '-' and '_' in dot-separated labels. Spaces, a byte-order mark,
+// "1.2.3" and "300.1.1.1" cannot.
+bool isAddressOrHostName(std::string_view address);
+
+// A network config whose address cannot be dialled as written
+// (isAddressOrHostName) is refused naming it; a serial one passes.
+Error checkDialledAddress(const driver::Config& config);
 
 // "SN0123456789 - COM3 - —" → "0123456789".
 std::string extractSNFromProfileString(const std::string& text);

@@ -72,12 +72,16 @@ std::string fileNamePart(const std::string& rnm) {
     return out;
 }
 
-std::string localDateStamp() {
+std::string localTimeStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y%m%d", &local);
+#endif
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &local);
     return buf;
 }
 
@@ -210,12 +214,18 @@ std::string formatTaxSystems(const std::string& codes) {
     return text;
 }
 
-std::string generateReportFileName(const ReportMeta& meta) { return generateReportFileName(meta, localDateStamp()); }
+std::string generateReportFileName(const ReportMeta& meta) { return generateReportFileName(meta, localTimeStamp()); }
 
-std::string generateReportFileName(const ReportMeta& meta, const std::string& yyyymmdd) {
+std::string generateReportFileName(const ReportMeta& meta, const std::string& stamp) {
     std::string name = fileNamePart(rnmOf(meta.Data));
     if (name.empty()) name = "Report";
-    return name + "_" + yyyymmdd + ".txt";
+    std::string kind = fileNamePart(meta.Kind);
+    if (kind.empty()) kind = "report";
+    return name + "_" + kind + "_" + stamp + ".txt";
+}
+
+std::string reportReplaceQuestion(const std::string& path) {
+    return "Файл уже существует:\n" + path + "\nЗаменить его?";
 }
 
 Error writeReportFile(const std::string& path, const std::string& text) {

@@ -83,11 +83,18 @@ std::string formatDateTime(const std::string& date, const std::string& time);
 // "0,2" gives "ОСН, УСН доход-расход"; unknown pieces stay as they are.
 std::string formatTaxSystems(const std::string& codes);
 
-// "<RNM without spaces>_YYYYMMDD.txt" of today's local date ("Report" when
-// the record has no RNM).
+// "<RNM without spaces>_<kind>_YYYYMMDD_HHMMSS.txt" of the local time now
+// ("Report" when the record has no RNM, "report" for an empty kind): a
+// registration report and a closing report, or two reports of one kind made
+// at different times, are proposed different names.
 std::string generateReportFileName(const ReportMeta& meta);
-// The same with the date given as YYYYMMDD.
-std::string generateReportFileName(const ReportMeta& meta, const std::string& yyyymmdd);
+// The same with the local time given as YYYYMMDD_HHMMSS.
+std::string generateReportFileName(const ReportMeta& meta, const std::string& stamp);
+
+// Saving over a file that exists asks first, with Yes/No; No keeps the file.
+inline constexpr const char* kReportReplaceTitle = "Подтверждение";
+// "Файл уже существует:\n<path>\nЗаменить его?"
+std::string reportReplaceQuestion(const std::string& path);
 
 // Saving a report: the text as it is (UTF-8, no byte-order mark), the file
 // created or truncated with permissions 0644. The error carries the path and

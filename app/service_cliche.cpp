@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "app/service_tables.h"
+#include "settings/compare.h"
+
 namespace ts::app {
 namespace {
 
@@ -33,11 +36,11 @@ std::string clicheCellText(const std::vector<ClicheItemWrapper>& items, int row,
 bool clicheRowChanged(const ServiceSettingsState& state, const ServiceViewModel& model, int row) {
     const ClicheItemWrapper* item = itemAt(model.ClicheItems, row);
     if (!state.initialSettings || !item || state.initialSettings->Cliches.empty()) return false;
-    const auto& lines = state.initialSettings->headerLines(static_cast<int>(integerValue(model.SelectedClicheType)));
-    const driver::ClicheLineData read = static_cast<size_t>(row) < lines.size()
-                                            ? lines[static_cast<size_t>(row)]
-                                            : driver::ClicheLineData{"", settings::kDefaultClicheFormat};
-    return item->Text() != read.Text || item->Format() != read.Format;
+    const int header = static_cast<int>(integerValue(model.SelectedClicheType));
+    // A header whose read failed is never written, so nothing of it is marked.
+    if (state.unreadQueries.count(headerQuery(header)) > 0) return false;
+    return settings::clicheLineChanged(state.initialSettings->headerLines(header), static_cast<size_t>(row),
+                                       {item->Text(), item->Format()});
 }
 
 bool reloadEditor(ServiceViewModel& model, int row) {

@@ -21,9 +21,11 @@ const std::vector<std::string>& clicheColumns();
 // format, 2 the text; empty for any other row or column.
 std::string clicheCellText(const std::vector<ClicheItemWrapper>& items, int row, int column);
 
-// A row is bold when its text or format differs from the line of the header
-// on screen as read (an empty line with "000000" past the end). Never before
-// a read, nor when the read found no header at all.
+// A row is bold when it is a change to write: its text or format differs
+// from the line of the header on screen as read (an empty line with "000000"
+// past the end), an emptied text included; the same rule as Compare's
+// (settings::clicheLineChanged). Never before a read, nor when the read found
+// no header at all or could not read this one.
 bool clicheRowChanged(const ServiceSettingsState& state, const ServiceViewModel& model, int row);
 
 // A row chosen in the table: TempClicheLine becomes a copy of it. False when

@@ -10,14 +10,14 @@ ServiceWriteSummary serviceWriteSummary(const ApplyResult& result) {
 }
 
 ApplyResult writeServiceChanges(driver::Driver& driver, std::vector<settings::Change> changes,
-                                const ServiceWriteCallbacks& callbacks, std::ostream& out) {
+                                const ServiceWriteCallbacks& callbacks) {
     ApplyCallbacks pipeline;
     pipeline.onProgress = callbacks.onProgress;
     pipeline.onFailureLine = callbacks.onLog;
     pipeline.onFinished = [&callbacks](const ApplyResult& result) {
         if (callbacks.onSummary) callbacks.onSummary(serviceWriteSummary(result));
     };
-    return ApplyChangesPipeline(driver, std::move(changes), pipeline, out);
+    return ApplyChangesPipeline(driver, std::move(changes), pipeline);
 }
 
 }  // namespace ts::app

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -35,11 +34,12 @@ struct ServiceWriteCallbacks {
     std::function<void(const ServiceWriteSummary&)> onSummary;  // shows the box, returns once it is closed
 };
 
-// Writes the changes in priority order (the LAN change last), each failure to
-// `out` and onLog, then the summary, then reboots the device when a LAN change
-// was in the list (whatever failed). The tab reads every setting again after.
-// An empty list writes nothing and shows no summary.
+// Writes what the review kept (ApplyChangesPipeline) in priority order (the
+// LAN change last), each failure to the diagnostic log and onLog, then the
+// summary, then reboots the device when a LAN change was in the list
+// (whatever failed). The tab reads every setting again after. An empty list
+// writes nothing and shows no summary.
 ApplyResult writeServiceChanges(driver::Driver& driver, std::vector<settings::Change> changes,
-                                const ServiceWriteCallbacks& callbacks, std::ostream& out = std::cout);
+                                const ServiceWriteCallbacks& callbacks);
 
 }  // namespace ts::app

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/health_fleet.h"
 #include "app/service_clock.h"
@@ -41,12 +42,17 @@ struct HealthArgs {
     const Format* format = &kFormats[0];
 };
 
-// One target per line; blank lines and what follows '#' are skipped.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// One target per line, the spaces around it trimmed; a leading byte-order
+// mark is dropped, blank lines and what follows '#' are skipped. Each target
+// is checked with its FILE:LINE before any register is asked.
 Error readTargetFile(const std::string& path, std::vector<Target>& targets) {
     auto text = readInputFile(path);
     if (!text.ok()) return text.error();
     size_t number = 0, start = 0;
-    const std::string& all = text.value();
+    std::string all = text.value();
+    if (all.starts_with(kUtf8Bom)) all.erase(0, kUtf8Bom.size());
     while (start <= all.size()) {
         const size_t end = std::min(all.find('\n', start), all.size());
         std::string line = all.substr(start, end - start);

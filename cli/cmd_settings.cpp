@@ -108,8 +108,8 @@ int runApply(Context& ctx, const std::vector<std::string>& args) {
                                    : app::applySuccessText(r.networkChanged))
                 << std::endl;
     };
-    const app::ApplyResult result =
-        app::ApplyChangesPipeline(*cmp.driver, std::move(cmp.changes), callbacks, ctx.out);
+    callbacks.onFailureLine = [&ctx](const std::string& line) { ctx.out << line << std::endl; };
+    const app::ApplyResult result = app::ApplyChangesPipeline(*cmp.driver, std::move(cmp.changes), callbacks);
     return result.failures > 0 ? kExitFailure : kExitOk;
 }
 

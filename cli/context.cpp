@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "app/connection_sequence.h"
+#include "app/connection_target.h"
 #include "cli/command.h"
 
 namespace ts::cli {
@@ -13,6 +14,8 @@ Result<driver::Config> resolveTarget(const std::string& target) {
     auto resolved = app::resolveTarget(target);
     if (!resolved.ok()) return resolved.error();
     if (resolved.value().profileNotFound) std::cerr << app::kProfileNotFoundWarning << std::endl;
+    // Never looked up as a host name: a line with spaces or a byte-order mark.
+    if (Error err = app::checkDialledAddress(resolved.value().config)) return err;
     return resolved.value().config;
 }
 

@@ -22,7 +22,7 @@ public:
 
     // A save-file dialog: `filter` as "Описание|*.ext|..." pairs, `proposed`
     // the path offered (folder and name). The chosen path, or nothing when
-    // cancelled. No question is asked before an existing file is replaced.
+    // cancelled. It asks nothing about a file already there: the caller does.
     virtual std::optional<std::string> askSaveFile(const std::string& title, const std::string& filter,
                                                    const std::string& proposed) = 0;
 

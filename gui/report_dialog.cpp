@@ -33,6 +33,12 @@ void saveReportWithDialog(Dialogs& dialogs, const std::string& text, const app::
     const std::string proposed = folder.empty() ? name : (std::filesystem::path(folder) / name).string();
     const std::optional<std::string> path = dialogs.askSaveFile(app::kReportSaveTitle, kReportFileFilter, proposed);
     if (!path) return;
+    // Another report may sit there already: replacing it is the user's call.
+    std::error_code unknown;
+    if (std::filesystem::exists(*path, unknown) &&
+        !dialogs.askYesNo(app::kReportReplaceTitle, app::reportReplaceQuestion(*path), DialogIcon::Question)) {
+        return;
+    }
     if (Error err = app::writeReportFile(*path, text)) {
         dialogs.showError("Ошибка", app::reportSaveFailureText(err));
         return;

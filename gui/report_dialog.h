@@ -17,7 +17,9 @@ class Dialogs;
 void RunReportModal(QWidget* owner, Dialogs& dialogs, const app::ReportMeta& meta);
 
 // Asks for a path (home/Documents and the proposed name) and writes `text`
-// there; "Успех" or "Ошибка" tells how it went, a cancel tells nothing.
+// there; a file already there is replaced only when the user says Yes to
+// the question (No keeps it, and nothing more is said). "Успех" or "Ошибка"
+// tells how it went, a cancel tells nothing.
 void saveReportWithDialog(Dialogs& dialogs, const std::string& text, const app::ReportMeta& meta);
 
 inline constexpr const char* kReportFileFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";

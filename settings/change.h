@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 
 #include "common/error.h"
 #include "driver/driver.h"
+#include "settings/snapshot.h"
 
 namespace ts::settings {
 
@@ -25,6 +27,20 @@ std::string displayText(const ChangeValue& value);
 
 using ApplyFunc = std::function<Error(driver::Driver&)>;
 
+// Some fields of a record the device takes only whole (printer, drawer, OFD,
+// OISM, LAN). Several changes may share one record: the record written holds
+// the new value of each change kept for writing and the value read for every
+// other field (writeOnlyKept in settings/compare.h).
+struct RecordField {
+    std::string record;                            // "Printer", "Ofd": the changes of one record
+    std::shared_ptr<const SettingsSnapshot> old;   // as read from the device
+    std::shared_ptr<const SettingsSnapshot> current;  // as edited
+    // Copies this change's fields of the record from one snapshot into another.
+    void (*take)(const SettingsSnapshot& from, SettingsSnapshot& into) = nullptr;
+    // Writes the record as a snapshot holds it.
+    std::function<ApplyFunc(const std::shared_ptr<const SettingsSnapshot>&)> write;
+};
+
 struct Change {
     std::string ID;
     std::string Description;
@@ -34,6 +50,9 @@ struct Change {
     // One device call; its error is returned unchanged. Never reads the
     // display values above.
     settings::ApplyFunc ApplyFunc;
+    // Set for a change of a record written whole; empty for a setting written
+    // on its own (an option, the time zone, a header line).
+    std::shared_ptr<const RecordField> Field;
 };
 
 }  // namespace ts::settings

@@ -1,8 +1,11 @@
 #include "settings/compare.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "common/format.h"
+#include "settings/cliche_format.h"
 
 namespace ts::settings {
 namespace {
@@ -18,6 +21,8 @@ std::string hostPort(const std::string& addr, int64_t port) {
 // One setting that Compare examines. `differs` is left empty where the
 // display form already tells every difference apart (it holds all the
 // compared fields, and in a form that no two different values share).
+using Take = void (*)(const SettingsSnapshot& from, SettingsSnapshot& into);
+
 struct Row {
     const char* id;
     std::string description;
@@ -25,9 +30,13 @@ struct Row {
     std::function<ChangeValue(const SettingsSnapshot&)> show;
     std::function<ApplyFunc(const SnapshotRef&)> apply;
     std::function<bool(const SettingsSnapshot&, const SettingsSnapshot&)> differs;
+    // For a field of a record written whole: the record's name and the
+    // row's fields of it (see RecordField).
+    const char* record = nullptr;
+    Take take = nullptr;
 };
 
-// Writes a whole record of the new snapshot, read when the change runs.
+// Writes a whole record of the snapshot given, read when the change runs.
 template <class Record>
 std::function<ApplyFunc(const SnapshotRef&)> writesRecord(Record SettingsSnapshot::*member,
                                                           Error (Driver::*setter)(const Record&)) {
@@ -53,19 +62,24 @@ const std::vector<Row>& rows() {
     const auto ofd = writesRecord(&S::Ofd, &Driver::SetOfdSettings);
     static const std::vector<Row> table{
         {"Printer_Model", "Модель принтера", PriorityNormal,
-         [](const S& s) -> ChangeValue { return s.Printer.Model; }, printer, {}},
+         [](const S& s) -> ChangeValue { return s.Printer.Model; }, printer, {},
+         "Printer", [](const S& from, S& into) { into.Printer.Model = from.Printer.Model; }},
         {"Printer_Baud", "Скорость печати", PriorityNormal,
-         [](const S& s) -> ChangeValue { return s.Printer.BaudRate; }, printer, {}},
+         [](const S& s) -> ChangeValue { return s.Printer.BaudRate; }, printer, {},
+         "Printer", [](const S& from, S& into) { into.Printer.BaudRate = from.Printer.BaudRate; }},
         {"Printer_Paper", "Ширина ленты", PriorityNormal,
          [](const S& s) -> ChangeValue { return ts::format("%dмм", s.Printer.Paper); },
-         printer, {}},
+         printer, {},
+         "Printer", [](const S& from, S& into) { into.Printer.Paper = from.Printer.Paper; }},
         {"Printer_Font", "Шрифт принтера", PriorityNormal,
-         [](const S& s) -> ChangeValue { return s.Printer.Font; }, printer, {}},
+         [](const S& s) -> ChangeValue { return s.Printer.Font; }, printer, {},
+         "Printer", [](const S& from, S& into) { into.Printer.Font = from.Printer.Font; }},
         {"Drawer_Settings", "Параметры ден. ящика", PriorityNormal,
          [](const S& s) -> ChangeValue {
              return ts::format("Pin:%d, R:%d, F:%d", s.Drawer.Pin, s.Drawer.Rise, s.Drawer.Fall);
          },
-         writesRecord(&S::Drawer, &Driver::SetMoneyDrawerSettings), {}},
+         writesRecord(&S::Drawer, &Driver::SetMoneyDrawerSettings), {},
+         "Drawer", [](const S& from, S& into) { into.Drawer = from.Drawer; }},
         {"Timezone", "Часовой пояс", PriorityNormal,
          [](const S& s) -> ChangeValue { return s.Timezone; },
          [](const SnapshotRef& snap) -> ApplyFunc {
@@ -82,17 +96,30 @@ const std::vector<Row>& rows() {
         optionRow("Opt_CountInCheck", "Счетчик покупок", 8, &O::b8),
         optionRow("Opt_B9", "СНО по умолчанию (b9)", 9, &O::b9),
         {"Ofd_Addr", "Адрес сервера ОФД", PriorityNormal,
-         [](const S& s) -> ChangeValue { return hostPort(s.Ofd.Addr, s.Ofd.Port); }, ofd, {}},
+         [](const S& s) -> ChangeValue { return hostPort(s.Ofd.Addr, s.Ofd.Port); }, ofd, {},
+         "Ofd", [](const S& from, S& into) {
+             into.Ofd.Addr = from.Ofd.Addr;
+             into.Ofd.Port = from.Ofd.Port;
+         }},
         {"Ofd_Client", "Режим клиента ОФД", PriorityNormal,
-         [](const S& s) -> ChangeValue { return s.Ofd.Client; }, ofd, {}},
+         [](const S& s) -> ChangeValue { return s.Ofd.Client; }, ofd, {},
+         "Ofd", [](const S& from, S& into) { into.Ofd.Client = from.Ofd.Client; }},
         {"Ofd_Timers", "Таймеры ОФД/ФН", PriorityNormal,
          [](const S& s) -> ChangeValue {
              return ts::format("ФН:%d, ОФД:%d", s.Ofd.TimerFN, s.Ofd.TimerOFD);
          },
-         ofd, {}},
+         ofd, {},
+         "Ofd", [](const S& from, S& into) {
+             into.Ofd.TimerFN = from.Ofd.TimerFN;
+             into.Ofd.TimerOFD = from.Ofd.TimerOFD;
+         }},
         {"Oism_Addr", "Адрес сервера ОИСМ", PriorityNormal,
          [](const S& s) -> ChangeValue { return hostPort(s.Oism.Addr, s.Oism.Port); },
-         writesRecord(&S::Oism, &Driver::SetOismSettings), {}},
+         writesRecord(&S::Oism, &Driver::SetOismSettings), {},
+         "Oism", [](const S& from, S& into) {
+             into.Oism.Addr = from.Oism.Addr;
+             into.Oism.Port = from.Oism.Port;
+         }},
         // The display shows only address and port; mask, gateway and DNS
         // count as well.
         {"Lan_Settings", "Сетевые настройки LAN", PriorityNetwork,
@@ -100,7 +127,8 @@ const std::vector<Row>& rows() {
              return ts::format("IP:%s, P:%d", s.Lan.Addr, s.Lan.Port);
          },
          writesRecord(&S::Lan, &Driver::SetLanSettings),
-         [](const S& a, const S& b) { return a.Lan != b.Lan; }},
+         [](const S& a, const S& b) { return a.Lan != b.Lan; },
+         "Lan", [](const S& from, S& into) { into.Lan = from.Lan; }},
     };
     return table;
 }
@@ -110,13 +138,12 @@ void appendClicheChanges(const SettingsSnapshot& old, const SettingsSnapshot& cu
     for (int h = 1; h <= 4; ++h) {
         const auto& oldLines = old.headerLines(h);
         const auto& newLines = current.headerLines(h);
-        const size_t count = std::max(oldLines.size(), newLines.size());
-        for (size_t j = 0; j < count; ++j) {
+        // A line past the end of the edited list is not spoken of there: it
+        // stays as the device has it.
+        for (size_t j = 0; j < newLines.size(); ++j) {
             const ClicheLineData was = j < oldLines.size() ? oldLines[j] : ClicheLineData{};
-            const ClicheLineData now = j < newLines.size() ? newLines[j] : ClicheLineData{};
-            // A line whose new text is empty is never written, whatever the
-            // old line held.
-            if (was == now || now.Text.empty()) continue;
+            const ClicheLineData& now = newLines[j];
+            if (!clicheLineChanged(oldLines, j, now)) continue;
             const auto shown = [](const ClicheLineData& l) {
                 return ts::format("\"%s-%s\"", l.Format, l.Text);
             };
@@ -133,6 +160,31 @@ void appendClicheChanges(const SettingsSnapshot& old, const SettingsSnapshot& cu
 
 }  // namespace
 
+bool clicheLineChanged(const std::vector<ClicheLineData>& read, size_t index, const ClicheLineData& edited) {
+    const ClicheLineData was = index < read.size() ? read[index] : ClicheLineData{"", kDefaultClicheFormat};
+    return edited.Text != was.Text || edited.Format != was.Format;
+}
+
+std::vector<Change> writeOnlyKept(std::vector<Change> kept) {
+    // One record per Compare and record name: as read, with the kept fields.
+    using Key = std::tuple<const SettingsSnapshot*, const SettingsSnapshot*, std::string>;
+    std::map<Key, std::shared_ptr<SettingsSnapshot>> records;
+    const auto keyOf = [](const RecordField& f) { return Key{f.old.get(), f.current.get(), f.record}; };
+    for (const Change& change : kept) {
+        const RecordField* field = change.Field.get();
+        if (!field || !field->old || !field->current || !field->take || !field->write) continue;
+        std::shared_ptr<SettingsSnapshot>& record = records[keyOf(*field)];
+        if (!record) record = std::make_shared<SettingsSnapshot>(*field->old);
+        field->take(*field->current, *record);
+    }
+    for (Change& change : kept) {
+        if (!change.Field) continue;
+        const auto it = records.find(keyOf(*change.Field));
+        if (it != records.end()) change.ApplyFunc = change.Field->write(it->second);
+    }
+    return kept;
+}
+
 std::string clicheHeaderName(int header) {
     static const char* const names[] = {"Заголовок", "После пользователя", "Подвал", "Конец чека"};
     return header >= 1 && header <= 4 ? names[header - 1] : "";
@@ -146,8 +198,11 @@ std::vector<Change> Compare(const SnapshotRef& old, const SnapshotRef& current) 
         ChangeValue now = row.show(*current);
         const bool changed = row.differs ? row.differs(*old, *current) : was != now;
         if (!changed) continue;
-        changes.push_back({row.id, row.description, std::move(was), std::move(now), row.priority,
-                           row.apply(current)});
+        Change change{row.id, row.description, std::move(was), std::move(now), row.priority, row.apply(current)};
+        if (row.record) {
+            change.Field = std::make_shared<const RecordField>(RecordField{row.record, old, current, row.take, row.apply});
+        }
+        changes.push_back(std::move(change));
     }
     appendClicheChanges(*old, *current, changes);
     return changes;

@@ -18,6 +18,20 @@ namespace ts::settings {
 std::vector<Change> Compare(const std::shared_ptr<const SettingsSnapshot>& old,
                             const std::shared_ptr<const SettingsSnapshot>& current);
 
+// The changes kept for writing (the review may have dropped some), each
+// made to write only what was kept: a record the device takes only whole is
+// written as read, with the new values of its kept changes; a field whose
+// change was dropped keeps the device's value. Changes of other Compare
+// calls, and those without a record, are left as they are.
+std::vector<Change> writeOnlyKept(std::vector<Change> kept);
+
+// Whether a header line as edited differs from the line as read at `index`
+// of `read`; a line the device did not report reads as an empty text in the
+// default format. A line emptied is a change like any other. Compare and the
+// bold rows of the header table both ask this.
+bool clicheLineChanged(const std::vector<driver::ClicheLineData>& read, size_t index,
+                       const driver::ClicheLineData& edited);
+
 // Display name of a header number 1 to 4 ("Заголовок", ...); empty otherwise.
 std::string clicheHeaderName(int header);
 

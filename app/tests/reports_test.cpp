@@ -210,6 +210,8 @@ TEST(Reports, FormattedTextAndItsFailures) {
               formatKeyValueText(buildCloseFnLines("—", "1", 2, "", "", "", "", "")));
 }
 
+// The RNM first, then the kind and the local time: reports of one register
+// on one day no longer share a name.
 TEST(Reports, ProposedFileName) {
     driver::RegData reg;
     reg.RNM = "0000 0000 0104 7981";
@@ -218,18 +220,24 @@ TEST(Reports, ProposedFileName) {
     driver::RegData hostile;
     hostile.RNM = "../etc/pa*ss?";
     struct Case {
+        ReportKind kind;
         ReportData data;
-        std::string name;
+        std::string stamp, name;
     } cases[] = {
-        {reg, "0000000001047981_20240315.txt"},
-        {close, "0000000001047981_20240315.txt"},
-        {driver::RegData{}, "Report_20240315.txt"},
-        {std::monostate{}, "Report_20240315.txt"},
-        {hostile, "..etcpass_20240315.txt"},
+        {kReportRegistration, reg, "20240315_090500", "0000000001047981_registration_20240315_090500.txt"},
+        {kReportCloseFn, close, "20240315_090500", "0000000001047981_close_fn_20240315_090500.txt"},
+        {kReportRegistration, reg, "20240315_173012", "0000000001047981_registration_20240315_173012.txt"},
+        {kReportRegistration, driver::RegData{}, "20240315_090500", "Report_registration_20240315_090500.txt"},
+        {"", std::monostate{}, "20240315_090500", "Report_report_20240315_090500.txt"},
+        {"a/b", hostile, "20240315_090500", "..etcpass_ab_20240315_090500.txt"},
     };
-    for (const Case& c : cases) EXPECT_EQ(generateReportFileName({kReportRegistration, "", c.data, ""}, "20240315"), c.name);
-    EXPECT_TRUE(std::regex_match(generateReportFileName({kReportCloseFn, "", close, ""}),
-                                 std::regex("0000000001047981_20[0-9]{2}[01][0-9][0-3][0-9]\\.txt")));
+    for (const Case& c : cases) EXPECT_EQ(generateReportFileName({c.kind, "", c.data, ""}, c.stamp), c.name);
+    const std::string now = generateReportFileName({kReportCloseFn, "", close, ""});
+    EXPECT_TRUE(std::regex_match(
+        now, std::regex("0000000001047981_close_fn_20[0-9]{2}[01][0-9][0-3][0-9]_[0-2][0-9][0-5][0-9][0-6][0-9]\\.txt")))
+        << now;
+    EXPECT_NE(generateReportFileName({kReportRegistration, "", reg, ""}, "20240315_090500"),
+              generateReportFileName({kReportCloseFn, "", close, ""}, "20240315_090500"));
 }
 
 TEST(Reports, SavedFileIsTheTextAsItIsWithMode0644) {

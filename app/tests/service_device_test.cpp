@@ -1,12 +1,14 @@
 // The service form against the simulated register over loopback TCP: a read
 // fills the form, edits become changes, the write task writes them, the
 // register restarts after a network change and answers again afterwards.
-#include <sstream>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/service_button.h"
+#include "app/diagnostic_log.h"
 #include "app/service_cliche.h"
 #include "app/service_clock.h"
 #include "app/service_operations.h"
@@ -70,11 +72,13 @@ protected:
         std::vector<std::string> captions, log;
         std::vector<ServiceWriteSummary> summaries;
         size_t commandsAtSummary = 0;
-        std::string out;
+        std::vector<std::string> diagnostics;
+        std::string standardOutput;
     };
     Written write() {
         Written w;
-        std::ostringstream out;
+        const DiagLogCapture diagnostics;
+        ::testing::internal::CaptureStdout();
         w.result = writeServiceChanges(
             *dev, state_.pendingChanges,
             {[&](int i, int n) { w.captions.push_back(writingButton(i, n).caption); },
@@ -82,9 +86,9 @@ protected:
              [&](const ServiceWriteSummary& s) {
                  w.summaries.push_back(s);
                  w.commandsAtSummary = loopback.commands().size();
-             }},
-            out);
-        w.out = out.str();
+             }});
+        w.standardOutput = ::testing::internal::GetCapturedStdout();
+        w.diagnostics = diagnostics.lines();
         return w;
     }
 
@@ -190,7 +194,8 @@ TEST_F(ServiceOnDevice, TwoFailuresOfFiveAreCountedLoggedAndTheRestWritten) {
     ASSERT_EQ(w.log.size(), 2u);
     EXPECT_EQ(w.log[0].rfind("Error applying Printer_Model: ", 0), 0u) << w.log[0];
     EXPECT_EQ(w.log[1].rfind("Error applying Printer_Baud: ", 0), 0u) << w.log[1];
-    EXPECT_EQ(w.out, w.log[0] + "\n" + w.log[1] + "\n") << "standard output keeps its lines";
+    EXPECT_EQ(w.diagnostics, w.log) << "the diagnostic log keeps its lines";
+    EXPECT_EQ(w.standardOutput, "") << "nothing on the program's standard output";
     EXPECT_EQ(w.captions, (std::vector<std::string>{"Запись 1/5...", "Запись 2/5...", "Запись 3/5...",
                                                     "Запись 4/5...", "Запись 5/5..."}));
 
@@ -202,6 +207,78 @@ TEST_F(ServiceOnDevice, TwoFailuresOfFiveAreCountedLoggedAndTheRestWritten) {
     EXPECT_EQ(model_.ClicheItems[0].Text(), "ООО Ромашка");
     EXPECT_EQ(model_.ClicheItems[0].Format(), "000001");
     EXPECT_TRUE(pendingIds().empty());
+}
+
+// The register takes the printer and the OFD server only as whole records.
+// A row dropped in the review keeps the register's value in the record
+// written, whatever the form holds; the rows kept are written.
+TEST_F(ServiceOnDevice, RowsDroppedInTheReviewKeepTheRegistersValues) {
+    using driver::OfdSettings;
+    using driver::PrinterSettings;
+    const struct Case {
+        const char* name;
+        std::function<void(ServiceViewModel&)> edit;
+        std::vector<std::string> pending;
+        std::set<std::string> dropped;
+        // The records as read, changed as the kept rows say.
+        std::function<void(OfdSettings&, PrinterSettings&)> expect;
+    } cases[] = {
+        {"address kept, client mode dropped",
+         [](ServiceViewModel& m) {
+             m.OfdString = "127.0.0.2:7778";
+             m.OfdClient = "0";
+         },
+         {"Ofd_Addr", "Ofd_Client"}, {"Ofd_Client"},
+         [](OfdSettings& ofd, PrinterSettings&) {
+             ofd.Addr = "127.0.0.2";
+             ofd.Port = 7778;
+         }},
+        {"client mode kept, timers dropped",
+         [](ServiceViewModel& m) {
+             m.OfdClient = "0";
+             m.TimerFN += 5;
+             m.TimerOFD += 5;
+         },
+         {"Ofd_Client", "Ofd_Timers"}, {"Ofd_Timers"},
+         [](OfdSettings& ofd, PrinterSettings&) { ofd.Client = "0"; }},
+        {"baud rate kept, model and paper dropped",
+         [](ServiceViewModel& m) {
+             m.PrintModel = "2";
+             m.PrintBaud = "9600";
+             m.PrintPaper = "57";
+         },
+         {"Printer_Model", "Printer_Baud", "Printer_Paper"}, {"Printer_Model", "Printer_Paper"},
+         [](OfdSettings&, PrinterSettings& printer) { printer.BaudRate = 9600; }},
+        {"every row kept",
+         [](ServiceViewModel& m) {
+             m.OfdString = "127.0.0.3:7779";
+             m.TimerOFD = 20;
+             m.PrintFont = "1";
+         },
+         {"Printer_Font", "Ofd_Addr", "Ofd_Timers"}, {},
+         [](OfdSettings& ofd, PrinterSettings& printer) {
+             ofd.Addr = "127.0.0.3";
+             ofd.Port = 7779;
+             ofd.TimerOFD = 20;
+             printer.Font = 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        read();
+        OfdSettings ofd = dev->GetOfdSettings().value();
+        PrinterSettings printer = dev->GetPrinterSettings().value();
+        c.edit(model_);
+        ASSERT_EQ(pendingIds(), c.pending);
+        std::erase_if(state_.pendingChanges,
+                      [&](const settings::Change& change) { return c.dropped.count(change.ID) > 0; });
+
+        const Written w = write();
+        EXPECT_EQ(w.result.failures, 0);
+        c.expect(ofd, printer);
+        EXPECT_EQ(dev->GetOfdSettings().value(), ofd);
+        EXPECT_EQ(dev->GetPrinterSettings().value(), printer);
+    }
 }
 
 TEST_F(ServiceOnDevice, ASettingWhoseReadFailedIsNeverWritten) {

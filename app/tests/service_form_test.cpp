@@ -1,5 +1,7 @@
 // The service form without a device: conversions, tables, captions, clocks
 // and the cliche editor over a reading made up in the test.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/service_button.h"
@@ -336,6 +338,7 @@ TEST_F(ServiceForm, ChangesOfUnreadSettingsAreNeverPending) {
     ASSERT_TRUE(switchClicheHeader(model, state));
     ASSERT_TRUE(applyClicheLine(model, 0, {"Новая строка", "0", "0", "0", 0, 0, false}));
     EXPECT_EQ(pendingIds(), (std::vector<std::string>{"Drawer_Settings", "Opt_Cut"}));
+    EXPECT_FALSE(clicheRowChanged(state, model, 0)) << "never written, so not marked";
     model.SelectedClicheType = "3";
     ASSERT_TRUE(switchClicheHeader(model, state));
     EXPECT_EQ(model.ClicheItems[0].Text(), "Спасибо!");
@@ -389,10 +392,18 @@ TEST_F(ServiceForm, ClicheEditorLinesAndHeaders) {
     EXPECT_TRUE(clicheRowChanged(state, model, 1));
     EXPECT_FALSE(switchClicheHeader(model, state)) << "same header";
 
-    // A cleared line is bold but yields no change.
+    // A cleared line is bold and a change like any other: it is written empty.
     ASSERT_TRUE(applyClicheLine(model, 0, {"", "1", "0", "0", 0, 0, false}));
     EXPECT_TRUE(clicheRowChanged(state, model, 0));
-    EXPECT_EQ(pendingIds(), (std::vector<std::string>{"Cliche_1_1"}));
+    EXPECT_EQ(pendingIds(), (std::vector<std::string>{"Cliche_1_0", "Cliche_1_1"}));
+    EXPECT_EQ(state.pendingChanges[0].OldValue, settings::ChangeValue("\"000001-ООО Ромашка\""));
+    EXPECT_EQ(state.pendingChanges[0].NewValue, settings::ChangeValue("\"000001-\""));
+    // Bold rows and pending changes are the same lines, row by row.
+    for (int row = 0; row < 10; ++row) {
+        const bool pending = std::any_of(state.pendingChanges.begin(), state.pendingChanges.end(),
+                                         [&](const auto& c) { return c.ID == "Cliche_1_" + std::to_string(row); });
+        EXPECT_EQ(clicheRowChanged(state, model, row), pending) << row;
+    }
 
     // Restoring drops every edit, the other headers' too.
     model.SelectedClicheType = "3";
@@ -401,7 +412,7 @@ TEST_F(ServiceForm, ClicheEditorLinesAndHeaders) {
     model.SelectedClicheType = "1";
     ASSERT_TRUE(switchClicheHeader(model, state));
     model.DrawerRise = 50;
-    EXPECT_EQ(pendingIds().size(), 3u);
+    EXPECT_EQ(pendingIds().size(), 4u);
     restoreInitialSettings(model, state);
     EXPECT_TRUE(state.pendingChanges.empty());
     EXPECT_EQ(model.DrawerRise, 100);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/apply_pipeline.h"
+#include "app/diagnostic_log.h"
 #include "app/settings_read.h"
 #include "driver/orvek_driver.h"
 #include "settings/compare.h"
@@ -82,20 +83,19 @@ TEST_F(SettingsOnDevice, ExportEditApplyExport) {
     ASSERT_EQ(changes.size(), 2u);
     std::reverse(changes.begin(), changes.end());  // the pipeline orders them itself
 
-    std::vector<std::string> progress;
+    std::vector<std::string> progress, failures;
     size_t commandsAtFinish = 0;
-    std::ostringstream failures;
     const size_t before = loopback.commands().size();
     const ApplyResult result = ApplyChangesPipeline(
         *dev, changes,
         {[&](int i, int n) { progress.push_back(applyProgressText(i, n)); },
-         [&](const ApplyResult&) { commandsAtFinish = loopback.commands().size(); }},
-        failures);
+         [&](const ApplyResult&) { commandsAtFinish = loopback.commands().size(); },
+         [&](const std::string& line) { failures.push_back(line); }});
 
     EXPECT_EQ(result.total, 2);
     EXPECT_EQ(result.failures, 0);
     EXPECT_TRUE(result.networkChanged);
-    EXPECT_EQ(failures.str(), "");
+    EXPECT_TRUE(failures.empty());
     EXPECT_EQ(progress, (std::vector<std::string>{"Запись 1/2...", "Запись 2/2..."}));
     const auto sent = loopback.commandsSince(before);
     ASSERT_EQ(sent.size(), 3u);
@@ -122,18 +122,19 @@ TEST_F(SettingsOnDevice, FailingChangesAreCountedAndTheRestWritten) {
     ASSERT_EQ(changes.size(), 5u);
 
     loopback.reg.failCommands("<SET PRINTER", 1);
-    std::ostringstream out;
+    const DiagLogCapture diagnostics;
     const size_t before = loopback.commands().size();
-    const ApplyResult result = ApplyChangesPipeline(*dev, changes, {}, out);
+    const ApplyResult result = ApplyChangesPipeline(*dev, changes);
     loopback.reg.clearFaults();
 
     EXPECT_EQ(result.failures, 2);
     EXPECT_FALSE(result.networkChanged);
     EXPECT_EQ(applyFailureCountText(result.failures), "Не удалось применить 2 настроек.");
-    const std::string lines = out.str();
-    EXPECT_EQ(lines.rfind("Error applying Printer_Model: ", 0), 0u) << lines;
-    EXPECT_NE(lines.find("\nError applying Printer_Baud: "), std::string::npos) << lines;
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
+    // Each failure in the diagnostic log, nothing on standard output.
+    const std::vector<std::string> lines = diagnostics.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("Error applying Printer_Model: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("Error applying Printer_Baud: ", 0), 0u) << lines[1];
     for (const auto& c : loopback.commandsSince(before)) EXPECT_NE(c, "<DEVICE JOB='0'/>");
 
     const auto after = readSnapshot();

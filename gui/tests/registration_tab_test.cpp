@@ -359,12 +359,16 @@ TEST(ReportDialog, SavesTheTextAndSaysWhenItCannot) {
         named<QPushButton>(d, "closeBtn")->click();
     });
     RunReportModal(nullptr, dialogs, meta);
-    ASSERT_EQ(dialogs.shown().size(), 2u);
+    ASSERT_EQ(dialogs.shown().size(), 3u);
     EXPECT_EQ(dialogs.shown()[0].title, "Сохранить отчет");
-    EXPECT_EQ(dialogs.shown()[0].text, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*\n" + app::reportInitialFolder() +
-                                           "/" + app::generateReportFileName(meta));
-    EXPECT_EQ(dialogs.shown()[1].title, "Успех");
-    EXPECT_EQ(dialogs.shown()[1].text, "Файл успешно сохранен.");
+    EXPECT_EQ(dialogs.shown()[0].text.rfind("Text Files (*.txt)|*.txt|All Files (*.*)|*.*\n" +
+                                                app::reportInitialFolder() + "/0000000001047981_close_fn_",
+                                            0),
+              0u)
+        << dialogs.shown()[0].text;
+    EXPECT_EQ(dialogs.shown()[1].title, "Подтверждение");  // the file was there: replaced on Yes
+    EXPECT_EQ(dialogs.shown()[2].title, "Успех");
+    EXPECT_EQ(dialogs.shown()[2].text, "Файл успешно сохранен.");
     EXPECT_EQ(testsupport::fileText(path), text);
     EXPECT_EQ(text.find('\r'), std::string::npos);
     struct stat st {};
@@ -378,10 +382,10 @@ TEST(ReportDialog, SavesTheTextAndSaysWhenItCannot) {
         d.reject();
     });
     RunReportModal(nullptr, dialogs, meta);
-    ASSERT_EQ(dialogs.shown().size(), 4u);
-    EXPECT_EQ(dialogs.shown()[3].title, "Ошибка");
-    EXPECT_EQ(dialogs.shown()[3].text.rfind("Не удалось сохранить файл:\n", 0), 0u);
-    EXPECT_GT(dialogs.shown()[3].text.size(), std::string("Не удалось сохранить файл:\n").size());
+    ASSERT_EQ(dialogs.shown().size(), 5u);
+    EXPECT_EQ(dialogs.shown()[4].title, "Ошибка");
+    EXPECT_EQ(dialogs.shown()[4].text.rfind("Не удалось сохранить файл:\n", 0), 0u);
+    EXPECT_GT(dialogs.shown()[4].text.size(), std::string("Не удалось сохранить файл:\n").size());
 
     // A cancelled save says nothing; a report that cannot be built opens no dialog.
     dialogs.saveTo(std::nullopt);
@@ -390,10 +394,10 @@ TEST(ReportDialog, SavesTheTextAndSaysWhenItCannot) {
         d.reject();
     });
     RunReportModal(nullptr, dialogs, meta);
-    EXPECT_EQ(dialogs.shown().size(), 5u);
+    EXPECT_EQ(dialogs.shown().size(), 6u);
     RunReportModal(nullptr, dialogs, app::ReportMeta{"other", "t", close, ""});
-    ASSERT_EQ(dialogs.shown().size(), 6u);
-    EXPECT_EQ(dialogs.shown()[5].text, "unknown report kind: other");
+    ASSERT_EQ(dialogs.shown().size(), 7u);
+    EXPECT_EQ(dialogs.shown()[6].text, "unknown report kind: other");
 }
 
 }  // namespace

@@ -115,8 +115,20 @@ std::vector<Case> cases() {
            PriorityCliche}},
          {"<SET HEADER='2'><L3 FORM='000000'>Line 4</L3></SET>",
           "<SET HEADER='2'><L4 FORM='012112'>Line 5</L4></SET>"}},
-        {"ClicheTextCleared", [](auto& s) { s.Cliches[2][1].Text = ""; }, {}, {}},
+        // An emptied line is written empty.
+        {"ClicheTextCleared", [](auto& s) { s.Cliches[2][1].Text = ""; },
+         {{"Cliche_2_1", "Клише \"После пользователя\", Строка 2", V("\"000000-Line 2\""), V("\"000000-\""),
+           PriorityCliche}},
+         {"<SET HEADER='2'><L1 FORM='000000'></L1></SET>"}},
+        {"ClicheTextClearedAndFormatReset", [](auto& s) { s.Cliches[1][0] = {"", "000000"}; },
+         {{"Cliche_1_0", "Клише \"Заголовок\", Строка 1", V("\"010001-ООО Ромашка\""), V("\"000000-\""),
+           PriorityCliche}},
+         {"<SET HEADER='1'><L0 FORM='000000'></L0></SET>"}},
+        // Lines the edited list does not hold are not spoken of: they stay.
         {"ClicheHeaderDropped", [](auto& s) { s.Cliches.erase(2); }, {}, {}},
+        {"ClicheListShorter", [](auto& s) { s.Cliches[2].resize(1); }, {}, {}},
+        // A line the device did not report is an empty one in the default format.
+        {"ClicheEmptyLinesAdded", [](auto& s) { s.Cliches[2].resize(10, {"", "000000"}); }, {}, {}},
         {"ClicheFormatOnly", [](auto& s) { s.Cliches[1][0].Format = "110001"; },
          {{"Cliche_1_0", "Клише \"Заголовок\", Строка 1", V("\"010001-ООО Ромашка\""),
            V("\"110001-ООО Ромашка\""), PriorityCliche}},
@@ -211,6 +223,29 @@ TEST(CompareOrder, EverySettingInTableOrder) {
                        "Opt_AutoTest", "Opt_DrawerTrig", "Opt_NearEnd", "Opt_TextQR",
                        "Opt_CountInCheck", "Opt_B9", "Ofd_Addr", "Ofd_Client", "Ofd_Timers",
                        "Oism_Addr", "Lan_Settings", "Cliche_1_0", "Cliche_2_0"}));
+}
+
+// The review dropped some changes: a record written whole carries the new
+// values of the kept ones only, the others as read; changes written on their
+// own are untouched.
+TEST(WriteOnlyKept, ARecordCarriesTheKeptFieldsOnly) {
+    testsupport::ScriptedTcpDevice device;
+    driver::OrvekDriver driver{device.config()};
+    SettingsSnapshot edited = base();
+    edited.Printer.Model = "2";
+    edited.Printer.BaudRate = 9600;
+    edited.Timezone = 4;
+    edited.Ofd.Client = "0";
+    edited.Ofd.TimerFN = 5;
+    std::vector<Change> changes =
+        Compare(std::make_shared<const SettingsSnapshot>(base()), std::make_shared<const SettingsSnapshot>(edited));
+    ASSERT_EQ(changes.size(), 5u);
+    std::erase_if(changes, [](const Change& c) { return c.ID == "Printer_Model" || c.ID == "Ofd_Timers"; });
+    for (const Change& change : writeOnlyKept(changes)) ASSERT_FALSE(change.ApplyFunc(driver)) << change.ID;
+    EXPECT_EQ(device.commands(),
+              (std::vector<std::string>{"<SET PRINTER='1' BAUDRATE='9600' PAPER='80' FONT='0'/>",
+                                        "<SET TIMEZONE='4'/>",
+                                        "<SET OFD='ofd.example.ru' PORT='7777' CLIENT='0' TimerFN='30' TimerOFD='60'/>"}));
 }
 
 TEST(CompareAbsent, EqualOrAbsentSnapshotsGiveNoChanges) {
