@@ -161,8 +161,10 @@ void appendClicheChanges(const SettingsSnapshot& old, const SettingsSnapshot& cu
 }  // namespace
 
 bool clicheLineChanged(const std::vector<ClicheLineData>& read, size_t index, const ClicheLineData& edited) {
-    const ClicheLineData was = index < read.size() ? read[index] : ClicheLineData{"", kDefaultClicheFormat};
-    return edited.Text != was.Text || edited.Format != was.Format;
+    // An empty format is written as the default one.
+    const auto format = [](const std::string& f) { return f.empty() ? std::string(kDefaultClicheFormat) : f; };
+    const ClicheLineData was = index < read.size() ? read[index] : ClicheLineData{};
+    return edited.Text != was.Text || format(edited.Format) != format(was.Format);
 }
 
 std::vector<Change> writeOnlyKept(std::vector<Change> kept) {

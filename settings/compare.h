@@ -27,7 +27,8 @@ std::vector<Change> writeOnlyKept(std::vector<Change> kept);
 
 // Whether a header line as edited differs from the line as read at `index`
 // of `read`; a line the device did not report reads as an empty text in the
-// default format. A line emptied is a change like any other. Compare and the
+// default format, and an empty format is the default one ("000000"). A line
+// emptied is a change like any other. Compare and the
 // bold rows of the header table both ask this.
 bool clicheLineChanged(const std::vector<driver::ClicheLineData>& read, size_t index,
                        const driver::ClicheLineData& edited);

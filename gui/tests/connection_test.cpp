@@ -88,7 +88,7 @@ TEST_F(FailedConnection, ReEnablesTheControlsAndShowsTheError) {
         std::string logLine;  // logged before the attempt
     } cases[] = {
         {"127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()), "Соединение с 127.0.0.1:"},
-        {"SN123 - 127.0.0.1:1 - v1", "[WARN] Профиль не найден, пробуем парсить строку..."},
+        {"SN123 - COM7 - —", "[WARN] Профиль не найден, пробуем парсить строку..."},
         {odd.DisplayString(), "Подключение по профилю: 777..."},
     };
     for (const auto& c : cases) {

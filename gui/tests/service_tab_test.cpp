@@ -506,13 +506,13 @@ TEST_F(ServiceTabTest, ClicheLinesAreEditedPerHeaderAndMarked) {
     EXPECT_FALSE(boldRow(1));
     EXPECT_EQ(pendingIds(), std::vector<std::string>{"Cliche_1_2"});
 
-    // A cleared line of the device is bold but no change.
+    // A cleared line of the device is bold and a change: it is written empty.
     select(0);
     EXPECT_EQ(c().clicheTextEdit->text().toStdString(), "Магазин");
     c().clicheTextEdit->clear();
     c().applyClicheBtn->click();
     EXPECT_TRUE(boldRow(0));
-    EXPECT_EQ(pendingIds(), std::vector<std::string>{"Cliche_1_2"});
+    EXPECT_EQ(pendingIds(), (std::vector<std::string>{"Cliche_1_0", "Cliche_1_2"}));
 
     // Another header keeps the edits of the first, which stay pending.
     c().clicheTypeCombo->setCurrentIndex(c().clicheTypeCombo->findData("3"));
@@ -520,22 +520,22 @@ TEST_F(ServiceTabTest, ClicheLinesAreEditedPerHeaderAndMarked) {
     EXPECT_EQ(c().clicheEditorGroup->title().toStdString(), "Настройки строки");
     EXPECT_EQ(cell(2, 2), "");
     EXPECT_FALSE(boldRow(2));
-    EXPECT_EQ(pendingIds(), std::vector<std::string>{"Cliche_1_2"});
+    EXPECT_EQ(pendingIds(), (std::vector<std::string>{"Cliche_1_0", "Cliche_1_2"}));
     select(1);
     c().clicheTextEdit->setText("Подвал");
     c().applyClicheBtn->click();
-    EXPECT_EQ(pendingIds(), (std::vector<std::string>{"Cliche_1_2", "Cliche_3_1"}));
+    EXPECT_EQ(pendingIds(), (std::vector<std::string>{"Cliche_1_0", "Cliche_1_2", "Cliche_3_1"}));
     c().clicheTypeCombo->setCurrentIndex(c().clicheTypeCombo->findData("1"));
     EXPECT_EQ(cell(2, 2), "Спасибо");
     EXPECT_TRUE(boldRow(2));
-    EXPECT_EQ(action(), "Записать (2)");
+    EXPECT_EQ(action(), "Записать (3)");
 
     review([](QDialog& d, DiffModel&) { press(d, "Применить"); });
     ASSERT_TRUE(waitFor([&] { return idle() && pendingIds().empty() && action() == "Считать"; })) << logged();
     const auto header1 = side().GetHeader(1).value();
     EXPECT_EQ(header1.at(2).Text, "Спасибо");
     EXPECT_EQ(header1.at(2).Format, "020001");
-    EXPECT_EQ(header1.at(0).Text, "Магазин") << "a cleared line is not written";
+    EXPECT_EQ(header1.at(0).Text, "") << "a cleared line is written empty";
     EXPECT_EQ(side().GetHeader(3).value().at(1).Text, "Подвал");
     EXPECT_FALSE(boldRow(0));
 }

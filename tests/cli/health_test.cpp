@@ -211,8 +211,28 @@ TEST_F(HealthCli, ExitStatusFollowsTheWorstLevel) {
     EXPECT_EQ(tableRows(global.out).size(), 3u) << global.out;
 }
 
+// A file saved by a Windows editor: a byte-order mark before the first line,
+// CR LF line ends, spaces and tabs around a target. None of it is part of a
+// target: both registers are reached.
+TEST_F(HealthCli, ByteOrderMarkLineEndsAndSpacesAreNotPartOfATarget) {
+    const std::string list = files_.write(
+        "windows.txt", "\xEF\xBB\xBF" + target(0) + "\r\n  \t" + target(1) + " \t # by the door\r\n# end\r\n");
+    const CliRun run = runCli({"health", "-T", list});
+    EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+    const auto rows = tableRows(run.out);
+    ASSERT_EQ(rows.size(), 3u) << run.out;
+    EXPECT_EQ(rows[1].at(0), target(0));
+    EXPECT_EQ(rows[1].at(1), serial(0));
+    EXPECT_EQ(rows[2].at(0), target(1));
+    EXPECT_EQ(rows[2].at(1), serial(1));
+}
+
 TEST_F(HealthCli, WrongUsageExitsTwoAndAsksNoRegister) {
     const std::string badLine = files_.write("bad.txt", target(0) + "\n127.0.0.1:70000\n");
+    // Lines that cannot be a target, each refused with its FILE:LINE.
+    const std::string spaced = files_.write("spaced.txt", target(0) + "\n127.0.0.1 8200\n");
+    const std::string typo = files_.write("typo.txt", "# two\n" + target(0) + "\n127.0.0.1:8460x\n");
+    const std::string markInside = files_.write("mark.txt", target(0) + "\n\n\xEF\xBB\xBF" + target(1) + "\n");
     struct Case {
         std::vector<std::string> args;
         std::string error;
@@ -223,6 +243,9 @@ TEST_F(HealthCli, WrongUsageExitsTwoAndAsksNoRegister) {
         {{"health", "-t", target(0), "--jobs"}, "--jobs"},
         {{"health", "-T", files_.file("missing.txt")}, "missing.txt"},
         {{"health", "-T", badLine}, badLine + ":2: "},
+        {{"health", "-T", spaced}, spaced + ":2: неверный адрес «127.0.0.1 8200»: ожидается IP-адрес или имя узла"},
+        {{"health", "-T", typo}, typo + ":3: неверный порт в адресе 127.0.0.1:8460x: ожидается число от 1 до 65535"},
+        {{"health", "-T", markInside}, markInside + ":3: неверный адрес «\xEF\xBB\xBF" "127.0.0.1»"},
         {{"health", "-t", target(0), "extra"}, "extra"},
     };
     for (const auto& c : cases) {
