@@ -18,11 +18,11 @@ std::string hostPort(const std::string& addr, int64_t port) {
     return addr + ":" + std::to_string(port);
 }
 
+using Take = void (*)(const SettingsSnapshot& from, SettingsSnapshot& into);
+
 // One setting that Compare examines. `differs` is left empty where the
 // display form already tells every difference apart (it holds all the
 // compared fields, and in a form that no two different values share).
-using Take = void (*)(const SettingsSnapshot& from, SettingsSnapshot& into);
-
 struct Row {
     const char* id;
     std::string description;

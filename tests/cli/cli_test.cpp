@@ -345,6 +345,28 @@ TEST_F(Cli, TargetPortOutsideTheRangeIsRefusedUndialled) {
     EXPECT_EQ(server.connectionCount(), 0);
 }
 
+// A target is what was typed: a typo is refused before anything is dialled,
+// never taken to the default port 8200 (where another register may listen)
+// nor looked up as a host name.
+TEST_F(Cli, ATypoInTheTargetReachesNoRegister) {
+    const struct {
+        std::string target, error;
+    } cases[] = {
+        {target + "x", "неверный порт в адресе " + target + "x: ожидается число от 1 до 65535"},
+        {"127.0.0.1:", "неверный порт в адресе 127.0.0.1:: ожидается число от 1 до 65535"},
+        {":abc", "в адресе :abc не указан IP-адрес, имя узла или порт ККТ"},
+        {"127.0.0.1 8200", "неверный адрес «127.0.0.1 8200»: ожидается IP-адрес или имя узла"},
+        {"\xEF\xBB\xBF" + target, "неверный адрес «\xEF\xBB\xBF" "127.0.0.1»: ожидается IP-адрес или имя узла"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = runCli({"-t", c.target, "get", "model"});
+        EXPECT_EQ(run.exitCode, 2) << c.target;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
 TEST(CliWithoutDevice, RnmIsComputedLocally) {
     const CliRun run = runCli({"rnm", "1", "1234567890", "12345"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
