@@ -47,6 +47,7 @@ std::optional<std::string> MessageBoxDialogs::askSaveFile(const std::string& tit
                                                           const std::string& proposed) {
     // Over the active dialog (the report's) when there is one.
     QWidget* owner = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : parent_;
+    // The callers ask themselves before a file there is replaced (one question, answerable in tests).
     const QString path =
         QFileDialog::getSaveFileName(owner, QString::fromStdString(title), QString::fromStdString(proposed),
                                      qtFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite);
