@@ -84,6 +84,7 @@ TEST(ParseConnectionString, PortsOutsideTheRangeAreRefused) {
 // An address is dialled only when it can be one: a line of a target list
 // with a byte-order mark or spaces inside is no host name to look up.
 TEST(IsAddressOrHostName, Cases) {
+    const std::string bom = "\xEF\xBB\xBF";
     const struct {
         std::string address;
         bool valid;
@@ -97,7 +98,7 @@ TEST(IsAddressOrHostName, Cases) {
         {"kassa_3.local.", true},
         {"xn--80aaf8ahf.xn--p1ai", true},
         {"", false},
-        {"\xEF\xBB\xBF" "127.0.0.1", false},
+        {bom + "127.0.0.1", false},
         {"127.0.0.1 8200", false},
         {"касса.рф", false},
         {"1.2.3", false},
@@ -114,10 +115,10 @@ TEST(IsAddressOrHostName, Cases) {
 
     driver::Config config;
     config.ConnectionType = driver::kConnectionTcp;
-    config.IPAddress = "\xEF\xBB\xBF" "10.0.0.1";
+    config.IPAddress = bom + "10.0.0.1";
     ASSERT_TRUE(checkDialledAddress(config));
     EXPECT_EQ(checkDialledAddress(config).message(),
-              "неверный адрес «\xEF\xBB\xBF" "10.0.0.1»: ожидается IP-адрес или имя узла");
+              "неверный адрес «" + bom + "10.0.0.1»: ожидается IP-адрес или имя узла");
     config.ConnectionType = driver::kConnectionSerial;
     EXPECT_FALSE(checkDialledAddress(config)) << "a serial port is no network address";
 }

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/service_button.h"
 #include "app/diagnostic_log.h"
+#include "app/service_button.h"
 #include "app/service_cliche.h"
 #include "app/service_clock.h"
 #include "app/service_operations.h"

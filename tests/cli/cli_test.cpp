@@ -349,6 +349,7 @@ TEST_F(Cli, TargetPortOutsideTheRangeIsRefusedUndialled) {
 // never taken to the default port 8200 (where another register may listen)
 // nor looked up as a host name.
 TEST_F(Cli, ATypoInTheTargetReachesNoRegister) {
+    const std::string bom = "\xEF\xBB\xBF";
     const struct {
         std::string target, error;
     } cases[] = {
@@ -356,7 +357,7 @@ TEST_F(Cli, ATypoInTheTargetReachesNoRegister) {
         {"127.0.0.1:", "неверный порт в адресе 127.0.0.1:: ожидается число от 1 до 65535"},
         {":abc", "в адресе :abc не указан IP-адрес, имя узла или порт ККТ"},
         {"127.0.0.1 8200", "неверный адрес «127.0.0.1 8200»: ожидается IP-адрес или имя узла"},
-        {"\xEF\xBB\xBF" + target, "неверный адрес «\xEF\xBB\xBF" "127.0.0.1»: ожидается IP-адрес или имя узла"},
+        {bom + target, "неверный адрес «" + bom + "127.0.0.1»: ожидается IP-адрес или имя узла"},
     };
     for (const auto& c : cases) {
         const CliRun run = runCli({"-t", c.target, "get", "model"});

@@ -232,7 +232,8 @@ TEST_F(HealthCli, WrongUsageExitsTwoAndAsksNoRegister) {
     // Lines that cannot be a target, each refused with its FILE:LINE.
     const std::string spaced = files_.write("spaced.txt", target(0) + "\n127.0.0.1 8200\n");
     const std::string typo = files_.write("typo.txt", "# two\n" + target(0) + "\n127.0.0.1:8460x\n");
-    const std::string markInside = files_.write("mark.txt", target(0) + "\n\n\xEF\xBB\xBF" + target(1) + "\n");
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string markInside = files_.write("mark.txt", target(0) + "\n\n" + bom + target(1) + "\n");
     struct Case {
         std::vector<std::string> args;
         std::string error;
@@ -245,7 +246,7 @@ TEST_F(HealthCli, WrongUsageExitsTwoAndAsksNoRegister) {
         {{"health", "-T", badLine}, badLine + ":2: "},
         {{"health", "-T", spaced}, spaced + ":2: неверный адрес «127.0.0.1 8200»: ожидается IP-адрес или имя узла"},
         {{"health", "-T", typo}, typo + ":3: неверный порт в адресе 127.0.0.1:8460x: ожидается число от 1 до 65535"},
-        {{"health", "-T", markInside}, markInside + ":3: неверный адрес «\xEF\xBB\xBF" "127.0.0.1»"},
+        {{"health", "-T", markInside}, markInside + ":3: неверный адрес «" + bom + "127.0.0.1»"},
         {{"health", "-t", target(0), "extra"}, "extra"},
     };
     for (const auto& c : cases) {
