@@ -147,7 +147,7 @@ TEST_F(FiscalOutcomes, LaterStepsThatFailAreWarningsBesideTheDocument) {
 
         EXPECT_FALSE(done.failure) << done.failure->Err.message();
         ASSERT_TRUE(done.made);
-        const sim::ArchiveDocument& doc = reg.state().archive.back();
+        const sim::ArchiveDocument doc = reg.state().archive.back();
         EXPECT_EQ(doc.type, op.documentType);
         EXPECT_EQ(done.fd, std::to_string(doc.number));
         EXPECT_EQ(done.fp, doc.fiscalSign);
@@ -228,7 +228,7 @@ TEST_F(FiscalOutcomes, LostAnswerIsSettledByTheFn) {
                 case Lost::AfterTheDocument: {
                     EXPECT_FALSE(done.failure) << done.failure->Err.message();
                     ASSERT_TRUE(done.made);
-                    const sim::ArchiveDocument& doc = reg.state().archive.back();
+                    const sim::ArchiveDocument doc = reg.state().archive.back();
                     EXPECT_EQ(done.fd, std::to_string(doc.number));
                     EXPECT_EQ(done.fp, doc.fiscalSign);
                     ASSERT_FALSE(done.warnings.empty());
