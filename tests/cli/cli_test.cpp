@@ -212,7 +212,7 @@ TEST_F(Cli, LostAnswerMakesOneDocument) {
 
     // Lost before the register had it: nothing made, and it says so.
     faults.silenceCommands("<REG ");
-    const CliRun notMade = cli({"reregister", requestFile, "4", "--yes"});
+    const CliRun notMade = runCli({"-t", target, "--timeout", "1000", "reregister", requestFile, "4", "--yes"});
     faults.clear();
     EXPECT_EQ(notMade.exitCode, 1);
     EXPECT_EQ(notMade.out, "");
