@@ -31,6 +31,9 @@ RecoveredDocument readFnDocument(driver::Driver& driver, int64_t number, std::ve
 Result<FnMark> markFn(driver::Driver& driver) {
     auto fn = driver.GetFnStatus();
     if (!fn.ok()) return fn.error();
+    // An answer without the FN's number is not its status (a late answer to
+    // another command): judged by it, any document would seem made.
+    if (fn.value().Serial.empty()) return Error("ККТ не сообщила номер ФН");
     return FnMark{fn.value().Serial, fn.value().LastFD};
 }
 

@@ -46,6 +46,11 @@ FiscalPreview readFiscalPreview(driver::Driver& driver, FiscalOperation operatio
 // closed), the request's warnings, and "Это необратимая операция!".
 std::string fiscalQuestion(const FiscalPreview& preview);
 
+// The pre-flight's findings for the closing or an FN replacement, one line
+// each: an open shift, documents the OFD has not received (for a replacement
+// also when their count could not be read).
+std::vector<std::string> preflightNotes(FiscalOperation operation, const ClosingPreflight& preflight);
+
 // Findings on a request that do not stop it: an INN (the user's, the OFD's)
 // whose control digits do not fit. Test registers use such INNs.
 std::vector<std::string> requestWarnings(const driver::RegistrationRequest& request);
