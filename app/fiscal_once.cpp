@@ -22,8 +22,8 @@ RecoveredDocument readFnDocument(driver::Driver& driver, int64_t number, std::ve
     auto xml = driver.GetDocumentXMLFromFN(number);
     if (xml.ok()) doc.FiscalSign = documentFiscalSign(xml.value());
     if (doc.FiscalSign.empty()) {
-        warnings.push_back("фискальный признак документа № " + std::to_string(number) +
-                           " прочитать не удалось" + (xml.ok() ? "" : ": " + xml.error().message()));
+        warnings.push_back("фискальный признак документа № " + std::to_string(number) + " прочитать не удалось" +
+                           (xml.ok() ? "" : ": " + xml.error().message()));
     }
     return doc;
 }
@@ -47,8 +47,8 @@ FiscalCommandFate runFiscalCommandOnce(driver::Driver& driver, const std::functi
     FiscalCommandFate fate;
     auto before = markFn(driver);
     if (!before.ok()) {
-        fate.Err = Error::wrap("Операция не выполнялась: не удалось прочитать номер последнего документа ФН",
-                               before.error());
+        fate.Err =
+            Error::wrap("Операция не выполнялась: не удалось прочитать номер последнего документа ФН", before.error());
         return fate;
     }
     const Error err = command(driver);

@@ -124,8 +124,8 @@ std::string fiscalQuestion(const FiscalPreview& preview) {
     const QuestionHead& head = headOf(preview.Operation);
     std::vector<std::string> facts{head.text};
     facts.push_back("Заводской номер ККТ: " + (preview.SerialError.empty()
-                                                    ? preview.RegisterSerial
-                                                    : "прочитать не удалось (" + preview.SerialError + ")"));
+                                                   ? preview.RegisterSerial
+                                                   : "прочитать не удалось (" + preview.SerialError + ")"));
     if (head.namesRequest) {
         facts.push_back("ИНН: " + preview.Request.Inn);
         facts.push_back("Организация: " + preview.Request.OrgName);

@@ -25,10 +25,10 @@ bool replacesFn(const std::vector<int64_t>& reasons);
 // What the question names.
 struct FiscalPreview {
     FiscalOperation Operation = FiscalOperation::Registration;
-    std::string RegisterSerial;            // read from the register
-    std::string SerialError;               // why it could not be read; empty when it was
-    driver::RegistrationRequest Request;   // not for the closing
-    std::vector<int64_t> Reasons;          // re-registration; {1} for an FN replacement
+    std::string RegisterSerial;                 // read from the register
+    std::string SerialError;                    // why it could not be read; empty when it was
+    driver::RegistrationRequest Request;        // not for the closing
+    std::vector<int64_t> Reasons;               // re-registration; {1} for an FN replacement
     std::optional<ClosingPreflight> Preflight;  // the closing and an FN replacement
 };
 
