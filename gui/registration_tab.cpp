@@ -25,7 +25,7 @@
 namespace ts::gui {
 namespace {
 
-const char* const kNoDevice = "Нет подключения к ККТ";
+const char* const kNothingToSend = "Нет неотправленных документов: отправлять нечего.";
 
 QString qs(const char* text) { return QString::fromUtf8(text); }
 
@@ -51,8 +51,124 @@ QLabel* boldLabel() {
     return label;
 }
 
-void showFailure(Dialogs& dialogs, const std::optional<app::OperationFailure>& failure) {
-    if (failure) dialogs.showError(failure->Title, failure->Err.message());
+}  // namespace
+
+// What the form becomes on a click: the request, the reason codes and the
+// register the form was read from, taken before any device work.
+struct PendingOperation {
+    const RegistrationTab::FormOperation* op;
+    driver::RegistrationRequest request;
+    std::vector<int64_t> reasons;
+    std::string formSerial;
+};
+
+// What the question before an operation reads from the register first.
+struct Preflight {
+    Result<std::string> serial = Error("not read");
+    std::optional<app::ClosingPreflight> closing;  // FN replacement: what the old FN has not sent
+};
+
+// One of the three operations made from the form.
+struct RegistrationTab::FormOperation {
+    const char* what;  // its button, for the log line of a refused second start
+    bool reregistration;
+    // The form may be typed for a register never read (a fresh registration);
+    // otherwise it must have been read from the connected register.
+    bool typedFormAllowed;
+    Result<std::vector<int64_t>> (*check)(const app::RegViewModel& model);
+    Preflight (*preflight)(driver::Driver& device);
+    app::RegistrationOutcome (*run)(driver::Driver& device, const PendingOperation& pending);
+};
+
+namespace {
+
+Preflight readSerial(driver::Driver& device) {
+    Preflight p;
+    auto version = device.GetVersion();
+    if (!version.ok()) {
+        p.serial = Error::wrap("не удалось прочитать заводской номер ККТ", version.error());
+    } else {
+        p.serial = version.value().Serial;
+    }
+    return p;
+}
+
+Preflight readReplacementPreflight(driver::Driver& device) {
+    Preflight p = readSerial(device);
+    p.closing = app::readClosingPreflight(device);
+    return p;
+}
+
+Result<std::vector<int64_t>> checkForm(const app::RegViewModel& model) {
+    if (Error err = app::checkRegistrationForm(model)) return err;
+    return std::vector<int64_t>{};
+}
+
+Result<std::vector<int64_t>> checkReplacementForm(const app::RegViewModel& model) {
+    if (Error err = app::checkRegistrationForm(model)) return err;
+    return std::vector<int64_t>{1};
+}
+
+const RegistrationTab::FormOperation kRegisterOperation{
+    "Регистрация", false, true, checkForm, readSerial,
+    [](driver::Driver& device, const PendingOperation& p) { return app::runRegistration(device, p.request); }};
+
+const RegistrationTab::FormOperation kReregisterOperation{
+    "Перерегистрация", true, false, app::checkReregistrationForm, readSerial,
+    [](driver::Driver& device, const PendingOperation& p) {
+        return app::runReregistration(device, p.request, p.reasons);
+    }};
+
+const RegistrationTab::FormOperation kReplaceFnOperation{
+    "Замена ФН", false, false, checkReplacementForm, readReplacementPreflight,
+    [](driver::Driver& device, const PendingOperation& p) { return app::runFnReplacement(device, p.request); }};
+
+// The form may go to the register the pre-flight read: it was read from that
+// register, or typed for a fresh registration.
+Error formBelongsTo(const PendingOperation& pending, const Preflight& preflight) {
+    if (!preflight.serial.ok()) return preflight.serial.error();
+    const std::string& serial = preflight.serial.value();
+    if (!pending.formSerial.empty() && pending.formSerial != serial) {
+        return Error("Данные формы считаны из ККТ с заводским номером " + pending.formSerial +
+                     ", а подключена ККТ " + serial + ". Нажмите «Считать из ККТ» и проверьте данные.");
+    }
+    if (pending.formSerial.empty() && !pending.op->typedFormAllowed) {
+        return Error("Данные формы не считаны из подключенной ККТ " + serial +
+                     ". Нажмите «Считать из ККТ», проверьте данные и повторите «" + pending.op->what + "».");
+    }
+    return {};
+}
+
+// The question before the operation: what will be written, and to which register.
+std::string operationQuestion(const PendingOperation& pending, const Preflight& preflight) {
+    const driver::RegistrationRequest& r = pending.request;
+    std::string text = "«" + std::string(pending.op->what) + "» ККТ с заводским номером " +
+                       preflight.serial.value() + ".\n\nИНН: " + r.Inn + "\nНаименование: " + r.OrgName +
+                       "\nРНМ: " + r.RNM;
+    if (!pending.reasons.empty()) {
+        std::string codes;
+        for (int64_t code : pending.reasons) codes += (codes.empty() ? "" : ",") + std::to_string(code);
+        text += "\nПричины: " + codes;
+    }
+    if (preflight.closing && preflight.closing->UnsentDocuments.value_or(0) > 0) {
+        text += "\n\nНе отправлено в ОФД документов старого ФН: " +
+                std::to_string(*preflight.closing->UnsentDocuments) + ". Их следует отправить до замены ФН.";
+    }
+    return text + "\n\nЭто необратимая операция! Продолжить?";
+}
+
+// What "Считать из ККТ" reads, with the factory number the form is then tied to.
+struct FormReading {
+    Result<app::RegistrationReading> reading = Error("not read");
+    std::string serial;  // empty when it could not be read
+};
+
+FormReading readFormFrom(driver::Driver& device) {
+    FormReading read;
+    read.reading = app::readRegistrationForForm(device);
+    if (!read.reading.ok()) return read;
+    if (auto version = device.GetVersion(); version.ok()) read.serial = version.value().Serial;
+    return read;
 }
 
 }  // namespace
@@ -298,12 +414,6 @@ void RegistrationTab::buildPage(QWidget* page) {
     }
 }
 
-std::shared_ptr<driver::Driver> RegistrationTab::connectedDriver() {
-    std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
-    if (!device) ctx_.dialogs().showError("Ошибка", kNoDevice);
-    return device;
-}
-
 void RegistrationTab::showFnStatus(const Result<driver::FnStatus>& fn) {
     const bool recolour = app::fillModelFnStatus(regViewModel_, fn);
     regBinder_.resetShown();
@@ -318,99 +428,134 @@ void RegistrationTab::showFnStatus(const Result<driver::FnStatus>& fn) {
 
 void RegistrationTab::showReport(const app::ReportMeta& meta) { RunReportModal(window(), ctx_.dialogs(), meta); }
 
-void RegistrationTab::followConnection(bool connected) { (void)connected; }
-
-void RegistrationTab::onReadRegistration() {
-    std::shared_ptr<driver::Driver> device = connectedDriver();
-    if (!device) return;
-    ctx_.runTask([this, device] {
-        Result<app::RegistrationReading> reading = app::readRegistrationForForm(*device);
-        ctx_.post([this, reading] {
-            if (!reading.ok()) {
-                ctx_.dialogs().showError("Ошибка", reading.error().message());
-                return;
-            }
-            app::fillModelFromRegistration(regViewModel_, reading.value().Data);
-            regBinder_.reset();
-            showFnStatus(reading.value().Fn);
-        });
-    });
-}
-
-void RegistrationTab::onRegister() {
-    std::shared_ptr<driver::Driver> device = connectedDriver();
-    if (!device) return;
-    regBinder_.submit();
-    if (Error err = app::checkRegistrationForm(regViewModel_)) {
-        ctx_.dialogs().showError("Ошибка", err.message());
+void RegistrationTab::showRegistrationOutcome(const app::RegistrationOutcome& outcome) {
+    if (!outcome.Response) {
+        if (outcome.Failure) ctx_.dialogs().showError(outcome.Failure->Title, outcome.Failure->Err.message());
         return;
     }
-    const driver::RegistrationRequest request = app::fillRequestFromModel(regViewModel_, false);
-    ctx_.runTask([this, device, request] {
-        app::RegistrationOutcome outcome = app::runRegistration(*device, request);
-        ctx_.post([this, outcome] {
-            showFailure(ctx_.dialogs(), outcome.Failure);
-            if (outcome.Report) showReport(*outcome.Report);
-        });
-    });
+    // The document is made: its number and sign are shown whatever failed after it.
+    if (outcome.Report && !outcome.Failure) {
+        showReport(*outcome.Report);
+        return;
+    }
+    std::string text = "Документ сформирован.\nФД: " + outcome.Response->FdNumber + "\nФП: " +
+                       outcome.Response->FpNumber;
+    if (outcome.Failure) text += "\n\nПредупреждение: " + outcome.Failure->Err.message();
+    ctx_.dialogs().showInfo("Успех", text);
 }
 
-void RegistrationTab::onReregister() {
-    std::shared_ptr<driver::Driver> device = connectedDriver();
-    if (!device) return;
+void RegistrationTab::showClosingOutcome(const app::CloseFnOutcome& outcome) {
+    if (!outcome.Closed) {
+        if (outcome.Failure) ctx_.dialogs().showError(outcome.Failure->Title, outcome.Failure->Err.message());
+        return;
+    }
+    if (outcome.Report && !outcome.Failure) {
+        showReport(*outcome.Report);
+        return;
+    }
+    std::string text = "Фискальный архив закрыт.\nФД: " + std::to_string(outcome.Closed->FD) + "\nФП: " +
+                       outcome.Closed->FP;
+    if (outcome.Failure) text += "\n\nПредупреждение: " + outcome.Failure->Err.message();
+    ctx_.dialogs().showInfo("Успех", text);
+}
+
+void RegistrationTab::followConnection(bool connected) {
+    // Nothing of the register before stays: not its details, not its FN, not
+    // the reasons chosen for it.
+    regViewModel_ = app::RegViewModel{};
+    formSerial_.clear();
+    regBinder_.reset();
+    if (fnPhaseLabel_ != nullptr) fnPhaseLabel_->setPalette(QPalette());
+    if (!connected) return;
+    if (DeviceSession session = ctx_.currentDevice()) readForm(session, true);
+}
+
+void RegistrationTab::readForm(const DeviceSession& session, bool onConnect) {
+    ctx_.runOn(
+        session, [](driver::Driver& device) { return readFormFrom(device); },
+        [this, onConnect](const FormReading& read) {
+            if (!read.reading.ok()) {
+                // A register not yet registered has no data to read: the
+                // engineer types the form for its registration.
+                if (onConnect) {
+                    ctx_.log("Регистрационные данные не считаны: %v", read.reading.error());
+                } else {
+                    ctx_.dialogs().showError("Ошибка", read.reading.error().message());
+                }
+                return;
+            }
+            app::fillModelFromRegistration(regViewModel_, read.reading.value().Data);
+            formSerial_ = read.serial;
+            regBinder_.reset();
+            showFnStatus(read.reading.value().Fn);
+        });
+}
+
+void RegistrationTab::onReadRegistration() {
+    if (DeviceSession session = ctx_.connectedDevice()) readForm(session, false);
+}
+
+void RegistrationTab::runFormOperation(const FormOperation& op) {
+    DeviceSession session = ctx_.connectedDevice();
+    if (!session) return;
+    ExclusiveHold hold = ctx_.beginExclusive(op.what);
+    if (!hold) return;
     regBinder_.submit();
-    Result<std::vector<int64_t>> reasons = app::checkReregistrationForm(regViewModel_);
+    Result<std::vector<int64_t>> reasons = op.check(regViewModel_);
     if (!reasons.ok()) {
         ctx_.dialogs().showError("Ошибка", reasons.error().message());
         return;
     }
-    const driver::RegistrationRequest request = app::fillRequestFromModel(regViewModel_, true);
-    ctx_.runTask([this, device, request, codes = reasons.value()] {
-        app::RegistrationOutcome outcome = app::runReregistration(*device, request, codes);
-        ctx_.post([this, outcome] {
-            showFailure(ctx_.dialogs(), outcome.Failure);
-            if (outcome.Report) showReport(*outcome.Report);
-        });
-    });
+    const PendingOperation pending{&op, app::fillRequestFromModel(regViewModel_, op.reregistration), reasons.value(),
+                                   formSerial_};
+    // The question names the register as it answers now; the operation then
+    // runs on that same connection or not at all.
+    ctx_.runOn(
+        session, [&op](driver::Driver& device) { return op.preflight(device); },
+        [this, session, pending, hold](const Preflight& preflight) {
+            if (Error err = formBelongsTo(pending, preflight)) {
+                ctx_.dialogs().showError("Ошибка", err.message());
+                return;
+            }
+            if (!ctx_.dialogs().askYesNo(app::kConfirmTitle, operationQuestion(pending, preflight),
+                                         DialogIcon::Warning)) {
+                return;
+            }
+            if (!ctx_.isCurrent(session)) return;  // disconnected while the question was open
+            ctx_.runOn(
+                session, [pending](driver::Driver& device) { return pending.op->run(device, pending); },
+                [this, serial = preflight.serial](const app::RegistrationOutcome& outcome) {
+                    // A document made from this form ties the form to its register.
+                    if (outcome.Response) formSerial_ = serial;
+                    showRegistrationOutcome(outcome);
+                },
+                hold);
+        },
+        hold);
 }
 
-void RegistrationTab::onReplaceFn() {
-    std::shared_ptr<driver::Driver> device = connectedDriver();
-    if (!device) return;
-    regBinder_.submit();
-    const driver::RegistrationRequest request = app::fillRequestFromModel(regViewModel_, false);
-    // An irreversible fiscal document on one click: ask first.
-    if (!ctx_.dialogs().askYesNo(app::kConfirmTitle, app::kReplaceFnQuestion, DialogIcon::Warning)) return;
-    ctx_.runTask([this, device, request] {
-        app::RegistrationOutcome outcome = app::runFnReplacement(*device, request);
-        ctx_.post([this, outcome] {
-            showFailure(ctx_.dialogs(), outcome.Failure);
-            if (!outcome.Failure && outcome.Response) {
-                ctx_.dialogs().showInfo("Успех", app::fnReplacedText(*outcome.Response));
-            }
-        });
-    });
-}
+void RegistrationTab::onRegister() { runFormOperation(kRegisterOperation); }
+void RegistrationTab::onReregister() { runFormOperation(kReregisterOperation); }
+void RegistrationTab::onReplaceFn() { runFormOperation(kReplaceFnOperation); }
 
 void RegistrationTab::onCloseFn() {
-    std::shared_ptr<driver::Driver> device = connectedDriver();
-    if (!device) return;
+    DeviceSession session = ctx_.connectedDevice();
+    if (!session) return;
+    ExclusiveHold hold = ctx_.beginExclusive("Закрытие ФН");
+    if (!hold) return;
     // The question tells of an open shift or unsent documents, read first.
-    ctx_.runTask([this, device] {
-        const app::ClosingPreflight preflight = app::readClosingPreflight(*device);
-        ctx_.post([this, device, preflight] {
+    ctx_.runOn(
+        session, [](driver::Driver& device) { return app::readClosingPreflight(device); },
+        [this, session, hold](const app::ClosingPreflight& preflight) {
             if (!ctx_.dialogs().askYesNo(app::kConfirmTitle, app::closeFnQuestion(preflight), DialogIcon::Warning)) {
                 return;
             }
-            ctx_.runTask([this, device] {
-                app::CloseFnOutcome outcome = app::runFnClosing(*device);
-                ctx_.post([this, outcome] {
-                    showFailure(ctx_.dialogs(), outcome.Failure);
-                    if (outcome.Report) showReport(*outcome.Report);
-                });
-            });
-        });
-    });
+            if (!ctx_.isCurrent(session)) return;
+            ctx_.runOn(
+                session, [](driver::Driver& device) { return app::runFnClosing(device); },
+                [this](const app::CloseFnOutcome& outcome) { showClosingOutcome(outcome); }, hold);
+        },
+        hold);
 }
 
 void RegistrationTab::onSelectReasons() {
@@ -434,51 +579,49 @@ void RegistrationTab::onCalcRNM() {
             regBinder_.reset();
         });
     };
-    std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
-    if (!device) {
+    DeviceSession session = ctx_.currentDevice();
+    if (!session) {
         open(std::string());
         return;
     }
     // The factory number is a device query: off the window thread.
-    ctx_.runTask([this, device, open] {
-        const std::string serial = app::readSerialForRnm(*device);
-        ctx_.post([open, serial] { open(serial); });
-    });
+    ctx_.runOn(
+        session, [](driver::Driver& device) { return app::readSerialForRnm(device); },
+        [open](const std::string& serial) { open(serial); });
 }
 
 void RegistrationTab::onSendToOfd() {
-    std::shared_ptr<driver::Driver> device = connectedDriver();
-    if (!device) return;
-    ctx_.runTask([this, device] {
-        app::OfdTransferOptions options;
-        options.onUnsentCount = [this](int64_t unsent) { ctx_.setOfdCount(unsent); };
-        Result<app::OfdTransferResult> sent = app::SendFirstUnsentDocument(*device, options);
-        ctx_.post([this, sent] {
+    // A second transfer while one runs is refused by the transfer itself.
+    auto onUnsentCount = [&ctx = ctx_](int64_t unsent) { ctx.setOfdCount(unsent); };
+    ctx_.runOnDevice(
+        [onUnsentCount](driver::Driver& device) {
+            app::OfdTransferOptions options;
+            options.onUnsentCount = onUnsentCount;
+            return app::SendFirstUnsentDocument(device, options);
+        },
+        [this](const Result<app::OfdTransferResult>& sent) {
             if (!sent.ok()) {
                 ctx_.dialogs().showError("Ошибка", sent.error().message());
-            } else if (sent.value().Success) {
+            } else if (!sent.value().Success) {
+                ctx_.dialogs().showWarning("Информация", sent.value().ErrorMessage);
+            } else if (sent.value().DocumentsSent == 0) {
+                ctx_.dialogs().showInfo("Информация", kNothingToSend);
+            } else {
                 ctx_.dialogs().showInfo("Успех",
                                         "Отправлено документов: " + std::to_string(sent.value().DocumentsSent));
-            } else {
-                ctx_.dialogs().showWarning("Информация", sent.value().ErrorMessage);
             }
         });
-    });
-}
-
-Error RegistrationTab::RefreshFnInfo(driver::Driver& driver) {
-    Result<driver::FnStatus> fn = app::readFnInfo(driver);
-    if (!fn.ok()) return fn.error();
-    ctx_.post([this, fn] { showFnStatus(fn); });
-    return {};
 }
 
 void RegistrationTab::onRefreshFnInfo() {
-    std::shared_ptr<driver::Driver> device = connectedDriver();
-    if (!device) return;
-    ctx_.runTask([this, device] {
-        if (Error err = RefreshFnInfo(*device)) ctx_.log("Ошибка обновления ФН: %v", err);
-    });
+    ctx_.runOnDevice([](driver::Driver& device) { return app::readFnInfo(device); },
+                     [this](const Result<driver::FnStatus>& fn) {
+                         if (!fn.ok()) {
+                             ctx_.log("Ошибка обновления ФН: %v", fn.error());
+                             return;
+                         }
+                         showFnStatus(fn);
+                     });
 }
 
 QWidget* GetRegistrationTab(WindowContext& ctx) { return new RegistrationTab(ctx); }

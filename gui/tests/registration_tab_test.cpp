@@ -39,6 +39,33 @@ T* byName(const QWidget& root, const QString& name) {
 
 class RegistrationTabTest : public WindowTest {
 protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_FALSE(other_.start());
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        other_.stop();
+    }
+
+    static sim::RegisterOptions otherRegister() {
+        sim::RegisterOptions o;
+        o.identity.serial = "0493007777";
+        o.fnSerial = "9999078900007777";
+        return o;
+    }
+
+    void disconnect() {
+        ASSERT_EQ(caption(), "Отключить");
+        actionBtn()->click();
+        ASSERT_TRUE(waitFor([&] { return caption() == "Подключить" && idle(); }));
+    }
+    // Connected, and the form read from the register on its own.
+    void connectAndRead(const std::string& to, const std::string& inn) {
+        connectTo(to);
+        ASSERT_TRUE(waitFor([&] { return idle() && tab().model().INN == inn; })) << logged();
+    }
+
     RegistrationTab& tab() const {
         auto* t = window_->findChild<RegistrationTab*>();
         EXPECT_NE(t, nullptr);
@@ -81,6 +108,13 @@ protected:
         return all;
     }
     std::string lastMessage() const { return dialogs_->last().text; }
+    size_t questions() const {
+        const auto all = dialogs_->shown();
+        return static_cast<size_t>(std::count_if(all.begin(), all.end(), [](const auto& d) { return d.question; }));
+    }
+
+    // A second register beside `register_`: another factory number and FN.
+    testsupport::LoopbackRegister other_{otherRegister()};
 };
 
 // The form scrolls vertically only: every caption lies whole inside the
@@ -269,7 +303,11 @@ TEST_F(RegistrationTabTest, FnReplacementAsksFirst) {
     settle();
     ASSERT_TRUE(dialogs_->last().question);
     EXPECT_EQ(dialogs_->last().title, "Подтверждение");
-    EXPECT_EQ(dialogs_->last().text, app::kReplaceFnQuestion);
+    // What will be written, and to which register, as the register answers.
+    const std::string question = lastMessage();
+    EXPECT_NE(question.find(register_.state().identity.serial), std::string::npos) << question;
+    EXPECT_NE(question.find(kInn), std::string::npos) << question;
+    EXPECT_NE(question.find("ООО \"Ромашка\""), std::string::npos) << question;
     EXPECT_EQ(register_.state().fn.lastFd, lastFd);
     EXPECT_EQ(register_.state().registration.count, 1);
 
@@ -316,8 +354,8 @@ TEST_F(RegistrationTabTest, SendToOfdSaysWhenNothingIsUnsent) {
     connectTo(target());
     button("Отправить в ОФД")->click();
     ASSERT_TRUE(waitFor([&] { return idle() && !dialogs_->shown().empty(); }));
-    EXPECT_EQ(dialogs_->last().title, "Успех");
-    EXPECT_EQ(lastMessage(), "Отправлено документов: 0");
+    EXPECT_EQ(dialogs_->last().title, "Информация");
+    EXPECT_EQ(lastMessage(), "Нет неотправленных документов: отправлять нечего.");
 }
 
 TEST_F(RegistrationTabTest, RnmDialogTakesTheDevicesNumber) {
@@ -338,6 +376,210 @@ TEST_F(RegistrationTabTest, RnmDialogTakesTheDevicesNumber) {
     ASSERT_TRUE(waitFor([&] { return edit("Регистрационный номер ККТ (РНМ)")->text().toStdString() == rnm; }));
     EXPECT_EQ(serialShown, serial);
 }
+
+// Register A read into the form, then register B connected: the form is
+// cleared on each change and then shows B, never A.
+TEST_F(RegistrationTabTest, TheFormFollowsTheConnectedRegister) {
+    ASSERT_FALSE(register_.fiscalize("7701234567"));
+    ASSERT_FALSE(other_.reg.fiscalize("500100732259"));
+    connectAndRead(target(), "7701234567");
+    EXPECT_EQ(tab().formSerial(), register_.state().identity.serial);
+    EXPECT_EQ(label("fnNumberLabel")->text().toStdString(), register_.state().fn.serial);
+    edit("Причины перерегистрации")->setText("3");
+
+    disconnect();
+    EXPECT_EQ(tab().model(), app::RegViewModel{});
+    EXPECT_TRUE(tab().formSerial().empty());
+    for (const char* name : {"ИНН", "Наименование", "Регистрационный номер ККТ (РНМ)", "Причины перерегистрации"}) {
+        EXPECT_TRUE(edit(name)->text().isEmpty()) << name;
+    }
+    EXPECT_TRUE(label("fnNumberLabel")->text().isEmpty());
+
+    connectAndRead(other_.target(), "500100732259");
+    EXPECT_EQ(tab().formSerial(), "0493007777");
+    EXPECT_EQ(edit("ИНН")->text().toStdString(), "500100732259");
+    EXPECT_EQ(edit("Регистрационный номер ККТ (РНМ)")->text().toStdString(), app::calculateRNM("0000000001", "500100732259", "0493007777"));
+    EXPECT_EQ(label("fnNumberLabel")->text().toStdString(), "9999078900007777");
+    EXPECT_TRUE(edit("Причины перерегистрации")->text().isEmpty());
+}
+
+// A reading that answers after its register was replaced by another one
+// fills nothing.
+TEST_F(RegistrationTabTest, AReadingOfARegisterNoLongerConnectedIsDropped) {
+    ASSERT_FALSE(register_.fiscalize("7701234567"));
+    connectTo(target());
+    ASSERT_TRUE(waitFor([&] { return idle() && !tab().model().INN.empty(); }));
+    Gate gate;
+    loopback_.setTwist([&](const std::string& command, const auto& execute) {
+        if (command.rfind("<GET REG", 0) == 0) gate.pass();
+        return execute();
+    });
+    button("Считать из ККТ")->click();
+    ASSERT_TRUE(waitFor([&] { return gate.reached(); }));
+
+    // Another register becomes the connected one while the first answers.
+    auto b = std::make_shared<driver::OrvekDriver>(other_.config());
+    ASSERT_FALSE(b->Connect());
+    window_->context().setCurrentDriver(b);
+    ASSERT_TRUE(waitFor([&] { return idle(); }));  // B is unregistered: its own reading fills nothing
+    EXPECT_EQ(tab().model().INN, "");
+    gate.open();
+    settle();
+    QApplication::processEvents();
+    EXPECT_EQ(tab().model().INN, "");
+    EXPECT_TRUE(tab().formSerial().empty());
+    EXPECT_TRUE(edit("ИНН")->text().isEmpty());
+    EXPECT_TRUE(dialogs_->shown().empty()) << messages();
+    window_->context().setCurrentDriver(nullptr);
+}
+
+// The question of an operation is asked of the register that answered its
+// pre-flight; when the connection changed meanwhile there is no question and
+// no document anywhere.
+TEST_F(RegistrationTabTest, NoQuestionWhenTheRegisterChangedBeforeIt) {
+    ASSERT_FALSE(register_.fiscalize("7701234567"));
+    ASSERT_FALSE(other_.reg.fiscalize("500100732259"));
+    connectAndRead(target(), "7701234567");
+    edit("Причины перерегистрации")->setText("3");
+    Gate gate;
+    loopback_.setTwist([&](const std::string& command, const auto& execute) {
+        if (command.rfind("<GET VER", 0) == 0) gate.pass();
+        return execute();
+    });
+    const int64_t fdA = register_.state().fn.lastFd, fdB = other_.reg.state().fn.lastFd;
+    button("Перерегистрация")->click();
+    ASSERT_TRUE(waitFor([&] { return gate.reached(); }));
+    auto b = std::make_shared<driver::OrvekDriver>(other_.config());
+    ASSERT_FALSE(b->Connect());
+    window_->context().setCurrentDriver(b);
+    gate.open();
+    ASSERT_TRUE(waitFor([&] { return idle() && tab().model().INN == "500100732259"; }));
+    EXPECT_EQ(questions(), 0u) << messages();
+    EXPECT_EQ(register_.state().fn.lastFd, fdA);
+    EXPECT_EQ(other_.reg.state().fn.lastFd, fdB);
+    window_->context().setCurrentDriver(nullptr);
+}
+
+// Re-registration and FN replacement write over what the register holds:
+// from a form read from it, never from one only typed.
+TEST_F(RegistrationTabTest, ReregistrationNeedsTheFormReadFromTheRegister) {
+    connectTo(target());
+    settle();
+    registerFromForm();  // a fresh register from a typed form
+    EXPECT_EQ(register_.state().registration.count, 1);
+    EXPECT_EQ(tab().formSerial(), register_.state().identity.serial);
+
+    // Reconnected: the form was cleared and read again; typed anew over a
+    // failed reading it belongs to no register.
+    disconnect();
+    register_.failCommands("<GET REG", 1);
+    connectTo(target());
+    settle();
+    EXPECT_TRUE(tab().formSerial().empty());
+    fillForm();
+    edit("Причины перерегистрации")->setText("3");
+    for (const char* caption : {"Перерегистрация", "Замена ФН"}) {
+        const size_t before = dialogs_->shown().size();
+        button(caption)->click();
+        ASSERT_TRUE(waitFor([&] { return idle() && dialogs_->shown().size() > before; })) << caption;
+        EXPECT_EQ(dialogs_->last().title, "Ошибка") << caption;
+        EXPECT_NE(lastMessage().find("«Считать из ККТ»"), std::string::npos) << lastMessage();
+        EXPECT_EQ(questions(), 1u) << caption;  // registration's only
+    }
+    EXPECT_EQ(register_.state().registration.count, 1);
+}
+
+// A double click on a fiscal button makes one document: the second click is
+// refused while the first operation runs, with a line in the log.
+TEST_F(RegistrationTabTest, ADoubleClickMakesOneDocument) {
+    connectTo(target());
+    settle();
+    fillForm();
+    struct Step {
+        const char* button;
+        int64_t registrations;  // registrations and re-registrations after it
+    } const steps[] = {{"Регистрация", 1}, {"Перерегистрация", 2}, {"Замена ФН", 3}, {"Закрытие ФН", 3}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        if (std::string(step.button) == "Перерегистрация") edit("Причины перерегистрации")->setText("3");
+        const int64_t fd = register_.state().fn.lastFd;
+        const size_t asked = questions();
+        // Any report that opens is closed at once.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+        });
+        closer.start(10);
+        button(step.button)->click();
+        button(step.button)->click();
+        ASSERT_TRUE(waitFor([&] { return idle() && register_.state().fn.lastFd > fd; })) << messages();
+        settle();
+        QApplication::processEvents();
+        EXPECT_EQ(register_.state().fn.lastFd, fd + 1);
+        EXPECT_EQ(register_.state().registration.count, step.registrations);
+        EXPECT_EQ(questions(), asked + 1) << messages();
+        EXPECT_TRUE(logHas("«" + std::string(step.button) + "» не начата")) << logged();
+    }
+    EXPECT_NE(register_.state().fn.phase, sim::kPhaseFiscal);
+}
+
+// What the window shows when a step of an operation fails: before the
+// document the operation's error, after it the document's number and sign.
+struct OutcomeRow {
+    const char* name;
+    const char* button;
+    bool registered;       // the register is registered (and the form read) first
+    const char* failing;   // the command the register refuses
+    const char* shown;     // the title of the box or report the engineer sees
+    bool documentMade;
+};
+
+class RegistrationOutcomeTest : public RegistrationTabTest, public ::testing::WithParamInterface<OutcomeRow> {};
+
+TEST_P(RegistrationOutcomeTest, ShowsWhatHappened) {
+    const OutcomeRow& row = GetParam();
+    if (row.registered) ASSERT_FALSE(register_.fiscalize(kInn));
+    connectTo(target());
+    settle();
+    if (!row.registered) fillForm();
+    edit("Причины перерегистрации")->setText("3");
+    const int64_t fd = register_.state().fn.lastFd;
+    register_.failCommands(row.failing, 1);
+    std::string report;
+    if (std::string(row.shown).rfind("Отчет", 0) == 0) {
+        whenDialog(QString::fromUtf8(row.shown), [&](QDialog& d) {
+            report = named<QPlainTextEdit>(d, "reportText")->toPlainText().toStdString();
+            d.reject();
+        });
+    }
+    button(row.button)->click();
+    ASSERT_TRUE(waitFor([&] {
+        return idle() && (!report.empty() || (!dialogs_->last().question && !dialogs_->shown().empty()));
+    })) << messages();
+    settle();
+    const int64_t made = register_.state().fn.lastFd;
+    EXPECT_EQ(made, row.documentMade ? fd + 1 : fd);
+    const std::string shown = report.empty() ? dialogs_->last().title + "\n" + lastMessage() : report;
+    if (report.empty()) EXPECT_EQ(dialogs_->last().title, row.shown) << messages();
+    if (row.documentMade) {
+        EXPECT_EQ(shown.find("Ошибка"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(std::to_string(made)), std::string::npos) << shown;
+    }
+}
+
+const OutcomeRow kOutcomeRows[] = {
+    {"RegistrationRefused", "Регистрация", false, "<REG", "Ошибка регистрации", false},
+    {"RegistrationReportUnreadable", "Регистрация", false, "<GET REG", "Успех", true},
+    {"RegistrationNotPrinted", "Регистрация", false, "<PRINT", "Отчет о регистрации", true},
+    {"ReregistrationRefused", "Перерегистрация", true, "<REG", "Ошибка перерегистрации", false},
+    {"ReregistrationReportUnreadable", "Перерегистрация", true, "<GET REG", "Успех", true},
+    {"ReplacementRefused", "Замена ФН", true, "<REG", "Ошибка замены ФН", false},
+    {"ReplacementMade", "Замена ФН", true, "<PRINT", "Успех", true},
+    {"ClosingRefused", "Закрытие ФН", true, "<MAKE", "Ошибка", false},
+    {"ClosingReportUnreadable", "Закрытие ФН", true, "<GET REG", "Успех", true},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, RegistrationOutcomeTest, ::testing::ValuesIn(kOutcomeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The report dialog's save, to a real file and to a path that cannot be written.
 TEST(ReportDialog, SavesTheTextAndSaysWhenItCannot) {
