@@ -428,7 +428,7 @@ void RegistrationTab::showFnStatus(const Result<driver::FnStatus>& fn) {
 
 void RegistrationTab::showReport(const app::ReportMeta& meta) { RunReportModal(window(), ctx_.dialogs(), meta); }
 
-void RegistrationTab::showRegistrationOutcome(const app::RegistrationOutcome& outcome) {
+void RegistrationTab::showRegistrationOutcome(const app::RegistrationOutcome& outcome, bool replacement) {
     if (!outcome.Response) {
         if (outcome.Failure) ctx_.dialogs().showError(outcome.Failure->Title, outcome.Failure->Err.message());
         return;
@@ -438,8 +438,9 @@ void RegistrationTab::showRegistrationOutcome(const app::RegistrationOutcome& ou
         showReport(*outcome.Report);
         return;
     }
-    std::string text = "Документ сформирован.\nФД: " + outcome.Response->FdNumber + "\nФП: " +
-                       outcome.Response->FpNumber;
+    std::string text = replacement ? app::fnReplacedText(*outcome.Response)
+                                   : "Документ сформирован.\nФД: " + outcome.Response->FdNumber + "\nФП: " +
+                                         outcome.Response->FpNumber;
     if (outcome.Failure) text += "\n\nПредупреждение: " + outcome.Failure->Err.message();
     ctx_.dialogs().showInfo("Успех", text);
 }
@@ -524,10 +525,11 @@ void RegistrationTab::runFormOperation(const FormOperation& op) {
             if (!ctx_.isCurrent(session)) return;  // disconnected while the question was open
             ctx_.runOn(
                 session, [pending](driver::Driver& device) { return pending.op->run(device, pending); },
-                [this, serial = preflight.serial](const app::RegistrationOutcome& outcome) {
+                [this, serial = preflight.serial.value(),
+                 replacement = pending.op == &kReplaceFnOperation](const app::RegistrationOutcome& outcome) {
                     // A document made from this form ties the form to its register.
                     if (outcome.Response) formSerial_ = serial;
-                    showRegistrationOutcome(outcome);
+                    showRegistrationOutcome(outcome, replacement);
                 },
                 hold);
         },

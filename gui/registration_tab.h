@@ -61,7 +61,7 @@ private:
     void showReport(const app::ReportMeta& meta);
     // The outcome of a fiscal operation: its report, or its document's number
     // and sign with what failed after it, or the failure.
-    void showRegistrationOutcome(const app::RegistrationOutcome& outcome);
+    void showRegistrationOutcome(const app::RegistrationOutcome& outcome, bool replacement);
     void showClosingOutcome(const app::CloseFnOutcome& outcome);
     // Registration, re-registration or FN replacement from the click to the
     // outcome: checks, pre-flight read, the question, the operation.
