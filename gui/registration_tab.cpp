@@ -55,15 +55,15 @@ QLabel* boldLabel() {
 
 // What the form becomes on a click: the request, the reason codes and the
 // register the form was read from, taken before any device work.
-struct PendingOperation {
-    const RegistrationTab::FormOperation* op;
+struct RegistrationTab::PendingOperation {
+    const FormOperation* op;
     driver::RegistrationRequest request;
     std::vector<int64_t> reasons;
     std::string formSerial;
 };
 
 // What the question before an operation reads from the register first.
-struct Preflight {
+struct RegistrationTab::Preflight {
     Result<std::string> serial = Error("not read");
     std::optional<app::ClosingPreflight> closing;  // FN replacement: what the old FN has not sent
 };
@@ -81,6 +81,10 @@ struct RegistrationTab::FormOperation {
 };
 
 namespace {
+
+using FormOperation = RegistrationTab::FormOperation;
+using PendingOperation = RegistrationTab::PendingOperation;
+using Preflight = RegistrationTab::Preflight;
 
 Preflight readSerial(driver::Driver& device) {
     Preflight p;
@@ -109,17 +113,17 @@ Result<std::vector<int64_t>> checkReplacementForm(const app::RegViewModel& model
     return std::vector<int64_t>{1};
 }
 
-const RegistrationTab::FormOperation kRegisterOperation{
+const FormOperation kRegisterOperation{
     "Регистрация", false, true, checkForm, readSerial,
     [](driver::Driver& device, const PendingOperation& p) { return app::runRegistration(device, p.request); }};
 
-const RegistrationTab::FormOperation kReregisterOperation{
+const FormOperation kReregisterOperation{
     "Перерегистрация", true, false, app::checkReregistrationForm, readSerial,
     [](driver::Driver& device, const PendingOperation& p) {
         return app::runReregistration(device, p.request, p.reasons);
     }};
 
-const RegistrationTab::FormOperation kReplaceFnOperation{
+const FormOperation kReplaceFnOperation{
     "Замена ФН", false, false, checkReplacementForm, readReplacementPreflight,
     [](driver::Driver& device, const PendingOperation& p) { return app::runFnReplacement(device, p.request); }};
 

@@ -49,7 +49,11 @@ public:
     void onSendToOfd();
     void onRefreshFnInfo();
 
+    // Registration, re-registration and FN replacement: the operation, what
+    // a click takes from the form, and what is read before the question.
     struct FormOperation;
+    struct PendingOperation;
+    struct Preflight;
 
 private:
     void buildPage(QWidget* page);
