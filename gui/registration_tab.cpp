@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/fiscal_question.h"
 #include "app/ofd_transfer.h"
 #include "app/reg_form_checks.h"
 #include "app/reg_operations.h"
@@ -62,21 +63,15 @@ struct RegistrationTab::PendingOperation {
     std::string formSerial;
 };
 
-// What the question before an operation reads from the register first.
-struct RegistrationTab::Preflight {
-    Result<std::string> serial = Error("not read");
-    std::optional<app::ClosingPreflight> closing;  // FN replacement: what the old FN has not sent
-};
-
 // One of the three operations made from the form.
 struct RegistrationTab::FormOperation {
     const char* what;  // its button, for the log line of a refused second start
+    app::FiscalOperation operation;
     bool reregistration;
     // The form may be typed for a register never read (a fresh registration);
     // otherwise it must have been read from the connected register.
     bool typedFormAllowed;
     Result<std::vector<int64_t>> (*check)(const app::RegViewModel& model);
-    Preflight (*preflight)(driver::Driver& device);
     app::RegistrationOutcome (*run)(driver::Driver& device, const PendingOperation& pending);
 };
 
@@ -84,54 +79,39 @@ namespace {
 
 using FormOperation = RegistrationTab::FormOperation;
 using PendingOperation = RegistrationTab::PendingOperation;
-using Preflight = RegistrationTab::Preflight;
-
-Preflight readSerial(driver::Driver& device) {
-    Preflight p;
-    auto version = device.GetVersion();
-    if (!version.ok()) {
-        p.serial = Error::wrap("не удалось прочитать заводской номер ККТ", version.error());
-    } else {
-        p.serial = version.value().Serial;
-    }
-    return p;
-}
-
-Preflight readReplacementPreflight(driver::Driver& device) {
-    Preflight p = readSerial(device);
-    p.closing = app::readClosingPreflight(device);
-    return p;
-}
 
 Result<std::vector<int64_t>> checkForm(const app::RegViewModel& model) {
     if (Error err = app::checkRegistrationForm(model)) return err;
     return std::vector<int64_t>{};
 }
 
+// An FN replacement writes the same details as a re-registration, with the reason 1.
 Result<std::vector<int64_t>> checkReplacementForm(const app::RegViewModel& model) {
     if (Error err = app::checkRegistrationForm(model)) return err;
     return std::vector<int64_t>{1};
 }
 
 const FormOperation kRegisterOperation{
-    "Регистрация", false, true, checkForm, readSerial,
+    "Регистрация", app::FiscalOperation::Registration, false, true, checkForm,
     [](driver::Driver& device, const PendingOperation& p) { return app::runRegistration(device, p.request); }};
 
 const FormOperation kReregisterOperation{
-    "Перерегистрация", true, false, app::checkReregistrationForm, readSerial,
+    "Перерегистрация", app::FiscalOperation::Reregistration, true, false, app::checkReregistrationForm,
     [](driver::Driver& device, const PendingOperation& p) {
         return app::runReregistration(device, p.request, p.reasons);
     }};
 
 const FormOperation kReplaceFnOperation{
-    "Замена ФН", false, false, checkReplacementForm, readReplacementPreflight,
+    "Замена ФН", app::FiscalOperation::FnReplacement, false, false, checkReplacementForm,
     [](driver::Driver& device, const PendingOperation& p) { return app::runFnReplacement(device, p.request); }};
 
 // The form may go to the register the pre-flight read: it was read from that
 // register, or typed for a fresh registration.
-Error formBelongsTo(const PendingOperation& pending, const Preflight& preflight) {
-    if (!preflight.serial.ok()) return preflight.serial.error();
-    const std::string& serial = preflight.serial.value();
+Error formBelongsTo(const PendingOperation& pending, const app::FiscalPreview& preview) {
+    if (!preview.SerialError.empty()) {
+        return Error("Не удалось прочитать заводской номер ККТ: " + preview.SerialError);
+    }
+    const std::string& serial = preview.RegisterSerial;
     if (!pending.formSerial.empty() && pending.formSerial != serial) {
         return Error("Данные формы считаны из ККТ с заводским номером " + pending.formSerial +
                      ", а подключена ККТ " + serial + ". Нажмите «Считать из ККТ» и проверьте данные.");
@@ -141,24 +121,6 @@ Error formBelongsTo(const PendingOperation& pending, const Preflight& preflight)
                      ". Нажмите «Считать из ККТ», проверьте данные и повторите «" + pending.op->what + "».");
     }
     return {};
-}
-
-// The question before the operation: what will be written, and to which register.
-std::string operationQuestion(const PendingOperation& pending, const Preflight& preflight) {
-    const driver::RegistrationRequest& r = pending.request;
-    std::string text = "«" + std::string(pending.op->what) + "» ККТ с заводским номером " +
-                       preflight.serial.value() + ".\n\nИНН: " + r.Inn + "\nНаименование: " + r.OrgName +
-                       "\nРНМ: " + r.RNM;
-    if (!pending.reasons.empty()) {
-        std::string codes;
-        for (int64_t code : pending.reasons) codes += (codes.empty() ? "" : ",") + std::to_string(code);
-        text += "\nПричины: " + codes;
-    }
-    if (preflight.closing && preflight.closing->UnsentDocuments.value_or(0) > 0) {
-        text += "\n\nНе отправлено в ОФД документов старого ФН: " +
-                std::to_string(*preflight.closing->UnsentDocuments) + ". Их следует отправить до замены ФН.";
-    }
-    return text + "\n\nЭто необратимая операция! Продолжить?";
 }
 
 // What "Считать из ККТ" reads, with the factory number the form is then tied to.
@@ -432,36 +394,20 @@ void RegistrationTab::showFnStatus(const Result<driver::FnStatus>& fn) {
 
 void RegistrationTab::showReport(const app::ReportMeta& meta) { RunReportModal(window(), ctx_.dialogs(), meta); }
 
-void RegistrationTab::showRegistrationOutcome(const app::RegistrationOutcome& outcome, bool replacement) {
-    if (!outcome.Response) {
-        if (outcome.Failure) ctx_.dialogs().showError(outcome.Failure->Title, outcome.Failure->Err.message());
+template <class Outcome>
+void RegistrationTab::showOutcome(const Outcome& outcome) {
+    const std::string made = app::documentText(outcome);
+    if (made.empty()) {
+        if (outcome.Failure) ctx_.dialogs().showError(outcome.Failure->Title, app::outcomeText(outcome));
         return;
     }
-    // The document is made: its number and sign are shown whatever failed after it.
-    if (outcome.Report && !outcome.Failure) {
-        showReport(*outcome.Report);
-        return;
+    // The document exists: its number and sign are shown every time, and
+    // whatever failed after it as warnings beside them, never as an error.
+    if (!outcome.Report || !outcome.Warnings.empty()) {
+        ctx_.dialogs().showMessage("Успех", app::outcomeText(outcome),
+                                   outcome.Warnings.empty() ? DialogIcon::Information : DialogIcon::Warning);
     }
-    std::string text = replacement ? app::fnReplacedText(*outcome.Response)
-                                   : "Документ сформирован.\nФД: " + outcome.Response->FdNumber + "\nФП: " +
-                                         outcome.Response->FpNumber;
-    if (outcome.Failure) text += "\n\nПредупреждение: " + outcome.Failure->Err.message();
-    ctx_.dialogs().showInfo("Успех", text);
-}
-
-void RegistrationTab::showClosingOutcome(const app::CloseFnOutcome& outcome) {
-    if (!outcome.Closed) {
-        if (outcome.Failure) ctx_.dialogs().showError(outcome.Failure->Title, outcome.Failure->Err.message());
-        return;
-    }
-    if (outcome.Report && !outcome.Failure) {
-        showReport(*outcome.Report);
-        return;
-    }
-    std::string text = "Фискальный архив закрыт.\nФД: " + std::to_string(outcome.Closed->FD) + "\nФП: " +
-                       outcome.Closed->FP;
-    if (outcome.Failure) text += "\n\nПредупреждение: " + outcome.Failure->Err.message();
-    ctx_.dialogs().showInfo("Успех", text);
+    if (outcome.Report) showReport(*outcome.Report);
 }
 
 void RegistrationTab::followConnection(bool connected) {
@@ -516,24 +462,25 @@ void RegistrationTab::runFormOperation(const FormOperation& op) {
     // The question names the register as it answers now; the operation then
     // runs on that same connection or not at all.
     ctx_.runOn(
-        session, [&op](driver::Driver& device) { return op.preflight(device); },
-        [this, session, pending, hold](const Preflight& preflight) {
-            if (Error err = formBelongsTo(pending, preflight)) {
+        session,
+        [pending](driver::Driver& device) {
+            return app::readFiscalPreview(device, pending.op->operation, pending.request, pending.reasons);
+        },
+        [this, session, pending, hold](const app::FiscalPreview& preview) {
+            if (Error err = formBelongsTo(pending, preview)) {
                 ctx_.dialogs().showError("Ошибка", err.message());
                 return;
             }
-            if (!ctx_.dialogs().askYesNo(app::kConfirmTitle, operationQuestion(pending, preflight),
-                                         DialogIcon::Warning)) {
+            if (!ctx_.dialogs().askYesNo(app::kConfirmTitle, app::fiscalQuestion(preview), DialogIcon::Warning)) {
                 return;
             }
             if (!ctx_.isCurrent(session)) return;  // disconnected while the question was open
             ctx_.runOn(
                 session, [pending](driver::Driver& device) { return pending.op->run(device, pending); },
-                [this, serial = preflight.serial.value(),
-                 replacement = pending.op == &kReplaceFnOperation](const app::RegistrationOutcome& outcome) {
+                [this, serial = preview.RegisterSerial](const app::RegistrationOutcome& outcome) {
                     // A document made from this form ties the form to its register.
                     if (outcome.Response) formSerial_ = serial;
-                    showRegistrationOutcome(outcome, replacement);
+                    showOutcome(outcome);
                 },
                 hold);
         },
@@ -559,7 +506,7 @@ void RegistrationTab::onCloseFn() {
             if (!ctx_.isCurrent(session)) return;
             ctx_.runOn(
                 session, [](driver::Driver& device) { return app::runFnClosing(device); },
-                [this](const app::CloseFnOutcome& outcome) { showClosingOutcome(outcome); }, hold);
+                [this](const app::CloseFnOutcome& outcome) { showOutcome(outcome); }, hold);
         },
         hold);
 }

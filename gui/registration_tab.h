@@ -49,11 +49,10 @@ public:
     void onSendToOfd();
     void onRefreshFnInfo();
 
-    // Registration, re-registration and FN replacement: the operation, what
-    // a click takes from the form, and what is read before the question.
+    // Registration, re-registration and FN replacement: the operation and
+    // what a click takes from the form.
     struct FormOperation;
     struct PendingOperation;
-    struct Preflight;
 
 private:
     void buildPage(QWidget* page);
@@ -65,8 +64,8 @@ private:
     void showReport(const app::ReportMeta& meta);
     // The outcome of a fiscal operation: its report, or its document's number
     // and sign with what failed after it, or the failure.
-    void showRegistrationOutcome(const app::RegistrationOutcome& outcome, bool replacement);
-    void showClosingOutcome(const app::CloseFnOutcome& outcome);
+    template <class Outcome>
+    void showOutcome(const Outcome& outcome);
     // Registration, re-registration or FN replacement from the click to the
     // outcome: checks, pre-flight read, the question, the operation.
     void runFormOperation(const FormOperation& op);

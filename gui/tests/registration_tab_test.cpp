@@ -333,8 +333,9 @@ TEST_F(RegistrationTabTest, ClosingTheArchiveAsksWithWhatIsUnsent) {
     const size_t unsent = register_.state().unsent.size();
 
     dialogs_->answer(false);
+    const size_t asked = questions();
     button("Закрытие ФН")->click();
-    ASSERT_TRUE(waitFor([&] { return idle() && dialogs_->last().question; }));
+    ASSERT_TRUE(waitFor([&] { return idle() && questions() > asked; }));
     const std::string question = lastMessage();
     EXPECT_EQ(question.rfind("Вы действительно хотите закрыть фискальный архив?\nЭто необратимая операция!\n\n", 0),
               0u)
@@ -538,6 +539,7 @@ struct OutcomeRow {
     const char* failing;   // the command the register refuses
     const char* shown;     // the title of the box or report the engineer sees
     bool documentMade;
+    bool warned;           // an "Успех" box names the failed step as a warning
 };
 
 class RegistrationOutcomeTest : public RegistrationTabTest, public ::testing::WithParamInterface<OutcomeRow> {};
@@ -575,18 +577,27 @@ TEST_P(RegistrationOutcomeTest, ShowsWhatHappened) {
         EXPECT_NE(shown.rfind("Ошибка", 0), 0u) << shown;
         EXPECT_NE(shown.find(std::to_string(made)), std::string::npos) << shown;
     }
+    const auto all = dialogs_->shown();
+    const bool warned = std::any_of(all.begin(), all.end(), [&](const auto& d) {
+        return d.title == "Успех" && d.text.find("\nФД: " + std::to_string(made) + "\n") != std::string::npos &&
+               d.text.find("Предупреждение: ") != std::string::npos;
+    });
+    EXPECT_EQ(warned, row.warned) << messages();
+    for (const auto& d : all) EXPECT_FALSE(row.documentMade && d.title.rfind("Ошибка", 0) == 0) << messages();
 }
 
 const OutcomeRow kOutcomeRows[] = {
-    {"RegistrationRefused", "Регистрация", false, "<REG", "Ошибка регистрации", false},
-    {"RegistrationReportUnreadable", "Регистрация", false, "<GET REG", "Успех", true},
-    {"RegistrationNotPrinted", "Регистрация", false, "<PRINT", "Отчет о регистрации", true},
-    {"ReregistrationRefused", "Перерегистрация", true, "<REG", "Ошибка перерегистрации", false},
-    {"ReregistrationReportUnreadable", "Перерегистрация", true, "<GET REG", "Успех", true},
-    {"ReplacementRefused", "Замена ФН", true, "<REG", "Ошибка замены ФН", false},
-    {"ReplacementMade", "Замена ФН", true, "<PRINT", "Успех", true},
-    {"ClosingRefused", "Закрытие ФН", true, "<MAKE", "Ошибка", false},
-    {"ClosingReportUnreadable", "Закрытие ФН", true, "<GET REG", "Успех", true},
+    {"RegistrationRefused", "Регистрация", false, "<REG", "Ошибка регистрации", false, false},
+    {"RegistrationReportUnreadable", "Регистрация", false, "<GET REG", "Успех", true, true},
+    {"RegistrationNotPrinted", "Регистрация", false, "<PRINT", "Отчет о регистрации", true, true},
+    {"RegistrationTypeUnread", "Регистрация", false, "<GET DOC", "Отчет о регистрации", true, true},
+    {"ReregistrationRefused", "Перерегистрация", true, "<REG", "Ошибка перерегистрации", false, false},
+    {"ReregistrationReportUnreadable", "Перерегистрация", true, "<GET REG", "Успех", true, true},
+    {"ReplacementRefused", "Замена ФН", true, "<REG", "Ошибка замены ФН", false, false},
+    {"ReplacementMade", "Замена ФН", true, "<PRINT", "Успех", true, false},
+    {"ClosingRefused", "Закрытие ФН", true, "<MAKE", "Ошибка", false, false},
+    {"ClosingNotPrinted", "Закрытие ФН", true, "<PRINT", "Отчет о закрытии фискального архива", true, true},
+    {"ClosingReportUnreadable", "Закрытие ФН", true, "<GET REG", "Успех", true, true},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, RegistrationOutcomeTest, ::testing::ValuesIn(kOutcomeRows),
                          [](const auto& row) { return std::string(row.param.name); });
