@@ -233,9 +233,14 @@ TEST_F(RegistrationTabTest, FormChecksStopRegistrationBeforeTheDevice) {
     EXPECT_EQ(lastMessage(), "ИНН должен состоять только из цифр и иметь длину 10 или 12 символов.");
     setText("ИНН", kInn);
     setText("Наименование", "   ");
-    button("Регистрация")->click();
-    EXPECT_EQ(lastMessage(), "Поле 'Наименование' обязательно для заполнения.");
+    edit("Причины перерегистрации")->setText("3");
+    // An FN replacement writes the same details and is checked the same way.
+    for (const char* caption : {"Регистрация", "Перерегистрация", "Замена ФН"}) {
+        button(caption)->click();
+        EXPECT_EQ(lastMessage(), "Поле 'Наименование' обязательно для заполнения.") << caption;
+    }
     settle();
+    EXPECT_EQ(questions(), 0u);
     EXPECT_EQ(register_.state().registration.count, 0);
 }
 
@@ -314,6 +319,9 @@ TEST_F(RegistrationTabTest, FnReplacementAsksFirst) {
     EXPECT_NE(question.find(register_.state().identity.serial), std::string::npos) << question;
     EXPECT_NE(question.find(kInn), std::string::npos) << question;
     EXPECT_NE(question.find("ООО \"Ромашка\""), std::string::npos) << question;
+    // The registration report has not reached the OFD yet: it must before the FN goes.
+    EXPECT_NE(question.find("Документы старого ФН должны быть переданы в ОФД до его замены."), std::string::npos)
+        << question;
     EXPECT_EQ(register_.state().fn.lastFd, lastFd);
     EXPECT_EQ(register_.state().registration.count, 1);
 
