@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/fiscal_question.h"
 #include "app/ofd_transfer.h"
 #include "app/reg_form_checks.h"
@@ -123,6 +125,15 @@ Error formBelongsTo(const PendingOperation& pending, const app::FiscalPreview& p
     return {};
 }
 
+// A document once made is written to the log panel from the task itself: its
+// number and sign stay known even when the window drops the outcome because
+// the register was disconnected meanwhile.
+void logDocument(WindowContext& ctx, const std::string& serial, std::string text) {
+    if (text.empty()) return;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    ctx.log("ККТ %s: %s", serial, text);
+}
+
 // What "Считать из ККТ" reads, with the factory number the form is then tied to.
 struct FormReading {
     Result<app::RegistrationReading> reading = Error("not read");
@@ -133,7 +144,7 @@ FormReading readFormFrom(driver::Driver& device) {
     FormReading read;
     read.reading = app::readRegistrationForForm(device);
     if (!read.reading.ok()) return read;
-    if (auto version = device.GetVersion(); version.ok()) read.serial = version.value().Serial;
+    if (auto serial = app::readRegisterSerial(device); serial.ok()) read.serial = serial.value();
     return read;
 }
 
@@ -474,9 +485,17 @@ void RegistrationTab::runFormOperation(const FormOperation& op) {
             if (!ctx_.dialogs().askYesNo(app::kConfirmTitle, app::fiscalQuestion(preview), DialogIcon::Warning)) {
                 return;
             }
-            if (!ctx_.isCurrent(session)) return;  // disconnected while the question was open
+            if (!ctx_.isCurrent(session)) {
+                ctx_.log("Подключение сменилось, пока был открыт вопрос: «%s» не выполнена.", pending.op->what);
+                return;
+            }
             ctx_.runOn(
-                session, [pending](driver::Driver& device) { return pending.op->run(device, pending); },
+                session,
+                [this, pending, serial = preview.RegisterSerial](driver::Driver& device) {
+                    app::RegistrationOutcome outcome = pending.op->run(device, pending);
+                    logDocument(ctx_, serial, app::documentText(outcome));
+                    return outcome;
+                },
                 [this, serial = preview.RegisterSerial](const app::RegistrationOutcome& outcome) {
                     // A document made from this form ties the form to its register.
                     if (outcome.Response) formSerial_ = serial;
@@ -503,9 +522,17 @@ void RegistrationTab::onCloseFn() {
             if (!ctx_.dialogs().askYesNo(app::kConfirmTitle, app::closeFnQuestion(preflight), DialogIcon::Warning)) {
                 return;
             }
-            if (!ctx_.isCurrent(session)) return;
+            if (!ctx_.isCurrent(session)) {
+                ctx_.log("Подключение сменилось, пока был открыт вопрос: «Закрытие ФН» не выполнено.");
+                return;
+            }
             ctx_.runOn(
-                session, [](driver::Driver& device) { return app::runFnClosing(device); },
+                session,
+                [this](driver::Driver& device) {
+                    app::CloseFnOutcome outcome = app::runFnClosing(device);
+                    logDocument(ctx_, app::readRegisterSerial(device).valueOr(""), app::documentText(outcome));
+                    return outcome;
+                },
                 [this](const app::CloseFnOutcome& outcome) { showOutcome(outcome); }, hold);
         },
         hold);

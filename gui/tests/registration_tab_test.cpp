@@ -475,6 +475,30 @@ TEST_F(RegistrationTabTest, NoQuestionWhenTheRegisterChangedBeforeIt) {
     window_->context().setCurrentDriver(nullptr);
 }
 
+// A document made on a register that is disconnected before the outcome
+// comes back: the window drops the outcome, and the log panel keeps the
+// document's number and sign.
+TEST_F(RegistrationTabTest, ADocumentOfARegisterNoLongerConnectedStaysInTheLog) {
+    connectTo(target());
+    settle();
+    fillForm();
+    Gate gate;
+    loopback_.setTwist([&](const std::string& command, const auto& execute) {
+        if (command.rfind("<PRINT", 0) == 0) gate.pass();  // the document is made by now
+        return execute();
+    });
+    button("Регистрация")->click();
+    ASSERT_TRUE(waitFor([&] { return gate.reached(); }));
+    window_->context().setCurrentDriver(nullptr);
+    gate.open();
+    settle();
+    const driver::RegData data = side().GetRegistrationData().value();
+    ASSERT_TRUE(waitFor([&] { return logHas("ФД: " + data.FdNumber + " ФП: " + data.FpNumber); })) << logged();
+    EXPECT_TRUE(logHas("ККТ " + register_.state().identity.serial + ": ")) << logged();
+    EXPECT_EQ(dialogs_->last().title, "Подтверждение") << messages();  // nothing after the question
+    EXPECT_EQ(register_.state().registration.count, 1);
+}
+
 // Re-registration and FN replacement write over what the register holds:
 // from a form read from it, never from one only typed.
 TEST_F(RegistrationTabTest, ReregistrationNeedsTheFormReadFromTheRegister) {
