@@ -94,18 +94,32 @@ Result<std::vector<int64_t>> checkReplacementForm(const app::RegViewModel& model
 }
 
 const FormOperation kRegisterOperation{
-    "Регистрация", app::FiscalOperation::Registration, false, true, checkForm,
-    [](driver::Driver& device, const PendingOperation& p) { return app::runRegistration(device, p.request); }};
+    .what = "Регистрация",
+    .operation = app::FiscalOperation::Registration,
+    .reregistration = false,
+    .typedFormAllowed = true,
+    .check = checkForm,
+    .run = [](driver::Driver& device, const PendingOperation& p) { return app::runRegistration(device, p.request); },
+};
 
 const FormOperation kReregisterOperation{
-    "Перерегистрация", app::FiscalOperation::Reregistration, true, false, app::checkReregistrationForm,
-    [](driver::Driver& device, const PendingOperation& p) {
-        return app::runReregistration(device, p.request, p.reasons);
-    }};
+    .what = "Перерегистрация",
+    .operation = app::FiscalOperation::Reregistration,
+    .reregistration = true,
+    .typedFormAllowed = false,
+    .check = app::checkReregistrationForm,
+    .run = [](driver::Driver& device,
+              const PendingOperation& p) { return app::runReregistration(device, p.request, p.reasons); },
+};
 
 const FormOperation kReplaceFnOperation{
-    "Замена ФН", app::FiscalOperation::FnReplacement, false, false, checkReplacementForm,
-    [](driver::Driver& device, const PendingOperation& p) { return app::runFnReplacement(device, p.request); }};
+    .what = "Замена ФН",
+    .operation = app::FiscalOperation::FnReplacement,
+    .reregistration = false,
+    .typedFormAllowed = false,
+    .check = checkReplacementForm,
+    .run = [](driver::Driver& device, const PendingOperation& p) { return app::runFnReplacement(device, p.request); },
+};
 
 // The form may go to the register the pre-flight read: it was read from that
 // register, or typed for a fresh registration.
@@ -115,8 +129,8 @@ Error formBelongsTo(const PendingOperation& pending, const app::FiscalPreview& p
     }
     const std::string& serial = preview.RegisterSerial;
     if (!pending.formSerial.empty() && pending.formSerial != serial) {
-        return Error("Данные формы считаны из ККТ с заводским номером " + pending.formSerial +
-                     ", а подключена ККТ " + serial + ". Нажмите «Считать из ККТ» и проверьте данные.");
+        return Error("Данные формы считаны из ККТ с заводским номером " + pending.formSerial + ", а подключена ККТ " +
+                     serial + ". Нажмите «Считать из ККТ» и проверьте данные.");
     }
     if (pending.formSerial.empty() && !pending.op->typedFormAllowed) {
         return Error("Данные формы не считаны из подключенной ККТ " + serial +

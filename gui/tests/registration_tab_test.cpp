@@ -60,6 +60,23 @@ protected:
         actionBtn()->click();
         ASSERT_TRUE(waitFor([&] { return caption() == "Подключить" && idle(); }));
     }
+    // Connected, and the page's own reading of the register landed (filled
+    // the form or said in the log why not): typing comes after it.
+    void connectTo(const std::string& to) {
+        const std::string serial = to == other_.target() ? other_.reg.state().identity.serial
+                                                         : register_.state().identity.serial;
+        const size_t unread = occurrences(kUnread);
+        WindowTest::connectTo(to);
+        ASSERT_TRUE(waitFor([&] { return idle() && (tab().formSerial() == serial || occurrences(kUnread) > unread); }))
+            << logged();
+    }
+    size_t occurrences(const std::string& text) const {
+        const std::string all = logged();
+        size_t n = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        return n;
+    }
+    static constexpr const char* kUnread = "Регистрационные данные не считаны";
     // Connected, and the form read from the register on its own.
     void connectAndRead(const std::string& to, const std::string& inn) {
         connectTo(to);
@@ -310,8 +327,9 @@ TEST_F(RegistrationTabTest, FnReplacementAsksFirst) {
     const int64_t lastFd = register_.state().fn.lastFd;
 
     dialogs_->answer(false);
+    const size_t asked = questions();
     button("Замена ФН")->click();
-    settle();
+    ASSERT_TRUE(waitFor([&] { return idle() && questions() > asked; })) << messages();
     ASSERT_TRUE(dialogs_->last().question);
     EXPECT_EQ(dialogs_->last().title, "Подтверждение");
     // What will be written, and to which register, as the register answers.
