@@ -77,6 +77,15 @@ protected:
         return n;
     }
     static constexpr const char* kUnread = "Регистрационные данные не считаны";
+    // Holds every command of the window's register that starts with `prefix`
+    // at `gate` until it opens; the hold ends with the returned guard.
+    [[nodiscard]] std::shared_ptr<void> holdCommands(Gate& gate, const std::string& prefix) {
+        loopback_.setTwist([&gate, prefix](const std::string& command, const auto& execute) {
+            if (command.rfind(prefix, 0) == 0) gate.pass();
+            return execute();
+        });
+        return std::shared_ptr<void>(nullptr, [this](void*) { loopback_.setTwist({}); });
+    }
     // Connected, and the form read from the register on its own.
     void connectAndRead(const std::string& to, const std::string& inn) {
         connectTo(to);
@@ -443,10 +452,7 @@ TEST_F(RegistrationTabTest, AReadingOfARegisterNoLongerConnectedIsDropped) {
     connectTo(target());
     ASSERT_TRUE(waitFor([&] { return idle() && !tab().model().INN.empty(); }));
     Gate gate;
-    loopback_.setTwist([&](const std::string& command, const auto& execute) {
-        if (command.rfind("<GET REG", 0) == 0) gate.pass();
-        return execute();
-    });
+    const auto held = holdCommands(gate, "<GET REG");
     button("Считать из ККТ")->click();
     ASSERT_TRUE(waitFor([&] { return gate.reached(); }));
 
@@ -454,7 +460,8 @@ TEST_F(RegistrationTabTest, AReadingOfARegisterNoLongerConnectedIsDropped) {
     auto b = std::make_shared<driver::OrvekDriver>(other_.config());
     ASSERT_FALSE(b->Connect());
     window_->context().setCurrentDriver(b);
-    ASSERT_TRUE(waitFor([&] { return idle(); }));  // B is unregistered: its own reading fills nothing
+    // B's own reading (B is not registered: nothing but its serial) lands first.
+    ASSERT_TRUE(waitFor([&] { return tab().formSerial() == "0493007777"; }));
     EXPECT_EQ(tab().model().INN, "");
     gate.open();
     settle();
@@ -475,10 +482,7 @@ TEST_F(RegistrationTabTest, NoQuestionWhenTheRegisterChangedBeforeIt) {
     connectAndRead(target(), "7701234567");
     edit("Причины перерегистрации")->setText("3");
     Gate gate;
-    loopback_.setTwist([&](const std::string& command, const auto& execute) {
-        if (command.rfind("<GET VER", 0) == 0) gate.pass();
-        return execute();
-    });
+    const auto held = holdCommands(gate, "<GET VER");
     const int64_t fdA = register_.state().fn.lastFd, fdB = other_.reg.state().fn.lastFd;
     button("Перерегистрация")->click();
     ASSERT_TRUE(waitFor([&] { return gate.reached(); }));
@@ -501,10 +505,7 @@ TEST_F(RegistrationTabTest, ADocumentOfARegisterNoLongerConnectedStaysInTheLog) 
     settle();
     fillForm();
     Gate gate;
-    loopback_.setTwist([&](const std::string& command, const auto& execute) {
-        if (command.rfind("<PRINT", 0) == 0) gate.pass();  // the document is made by now
-        return execute();
-    });
+    const auto held = holdCommands(gate, "<PRINT");
     button("Регистрация")->click();
     ASSERT_TRUE(waitFor([&] { return gate.reached(); }));
     window_->context().setCurrentDriver(nullptr);
