@@ -206,13 +206,13 @@ TEST_F(Cli, LostAnswerMakesOneDocument) {
     faults.clear();
     EXPECT_EQ(run.exitCode, 0) << run.err;
     ASSERT_EQ(reg.state().archive.size(), 1u);
-    const sim::ArchiveDocument& doc = reg.state().archive.front();
+    const sim::ArchiveDocument doc = reg.state().archive.front();
     EXPECT_EQ(run.out.rfind(documentLines("Регистрация выполнена.", "1", doc.fiscalSign), 0), 0u) << run.out;
     EXPECT_NE(run.err.find("Предупреждение: ответ ККТ на команду не получен ("), std::string::npos) << run.err;
 
     // Lost before the register had it: nothing made, and it says so.
     faults.silenceCommands("<REG ");
-    const CliRun notMade = cli({"reregister", requestFile, "4", "--yes"});
+    const CliRun notMade = runCli({"-t", target, "--timeout", "1000", "reregister", requestFile, "4", "--yes"});
     faults.clear();
     EXPECT_EQ(notMade.exitCode, 1);
     EXPECT_EQ(notMade.out, "");
