@@ -11,6 +11,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "app/fiscal_question.h"
 #include "app/ofd_transfer.h"
 #include "app/reg_form_checks.h"
 #include "app/reg_operations.h"
@@ -25,7 +28,7 @@
 namespace ts::gui {
 namespace {
 
-const char* const kNoDevice = "Нет подключения к ККТ";
+const char* const kNothingToSend = "Нет неотправленных документов: отправлять нечего.";
 
 QString qs(const char* text) { return QString::fromUtf8(text); }
 
@@ -51,8 +54,112 @@ QLabel* boldLabel() {
     return label;
 }
 
-void showFailure(Dialogs& dialogs, const std::optional<app::OperationFailure>& failure) {
-    if (failure) dialogs.showError(failure->Title, failure->Err.message());
+}  // namespace
+
+// What the form becomes on a click: the request, the reason codes and the
+// register the form was read from, taken before any device work.
+struct RegistrationTab::PendingOperation {
+    const FormOperation* op;
+    driver::RegistrationRequest request;
+    std::vector<int64_t> reasons;
+    std::string formSerial;
+};
+
+// One of the three operations made from the form.
+struct RegistrationTab::FormOperation {
+    const char* what;  // its button, for the log line of a refused second start
+    app::FiscalOperation operation;
+    bool reregistration;
+    // The form may be typed for a register never read (a fresh registration);
+    // otherwise it must have been read from the connected register.
+    bool typedFormAllowed;
+    Result<std::vector<int64_t>> (*check)(const app::RegViewModel& model);
+    app::RegistrationOutcome (*run)(driver::Driver& device, const PendingOperation& pending);
+};
+
+namespace {
+
+using FormOperation = RegistrationTab::FormOperation;
+using PendingOperation = RegistrationTab::PendingOperation;
+
+Result<std::vector<int64_t>> checkForm(const app::RegViewModel& model) {
+    if (Error err = app::checkRegistrationForm(model)) return err;
+    return std::vector<int64_t>{};
+}
+
+// An FN replacement writes the same details as a re-registration, with the reason 1.
+Result<std::vector<int64_t>> checkReplacementForm(const app::RegViewModel& model) {
+    if (Error err = app::checkRegistrationForm(model)) return err;
+    return std::vector<int64_t>{1};
+}
+
+const FormOperation kRegisterOperation{
+    .what = "Регистрация",
+    .operation = app::FiscalOperation::Registration,
+    .reregistration = false,
+    .typedFormAllowed = true,
+    .check = checkForm,
+    .run = [](driver::Driver& device, const PendingOperation& p) { return app::runRegistration(device, p.request); },
+};
+
+const FormOperation kReregisterOperation{
+    .what = "Перерегистрация",
+    .operation = app::FiscalOperation::Reregistration,
+    .reregistration = true,
+    .typedFormAllowed = false,
+    .check = app::checkReregistrationForm,
+    .run = [](driver::Driver& device,
+              const PendingOperation& p) { return app::runReregistration(device, p.request, p.reasons); },
+};
+
+const FormOperation kReplaceFnOperation{
+    .what = "Замена ФН",
+    .operation = app::FiscalOperation::FnReplacement,
+    .reregistration = false,
+    .typedFormAllowed = false,
+    .check = checkReplacementForm,
+    .run = [](driver::Driver& device, const PendingOperation& p) { return app::runFnReplacement(device, p.request); },
+};
+
+// The form may go to the register the pre-flight read: it was read from that
+// register, or typed for a fresh registration.
+Error formBelongsTo(const PendingOperation& pending, const app::FiscalPreview& preview) {
+    if (!preview.SerialError.empty()) {
+        return Error("Не удалось прочитать заводской номер ККТ: " + preview.SerialError);
+    }
+    const std::string& serial = preview.RegisterSerial;
+    if (!pending.formSerial.empty() && pending.formSerial != serial) {
+        return Error("Данные формы считаны из ККТ с заводским номером " + pending.formSerial + ", а подключена ККТ " +
+                     serial + ". Нажмите «Считать из ККТ» и проверьте данные.");
+    }
+    if (pending.formSerial.empty() && !pending.op->typedFormAllowed) {
+        return Error("Данные формы не считаны из подключенной ККТ " + serial +
+                     ". Нажмите «Считать из ККТ», проверьте данные и повторите «" + pending.op->what + "».");
+    }
+    return {};
+}
+
+// A document once made is written to the log panel from the task itself: its
+// number and sign stay known even when the window drops the outcome because
+// the register was disconnected meanwhile.
+void logDocument(WindowContext& ctx, const std::string& serial, std::string text) {
+    if (text.empty()) return;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    ctx.log("ККТ %s: %s", serial, text);
+}
+
+// What "Считать из ККТ" reads, with the factory number the form is then tied to.
+struct FormReading {
+    Result<app::RegistrationReading> reading = Error("not read");
+    std::string serial;  // empty when it could not be read
+};
+
+FormReading readFormFrom(driver::Driver& device) {
+    FormReading read;
+    read.reading = app::readRegistrationForForm(device);
+    if (!read.reading.ok()) return read;
+    if (auto serial = app::readRegisterSerial(device); serial.ok()) read.serial = serial.value();
+    return read;
 }
 
 }  // namespace
@@ -298,12 +405,6 @@ void RegistrationTab::buildPage(QWidget* page) {
     }
 }
 
-std::shared_ptr<driver::Driver> RegistrationTab::connectedDriver() {
-    std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
-    if (!device) ctx_.dialogs().showError("Ошибка", kNoDevice);
-    return device;
-}
-
 void RegistrationTab::showFnStatus(const Result<driver::FnStatus>& fn) {
     const bool recolour = app::fillModelFnStatus(regViewModel_, fn);
     regBinder_.resetShown();
@@ -318,99 +419,137 @@ void RegistrationTab::showFnStatus(const Result<driver::FnStatus>& fn) {
 
 void RegistrationTab::showReport(const app::ReportMeta& meta) { RunReportModal(window(), ctx_.dialogs(), meta); }
 
-void RegistrationTab::followConnection(bool connected) { (void)connected; }
-
-void RegistrationTab::onReadRegistration() {
-    std::shared_ptr<driver::Driver> device = connectedDriver();
-    if (!device) return;
-    ctx_.runTask([this, device] {
-        Result<app::RegistrationReading> reading = app::readRegistrationForForm(*device);
-        ctx_.post([this, reading] {
-            if (!reading.ok()) {
-                ctx_.dialogs().showError("Ошибка", reading.error().message());
-                return;
-            }
-            app::fillModelFromRegistration(regViewModel_, reading.value().Data);
-            regBinder_.reset();
-            showFnStatus(reading.value().Fn);
-        });
-    });
-}
-
-void RegistrationTab::onRegister() {
-    std::shared_ptr<driver::Driver> device = connectedDriver();
-    if (!device) return;
-    regBinder_.submit();
-    if (Error err = app::checkRegistrationForm(regViewModel_)) {
-        ctx_.dialogs().showError("Ошибка", err.message());
+template <class Outcome>
+void RegistrationTab::showOutcome(const Outcome& outcome) {
+    const std::string made = app::documentText(outcome);
+    if (made.empty()) {
+        if (outcome.Failure) ctx_.dialogs().showError(outcome.Failure->Title, app::outcomeText(outcome));
         return;
     }
-    const driver::RegistrationRequest request = app::fillRequestFromModel(regViewModel_, false);
-    ctx_.runTask([this, device, request] {
-        app::RegistrationOutcome outcome = app::runRegistration(*device, request);
-        ctx_.post([this, outcome] {
-            showFailure(ctx_.dialogs(), outcome.Failure);
-            if (outcome.Report) showReport(*outcome.Report);
-        });
-    });
+    // The document exists: its number and sign are shown every time, and
+    // whatever failed after it as warnings beside them, never as an error.
+    if (!outcome.Report || !outcome.Warnings.empty()) {
+        ctx_.dialogs().showMessage("Успех", app::outcomeText(outcome),
+                                   outcome.Warnings.empty() ? DialogIcon::Information : DialogIcon::Warning);
+    }
+    if (outcome.Report) showReport(*outcome.Report);
 }
 
-void RegistrationTab::onReregister() {
-    std::shared_ptr<driver::Driver> device = connectedDriver();
-    if (!device) return;
+void RegistrationTab::followConnection(bool connected) {
+    // Nothing of the register before stays: not its details, not its FN, not
+    // the reasons chosen for it.
+    regViewModel_ = app::RegViewModel{};
+    formSerial_.clear();
+    regBinder_.reset();
+    if (fnPhaseLabel_ != nullptr) fnPhaseLabel_->setPalette(QPalette());
+    if (!connected) return;
+    if (DeviceSession session = ctx_.currentDevice()) readForm(session, true);
+}
+
+void RegistrationTab::readForm(const DeviceSession& session, bool onConnect) {
+    ctx_.runOn(
+        session, [](driver::Driver& device) { return readFormFrom(device); },
+        [this, onConnect](const FormReading& read) {
+            if (!read.reading.ok()) {
+                // A register not yet registered has no data to read: the
+                // engineer types the form for its registration.
+                if (onConnect) {
+                    ctx_.log("Регистрационные данные не считаны: %v", read.reading.error());
+                } else {
+                    ctx_.dialogs().showError("Ошибка", read.reading.error().message());
+                }
+                return;
+            }
+            app::fillModelFromRegistration(regViewModel_, read.reading.value().Data);
+            formSerial_ = read.serial;
+            regBinder_.reset();
+            showFnStatus(read.reading.value().Fn);
+        });
+}
+
+void RegistrationTab::onReadRegistration() {
+    if (DeviceSession session = ctx_.connectedDevice()) readForm(session, false);
+}
+
+void RegistrationTab::runFormOperation(const FormOperation& op) {
+    DeviceSession session = ctx_.connectedDevice();
+    if (!session) return;
+    ExclusiveHold hold = ctx_.beginExclusive(op.what);
+    if (!hold) return;
     regBinder_.submit();
-    Result<std::vector<int64_t>> reasons = app::checkReregistrationForm(regViewModel_);
+    Result<std::vector<int64_t>> reasons = op.check(regViewModel_);
     if (!reasons.ok()) {
         ctx_.dialogs().showError("Ошибка", reasons.error().message());
         return;
     }
-    const driver::RegistrationRequest request = app::fillRequestFromModel(regViewModel_, true);
-    ctx_.runTask([this, device, request, codes = reasons.value()] {
-        app::RegistrationOutcome outcome = app::runReregistration(*device, request, codes);
-        ctx_.post([this, outcome] {
-            showFailure(ctx_.dialogs(), outcome.Failure);
-            if (outcome.Report) showReport(*outcome.Report);
-        });
-    });
+    const PendingOperation pending{&op, app::fillRequestFromModel(regViewModel_, op.reregistration), reasons.value(),
+                                   formSerial_};
+    // The question names the register as it answers now; the operation then
+    // runs on that same connection or not at all.
+    ctx_.runOn(
+        session,
+        [pending](driver::Driver& device) {
+            return app::readFiscalPreview(device, pending.op->operation, pending.request, pending.reasons);
+        },
+        [this, session, pending, hold](const app::FiscalPreview& preview) {
+            if (Error err = formBelongsTo(pending, preview)) {
+                ctx_.dialogs().showError("Ошибка", err.message());
+                return;
+            }
+            if (!ctx_.dialogs().askYesNo(app::kConfirmTitle, app::fiscalQuestion(preview), DialogIcon::Warning)) {
+                return;
+            }
+            if (!ctx_.isCurrent(session)) {
+                ctx_.log("Подключение сменилось, пока был открыт вопрос: «%s» не выполнена.", pending.op->what);
+                return;
+            }
+            ctx_.runOn(
+                session,
+                [this, pending, serial = preview.RegisterSerial](driver::Driver& device) {
+                    app::RegistrationOutcome outcome = pending.op->run(device, pending);
+                    logDocument(ctx_, serial, app::documentText(outcome));
+                    return outcome;
+                },
+                [this, serial = preview.RegisterSerial](const app::RegistrationOutcome& outcome) {
+                    // A document made from this form ties the form to its register.
+                    if (outcome.Response) formSerial_ = serial;
+                    showOutcome(outcome);
+                },
+                hold);
+        },
+        hold);
 }
 
-void RegistrationTab::onReplaceFn() {
-    std::shared_ptr<driver::Driver> device = connectedDriver();
-    if (!device) return;
-    regBinder_.submit();
-    const driver::RegistrationRequest request = app::fillRequestFromModel(regViewModel_, false);
-    // An irreversible fiscal document on one click: ask first.
-    if (!ctx_.dialogs().askYesNo(app::kConfirmTitle, app::kReplaceFnQuestion, DialogIcon::Warning)) return;
-    ctx_.runTask([this, device, request] {
-        app::RegistrationOutcome outcome = app::runFnReplacement(*device, request);
-        ctx_.post([this, outcome] {
-            showFailure(ctx_.dialogs(), outcome.Failure);
-            if (!outcome.Failure && outcome.Response) {
-                ctx_.dialogs().showInfo("Успех", app::fnReplacedText(*outcome.Response));
-            }
-        });
-    });
-}
+void RegistrationTab::onRegister() { runFormOperation(kRegisterOperation); }
+void RegistrationTab::onReregister() { runFormOperation(kReregisterOperation); }
+void RegistrationTab::onReplaceFn() { runFormOperation(kReplaceFnOperation); }
 
 void RegistrationTab::onCloseFn() {
-    std::shared_ptr<driver::Driver> device = connectedDriver();
-    if (!device) return;
+    DeviceSession session = ctx_.connectedDevice();
+    if (!session) return;
+    ExclusiveHold hold = ctx_.beginExclusive("Закрытие ФН");
+    if (!hold) return;
     // The question tells of an open shift or unsent documents, read first.
-    ctx_.runTask([this, device] {
-        const app::ClosingPreflight preflight = app::readClosingPreflight(*device);
-        ctx_.post([this, device, preflight] {
+    ctx_.runOn(
+        session, [](driver::Driver& device) { return app::readClosingPreflight(device); },
+        [this, session, hold](const app::ClosingPreflight& preflight) {
             if (!ctx_.dialogs().askYesNo(app::kConfirmTitle, app::closeFnQuestion(preflight), DialogIcon::Warning)) {
                 return;
             }
-            ctx_.runTask([this, device] {
-                app::CloseFnOutcome outcome = app::runFnClosing(*device);
-                ctx_.post([this, outcome] {
-                    showFailure(ctx_.dialogs(), outcome.Failure);
-                    if (outcome.Report) showReport(*outcome.Report);
-                });
-            });
-        });
-    });
+            if (!ctx_.isCurrent(session)) {
+                ctx_.log("Подключение сменилось, пока был открыт вопрос: «Закрытие ФН» не выполнено.");
+                return;
+            }
+            ctx_.runOn(
+                session,
+                [this](driver::Driver& device) {
+                    app::CloseFnOutcome outcome = app::runFnClosing(device);
+                    logDocument(ctx_, app::readRegisterSerial(device).valueOr(""), app::documentText(outcome));
+                    return outcome;
+                },
+                [this](const app::CloseFnOutcome& outcome) { showOutcome(outcome); }, hold);
+        },
+        hold);
 }
 
 void RegistrationTab::onSelectReasons() {
@@ -434,51 +573,49 @@ void RegistrationTab::onCalcRNM() {
             regBinder_.reset();
         });
     };
-    std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
-    if (!device) {
+    DeviceSession session = ctx_.currentDevice();
+    if (!session) {
         open(std::string());
         return;
     }
     // The factory number is a device query: off the window thread.
-    ctx_.runTask([this, device, open] {
-        const std::string serial = app::readSerialForRnm(*device);
-        ctx_.post([open, serial] { open(serial); });
-    });
+    ctx_.runOn(
+        session, [](driver::Driver& device) { return app::readSerialForRnm(device); },
+        [open](const std::string& serial) { open(serial); });
 }
 
 void RegistrationTab::onSendToOfd() {
-    std::shared_ptr<driver::Driver> device = connectedDriver();
-    if (!device) return;
-    ctx_.runTask([this, device] {
-        app::OfdTransferOptions options;
-        options.onUnsentCount = [this](int64_t unsent) { ctx_.setOfdCount(unsent); };
-        Result<app::OfdTransferResult> sent = app::SendFirstUnsentDocument(*device, options);
-        ctx_.post([this, sent] {
+    // A second transfer while one runs is refused by the transfer itself.
+    auto onUnsentCount = [&ctx = ctx_](int64_t unsent) { ctx.setOfdCount(unsent); };
+    ctx_.runOnDevice(
+        [onUnsentCount](driver::Driver& device) {
+            app::OfdTransferOptions options;
+            options.onUnsentCount = onUnsentCount;
+            return app::SendFirstUnsentDocument(device, options);
+        },
+        [this](const Result<app::OfdTransferResult>& sent) {
             if (!sent.ok()) {
                 ctx_.dialogs().showError("Ошибка", sent.error().message());
-            } else if (sent.value().Success) {
+            } else if (!sent.value().Success) {
+                ctx_.dialogs().showWarning("Информация", sent.value().ErrorMessage);
+            } else if (sent.value().DocumentsSent == 0) {
+                ctx_.dialogs().showInfo("Информация", kNothingToSend);
+            } else {
                 ctx_.dialogs().showInfo("Успех",
                                         "Отправлено документов: " + std::to_string(sent.value().DocumentsSent));
-            } else {
-                ctx_.dialogs().showWarning("Информация", sent.value().ErrorMessage);
             }
         });
-    });
-}
-
-Error RegistrationTab::RefreshFnInfo(driver::Driver& driver) {
-    Result<driver::FnStatus> fn = app::readFnInfo(driver);
-    if (!fn.ok()) return fn.error();
-    ctx_.post([this, fn] { showFnStatus(fn); });
-    return {};
 }
 
 void RegistrationTab::onRefreshFnInfo() {
-    std::shared_ptr<driver::Driver> device = connectedDriver();
-    if (!device) return;
-    ctx_.runTask([this, device] {
-        if (Error err = RefreshFnInfo(*device)) ctx_.log("Ошибка обновления ФН: %v", err);
-    });
+    ctx_.runOnDevice([](driver::Driver& device) { return app::readFnInfo(device); },
+                     [this](const Result<driver::FnStatus>& fn) {
+                         if (!fn.ok()) {
+                             ctx_.log("Ошибка обновления ФН: %v", fn.error());
+                             return;
+                         }
+                         showFnStatus(fn);
+                     });
 }
 
 QWidget* GetRegistrationTab(WindowContext& ctx) { return new RegistrationTab(ctx); }

@@ -1,23 +1,27 @@
 // The "Регистрация" page: the registration form, reading it from the
 // device, the fiscal operations and their reports, the reasons and RNM
 // dialogs, and the FN summary with its OFD buttons. The buttons stay
-// enabled; each handler checks for a device itself.
+// enabled; each handler checks for a device itself. The form belongs to the
+// connected register: it is cleared on every connect and disconnect and read
+// again from the new register, and a fiscal operation refuses a form read
+// from another one.
 #pragma once
 
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
+#include "app/reg_operations.h"
 #include "app/reg_view_model.h"
 #include "app/reports.h"
 #include "driver/driver.h"
 #include "gui/form_binder.h"
+#include "gui/window_context.h"
 
 class QLabel;
 
 namespace ts::gui {
-
-class WindowContext;
 
 class RegistrationTab : public QWidget {
     Q_OBJECT
@@ -27,7 +31,12 @@ public:
     // The form's model as last submitted or filled (window thread).
     const app::RegViewModel& model() const { return regViewModel_; }
 
-    // Window thread, after every connect and disconnect.
+    // The factory number of the register the form was read from (or made a
+    // document on); empty while the form is typed or cleared.
+    const std::string& formSerial() const { return formSerial_; }
+
+    // Window thread, after every connect and disconnect: clears the form and,
+    // when connected, reads it from the new register.
     void followConnection(bool connected);
 
     void onReadRegistration();
@@ -40,20 +49,30 @@ public:
     void onSendToOfd();
     void onRefreshFnInfo();
 
-    // Reads the FN status into the FN fields on a task of the window; the
-    // error of the read, when it failed.
-    Error RefreshFnInfo(driver::Driver& driver);
+    // Registration, re-registration and FN replacement: the operation and
+    // what a click takes from the form.
+    struct FormOperation;
+    struct PendingOperation;
 
 private:
     void buildPage(QWidget* page);
-    // The current driver, or the "Нет подключения к ККТ" box and nothing.
-    std::shared_ptr<driver::Driver> connectedDriver();
+    // Reads the form from the register of `session`; `onConnect`: a failure
+    // is a log line instead of a box.
+    void readForm(const DeviceSession& session, bool onConnect);
     // Window thread: shows the FN fields and recolours the phase label.
     void showFnStatus(const Result<driver::FnStatus>& fn);
     void showReport(const app::ReportMeta& meta);
+    // The outcome of a fiscal operation: its report, or its document's number
+    // and sign with what failed after it, or the failure.
+    template <class Outcome>
+    void showOutcome(const Outcome& outcome);
+    // Registration, re-registration or FN replacement from the click to the
+    // outcome: checks, pre-flight read, the question, the operation.
+    void runFormOperation(const FormOperation& op);
 
     WindowContext& ctx_;
     app::RegViewModel regViewModel_;
+    std::string formSerial_;
     FormBinder regBinder_;
     QLabel* fnPhaseLabel_ = nullptr;
 };

@@ -16,6 +16,9 @@ namespace ts::sim {
 
 struct Device;
 
+// The user's INN of a register fiscalize() registers when given none.
+inline constexpr const char* kFiscalizedInn = "7712345678";
+
 struct RegisterOptions {
     Identity identity;
     // The serial number of the FN the register comes with; empty: the factory's.
@@ -59,9 +62,10 @@ public:
     void addUnsentDocuments(int count);
 
     // A register in service: registered as the registration tab does it,
-    // with an RNM that fits, unless it is past that phase already. The
-    // registration report then waits for the OFD like any document.
-    Error fiscalize();
+    // for the user's `inn` with an RNM that fits, unless it is past that
+    // phase already. The registration report then waits for the OFD like any
+    // document.
+    Error fiscalize(const std::string& inn = kFiscalizedInn);
     // What time does to a register in service (register_aging.cpp). The
     // oldest document waiting for the OFD was made `days` ago (a receipt is
     // made first when none waits).

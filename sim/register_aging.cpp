@@ -13,8 +13,7 @@ constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
 
 // A registration as the registration tab sends it, for the register's own
 // serial number.
-std::string registrationCommand(const std::string& serial) {
-    const std::string inn = "7712345678";
+std::string registrationCommand(const std::string& serial, const std::string& inn) {
     const std::string rnm = app::calculateRNM("0000000001", inn, serial);
     return "<REG BASE='0' T1062='0'>"
            "<T1048>ООО «Ромашка»</T1048>"
@@ -29,12 +28,12 @@ std::string registrationCommand(const std::string& serial) {
 
 }  // namespace
 
-Error SimRegister::fiscalize() {
+Error SimRegister::fiscalize(const std::string& inn) {
     const RegisterState now = state();
     if (now.fn.phase != kPhaseReady) return {};
     // Through the command itself, so the register is exactly as a real
     // registration leaves it.
-    const std::string answer = handle(registrationCommand(now.identity.serial));
+    const std::string answer = handle(registrationCommand(now.identity.serial, inn));
     if (answer.rfind("<ERROR", 0) == 0) return Error("регистрация не выполнена: " + answer);
     return {};
 }

@@ -48,6 +48,9 @@ void usage(std::ostream& out) {
            "  --reboot-downtime MS        после команды перезагрузки не отвечать MS миллисекунд\n"
            "                              (по умолчанию 3000)\n"
            "  --registered                зарегистрировать ККТ при запуске (если ещё не)\n"
+           "  --inn INN                   ИНН пользователя для --registered (по умолчанию 7712345678)\n"
+           "  --serial NUMBER             заводской номер ККТ (по умолчанию 0493001234;\n"
+           "                              при --count больше 1 — первого, у следующих на 1, 2, ... больше)\n"
            "Для проверки состояния; @СПИСОК (1,3-5) — только эти регистраторы, без него — все:\n"
            "  --unsent-age DAYS[@СПИСОК]  первый неотправленный документ сделан DAYS дней назад\n"
            "  --fn-days-left DAYS[@СПИСОК] срок действия ФН кончается через DAYS дней\n"
@@ -165,6 +168,8 @@ struct Options {
     long unsent = 0;
     long count = 1;
     bool registered = false;
+    std::string inn = ts::sim::kFiscalizedInn;
+    std::string serial;
     std::vector<Aging> aging;
     std::vector<Failure> failures;
     long delayMs = 0;
@@ -204,6 +209,12 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             if (!splitListenAddress(args[++i], o.host, o.port)) return bad("неверный адрес: " + args[i]);
         } else if (a == "--ofd") {
             if (!splitListenAddress(args[++i], o.ofdHost, o.ofdPort)) return bad("неверный адрес ОФД: " + args[i]);
+        } else if (a == "--inn" || a == "--serial") {
+            const std::string& value = args[++i];
+            if (value.empty() || value.size() > 20 || value.find_first_not_of("0123456789") != std::string::npos) {
+                return bad(a + ": ожидаются цифры (не больше 20), получено \"" + value + "\"");
+            }
+            (a == "--inn" ? o.inn : o.serial) = value;
         } else if (a == "--state") {
             o.statePath = args[++i];
         } else if (a == "--paper") {
@@ -264,6 +275,7 @@ int main(int argc, char** argv) {
     ro.ofdPort = o.ofdPort;
     ro.paperPath = o.paperPath;
     ro.rebootDowntime = std::chrono::milliseconds(o.rebootDowntimeMs);
+    if (!o.serial.empty()) ro.identity.serial = o.serial;
     // One register keeps its state in the file named; many, in that folder.
     if (o.count == 1) ro.statePath = o.statePath;
     ts::sim::RegisterFleet fleet(static_cast<int>(o.count), ro, o.count == 1 ? "" : o.statePath);
@@ -274,7 +286,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < fleet.size(); ++i) {
         ts::sim::SimRegister& reg = fleet.at(i).reg;
         if (o.registered) {
-            if (ts::Error err = reg.fiscalize()) {
+            if (ts::Error err = reg.fiscalize(o.inn)) {
                 std::cerr << err.message() << "\n";
                 return 1;
             }

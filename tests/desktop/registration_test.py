@@ -63,6 +63,12 @@ def test(s):
             s.text_of(s.find("text", "Регистрационный номер ККТ (РНМ)"))))
 
     s.press("push button", "Регистрация")
+    # The question names what will be written; "Yes" goes on.
+    question = s.dialog("Подтверждение", timeout=30)
+    assert INN in s.dialog_text(question), s.dialog_text(question)
+    yes = desktop.eventually("the Yes button", lambda: next(
+        (n for name in ("Yes", "&Yes", "Да", "&Да") for n in s.find_all("push button", name, root=question)), None))
+    yes.queryAction().doAction(0)
     report = s.dialog("Отчет о регистрации", timeout=60)
     text = s.dialog_text(report)
     assert INN in text, text
