@@ -1,5 +1,7 @@
 #include "gui/window_context.h"
 
+#include <QThread>
+
 #include <chrono>
 #include <condition_variable>
 
@@ -120,6 +122,11 @@ void WindowContext::onConnectionChanged(QObject* receiver, std::function<void(bo
 }
 
 void WindowContext::setOfdCount(int64_t count) {
+    // On the window thread at once, so that it shows together with what set it.
+    if (QThread::currentThread() == thread()) {
+        emit ofdCountChanged(count);
+        return;
+    }
     post([this, count] { emit ofdCountChanged(count); });
 }
 

@@ -133,14 +133,16 @@ public:
     // Drops later posts and waits for the running tasks: the window is closing.
     void shutDown();
 
+    // Any thread: `fn` runs on the window thread only if `session` is still
+    // the connected register then (else dropped with its diagnostic line):
+    // for what a task reports on its way, such as a write's progress.
+    void postIfCurrent(const DeviceSession& session, std::function<void()> fn);
+
 signals:
     void connectionChanged(bool connected);
     void ofdCountChanged(qint64 count);
 
 private:
-    // Posts `fn` to run only if `session` is still current when it runs.
-    void postIfCurrent(const DeviceSession& session, std::function<void()> fn);
-
     std::shared_ptr<Dialogs> dialogs_;
     std::shared_ptr<UiPoster> poster_;
     mutable std::mutex driverMu_;
