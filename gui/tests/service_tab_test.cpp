@@ -678,6 +678,23 @@ TEST_F(ServiceTabTest, OperationsReachTheRegisterAndTheResetAsksFirst) {
     EXPECT_TRUE(pendingIds().empty());
 }
 
+// A register connected while the page is hidden is read when the page is
+// next shown, without a click; until then nothing of it is read.
+TEST_F(ServiceTabTest, RegisterConnectedWhileHiddenIsReadWhenShown) {
+    ASSERT_FALSE(side().SetTimezone(6));
+    // The start-up read (without a register) is over once its timer has
+    // gone, leaving the two clocks' tickers.
+    ASSERT_TRUE(waitFor([&] { return tab().findChildren<QTimer*>(Qt::FindDirectChildrenOnly).size() == 2; }));
+    connectTo(target());
+    settle();
+    EXPECT_EQ(tab().state().initialSettings, nullptr);
+    EXPECT_EQ(count("<GET TIMEZONE='?'/>"), 0u);
+    open();
+    ASSERT_TRUE(waitFor([&] { return idle() && tab().state().initialSettings != nullptr; })) << logged();
+    EXPECT_EQ(comboText(ServiceLabel::Timezone), "UTC+6 (Омск)");
+    EXPECT_EQ(action(), "Считать");
+}
+
 // Register A, then register B on a port of its own: the page drops A's
 // settings and edits (the log says how many), reads B at once, and a write
 // then changes B only, with B's own values in the whole-record groups.
