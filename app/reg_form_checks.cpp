@@ -1,6 +1,7 @@
 #include "app/reg_form_checks.h"
 
 #include "app/code_lists.h"
+#include "app/ffd_versions.h"
 #include "common/text.h"
 
 namespace ts::app {
@@ -11,24 +12,28 @@ bool isInn(const std::string& inn) {
 }
 
 struct RequiredField {
-    std::string RegViewModel::*field;
+    std::string driver::RegistrationRequest::*field;
     const char* message;
 };
 
 constexpr RequiredField kRequired[] = {
-    {&RegViewModel::OrgName, "Поле 'Наименование' обязательно для заполнения."},
-    {&RegViewModel::Address, "Поле 'Адрес расчетов' обязательно для заполнения."},
-    {&RegViewModel::Place, "Поле 'Место расчетов' обязательно для заполнения."},
+    {&driver::RegistrationRequest::OrgName, "Поле 'Наименование' обязательно для заполнения."},
+    {&driver::RegistrationRequest::Address, "Поле 'Адрес расчетов' обязательно для заполнения."},
+    {&driver::RegistrationRequest::Place, "Поле 'Место расчетов' обязательно для заполнения."},
 };
 
 }  // namespace
 
-Error checkRegistrationForm(const RegViewModel& model) {
-    if (!isInn(model.INN)) return Error("ИНН должен состоять только из цифр и иметь длину 10 или 12 символов.");
+Error checkRegistrationRequest(const driver::RegistrationRequest& request) {
+    if (!isInn(request.Inn)) return Error("ИНН должен состоять только из цифр и иметь длину 10 или 12 символов.");
     for (const RequiredField& r : kRequired) {
-        if (trim(model.*r.field).empty()) return Error(r.message);
+        if (trim(request.*r.field).empty()) return Error(r.message);
     }
-    return {};
+    return checkFfdCode(request.FfdVer);
+}
+
+Error checkRegistrationForm(const RegViewModel& model) {
+    return checkRegistrationRequest(fillRequestFromModel(model, false));
 }
 
 Result<std::vector<int64_t>> parseReasons(const std::string& reasons) {

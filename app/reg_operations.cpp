@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/fiscal_once.h"
 #include "driver/orvek_driver.h"
 
 namespace ts::app {
@@ -19,11 +20,62 @@ const DocumentReport kDocumentReports[] = {
     {11, kReportRegistration, "Отчет о перерегистрации"},
 };
 
-int64_t lastDocumentType(driver::Driver& driver) { return driver.GetCurrentDocumentType().valueOr(0); }
+// What each operation is called where the engineer reads it, and the type of
+// the document it makes.
+struct OperationText {
+    FiscalOperation operation;
+    const char* headline;
+    const char* failureTitle;
+    int64_t documentType;
+};
+
+constexpr OperationText kOperationTexts[] = {
+    {FiscalOperation::Registration, "Регистрация выполнена.", "Ошибка регистрации", 1},
+    {FiscalOperation::Reregistration, "Перерегистрация выполнена.", "Ошибка перерегистрации", 11},
+    {FiscalOperation::FnReplacement, "ФН заменен!", "Ошибка замены ФН", 11},
+    {FiscalOperation::FnClosing, "Фискальный архив закрыт.", "Ошибка", 6},
+    {FiscalOperation::ShiftClosing, "Смена закрыта.", "Ошибка", 5},
+};
+
+const OperationText& textOf(FiscalOperation operation) {
+    for (const OperationText& t : kOperationTexts) {
+        if (t.operation == operation) return t;
+    }
+    return kOperationTexts[0];
+}
+
+std::string documentLines(const char* headline, const std::string& fd, const std::string& fp) {
+    return std::string(headline) + "\nФД: " + fd + "\nФП: " + fp;
+}
+
+void warnOnError(std::vector<std::string>& warnings, const std::string& what, const Error& err) {
+    if (err) warnings.push_back(what + ": " + err.message());
+}
+
+// The report's title: the last document's, when it is of the operation's
+// kind; the operation's own otherwise, with a warning naming what was found.
+std::string reportTitle(driver::Driver& driver, FiscalOperation operation, std::vector<std::string>& warnings) {
+    const int64_t expected = textOf(operation).documentType;
+    const ReportChoice own = reportChoiceForDocument(expected);
+    auto type = driver.GetCurrentDocumentType();
+    if (!type.ok()) {
+        warnOnError(warnings, "тип последнего документа ФН прочитать не удалось", type.error());
+        return own.Title;
+    }
+    const ReportChoice found = reportChoiceForDocument(type.value());
+    if (found.Kind == own.Kind) return found.Title;
+    warnings.push_back("последний документ ФН имеет тип " + std::to_string(type.value()) + " вместо " +
+                       std::to_string(expected) + "; отчёт построен по данным ККТ");
+    return own.Title;
+}
+
+void printCopy(driver::Driver& driver, std::vector<std::string>& warnings) {
+    warnOnError(warnings, "отчёт не напечатан", driver.PrintLastDocument());
+}
 
 // The steps registration, re-registration and replacement share.
 struct RegistrationSteps {
-    const char* failureTitle;
+    FiscalOperation operation;
     std::function<Result<driver::RegResponse>(driver::Driver&)> command;
     bool report;           // print a copy and build the report
     bool answerOverrides;  // the answer's FD and FP replace those read back
@@ -31,34 +83,52 @@ struct RegistrationSteps {
 
 RegistrationOutcome runRegistrationSteps(driver::Driver& driver, const RegistrationSteps& steps) {
     RegistrationOutcome outcome;
+    outcome.Operation = steps.operation;
+    const char* failureTitle = textOf(steps.operation).failureTitle;
     // A cashier the device refuses would leave the operation undone without
     // a word; the refusal is shown in the operation's own box instead.
     if (Error err = driver.SetCashier(kRegistrationCashier, "")) {
-        outcome.Failure = OperationFailure{steps.failureTitle, err};
+        outcome.Failure = OperationFailure{failureTitle, err};
         return outcome;
     }
-    auto response = steps.command(driver);
-    if (!response.ok()) {
-        outcome.Failure = OperationFailure{steps.failureTitle, response.error()};
+    driver::RegResponse answer;
+    const FiscalCommandFate fate = runFiscalCommandOnce(driver, [&](driver::Driver& d) {
+        auto response = steps.command(d);
+        if (response.ok()) answer = response.value();
+        return response.error();
+    });
+    if (!fate.made()) {
+        outcome.Failure = OperationFailure{failureTitle, fate.Err, fate.Uncertain};
         return outcome;
     }
-    outcome.Response = response.value();
+    outcome.Response = fate.Answered ? answer
+                                     : driver::RegResponse{std::to_string(fate.Recovered->Number),
+                                                           fate.Recovered->FiscalSign};
+    outcome.Warnings = fate.Warnings;
     if (!steps.report) return outcome;
 
-    // The document is made: a printer that fails must not hide its report.
-    (void)driver.PrintLastDocument();
-    const ReportChoice choice = reportChoiceForDocument(lastDocumentType(driver));
+    // The document is made: whatever fails from here on is told beside it.
+    printCopy(driver, outcome.Warnings);
+    const std::string title = reportTitle(driver, steps.operation, outcome.Warnings);
     auto data = GetFullRegistrationData(driver);
     if (!data.ok()) {
-        outcome.Failure = OperationFailure{"Ошибка", data.error()};
+        warnOnError(outcome.Warnings, "данные отчёта прочитать не удалось", data.error());
         return outcome;
     }
     if (steps.answerOverrides) {
-        if (!response.value().FdNumber.empty()) data.value().FdNumber = response.value().FdNumber;
-        if (!response.value().FpNumber.empty()) data.value().FpNumber = response.value().FpNumber;
+        if (!outcome.Response->FdNumber.empty()) data.value().FdNumber = outcome.Response->FdNumber;
+        if (!outcome.Response->FpNumber.empty()) data.value().FpNumber = outcome.Response->FpNumber;
     }
-    if (choice.Kind == kReportRegistration) outcome.Report = ReportMeta{choice.Kind, choice.Title, data.value(), ""};
+    outcome.Report = ReportMeta{kReportRegistration, title, data.value(), ""};
     return outcome;
+}
+
+template <class Outcome>
+std::string fullText(const Outcome& outcome) {
+    if (outcome.Failure) return outcome.Failure->Err.message();
+    std::string text = documentText(outcome);
+    for (const std::string& line : warningLines(outcome.Warnings)) text += "\n" + line;
+    return text;
 }
 
 }  // namespace
@@ -101,44 +171,123 @@ Result<ReportFnCloseData> GetCloseFnReportData(driver::Driver& driver, int64_t d
 }
 
 RegistrationOutcome runRegistration(driver::Driver& driver, const driver::RegistrationRequest& request) {
-    return runRegistrationSteps(driver, {"Ошибка регистрации",
+    return runRegistrationSteps(driver, {FiscalOperation::Registration,
                                          [&](driver::Driver& d) { return d.Register(request); }, true, true});
 }
 
 RegistrationOutcome runReregistration(driver::Driver& driver, const driver::RegistrationRequest& request,
                                       const std::vector<int64_t>& reasons) {
-    return runRegistrationSteps(driver, {"Ошибка перерегистрации",
+    return runRegistrationSteps(driver, {FiscalOperation::Reregistration,
                                          [&](driver::Driver& d) { return d.Reregister(request, reasons); }, true,
                                          false});
 }
 
 RegistrationOutcome runFnReplacement(driver::Driver& driver, const driver::RegistrationRequest& request) {
-    return runRegistrationSteps(driver, {"Ошибка замены ФН",
+    return runRegistrationSteps(driver, {FiscalOperation::FnReplacement,
                                          [&](driver::Driver& d) { return d.Reregister(request, {1}); }, false,
                                          false});
 }
 
 std::string fnReplacedText(const driver::RegResponse& response) {
-    return "ФН заменен!\nФД: " + response.FdNumber + "\nФП: " + response.FpNumber;
+    return documentLines(textOf(FiscalOperation::FnReplacement).headline, response.FdNumber, response.FpNumber);
 }
 
 CloseFnOutcome runFnClosing(driver::Driver& driver) {
     CloseFnOutcome outcome;
-    auto closed = driver.CloseFiscalArchive();
-    if (!closed.ok()) {
-        outcome.Failure = OperationFailure{"Ошибка", closed.error()};
+    driver::CloseFnResult answer;
+    const FiscalCommandFate fate = runFiscalCommandOnce(driver, [&](driver::Driver& d) {
+        auto closed = d.CloseFiscalArchive();
+        if (closed.ok()) answer = closed.value();
+        return closed.error();
+    });
+    if (!fate.made()) {
+        outcome.Failure = OperationFailure{textOf(FiscalOperation::FnClosing).failureTitle, fate.Err, fate.Uncertain};
         return outcome;
     }
-    outcome.Closed = closed.value();
-    const ReportChoice choice = reportChoiceForDocument(lastDocumentType(driver));
-    auto data = GetCloseFnReportData(driver, closed.value().FD, closed.value().FP);
+    outcome.Warnings = fate.Warnings;
+    if (fate.Answered) {
+        // The driver printed the report right after the answer.
+        if (!answer.PrintFailure.empty()) outcome.Warnings.push_back(answer.PrintFailure);
+        answer.PrintFailure.clear();
+        outcome.Closed = answer;
+    } else {
+        outcome.Closed = driver::CloseFnResult{fate.Recovered->Number, fate.Recovered->FiscalSign, ""};
+        printCopy(driver, outcome.Warnings);
+    }
+    const std::string title = reportTitle(driver, FiscalOperation::FnClosing, outcome.Warnings);
+    auto data = GetCloseFnReportData(driver, outcome.Closed->FD, outcome.Closed->FP);
     if (!data.ok()) {
-        outcome.Failure = OperationFailure{"Ошибка", data.error()};
+        warnOnError(outcome.Warnings, "данные отчёта прочитать не удалось", data.error());
         return outcome;
     }
-    outcome.Report = ReportMeta{choice.Kind, choice.Title, data.value(), ""};
+    outcome.Report = ReportMeta{kReportCloseFn, title, data.value(), ""};
     return outcome;
 }
+
+ShiftClosingOutcome runShiftClosing(driver::Driver& driver) {
+    ShiftClosingOutcome outcome;
+    const FiscalCommandFate fate =
+        runFiscalCommandOnce(driver, [](driver::Driver& d) { return d.CloseShift(kRegistrationCashier); });
+    if (!fate.made()) {
+        outcome.Failure =
+            OperationFailure{textOf(FiscalOperation::ShiftClosing).failureTitle, fate.Err, fate.Uncertain};
+        return outcome;
+    }
+    outcome.Closed = true;
+    outcome.Warnings = fate.Warnings;
+    printCopy(driver, outcome.Warnings);
+    std::optional<RecoveredDocument> doc = fate.Recovered;
+    if (!doc) {
+        // The register's answer to the closing carries no number: the FN has it.
+        auto fn = markFn(driver);
+        if (fn.ok()) {
+            doc = readFnDocument(driver, fn.value().LastFD, outcome.Warnings);
+        } else {
+            warnOnError(outcome.Warnings, "номер документа прочитать не удалось", fn.error());
+        }
+    }
+    if (doc) {
+        outcome.FdNumber = doc->Number;
+        outcome.FpNumber = doc->FiscalSign;
+    }
+    auto shift = driver.GetShiftStatus();
+    if (shift.ok()) {
+        outcome.ShiftNumber = shift.value().ShiftNum;
+    } else {
+        warnOnError(outcome.Warnings, "номер смены прочитать не удалось", shift.error());
+    }
+    return outcome;
+}
+
+std::string documentText(const RegistrationOutcome& outcome) {
+    if (!outcome.Response) return "";
+    return documentLines(textOf(outcome.Operation).headline, outcome.Response->FdNumber, outcome.Response->FpNumber);
+}
+
+std::string documentText(const CloseFnOutcome& outcome) {
+    if (!outcome.Closed) return "";
+    return documentLines(textOf(FiscalOperation::FnClosing).headline, std::to_string(outcome.Closed->FD),
+                         outcome.Closed->FP);
+}
+
+std::string documentText(const ShiftClosingOutcome& outcome) {
+    if (!outcome.Closed) return "";
+    std::string text = textOf(FiscalOperation::ShiftClosing).headline;
+    if (outcome.ShiftNumber) text += "\nСмена: " + std::to_string(*outcome.ShiftNumber);
+    if (outcome.FdNumber) text += "\nФД: " + std::to_string(*outcome.FdNumber);
+    if (!outcome.FpNumber.empty()) text += "\nФП: " + outcome.FpNumber;
+    return text;
+}
+
+std::vector<std::string> warningLines(const std::vector<std::string>& warnings) {
+    std::vector<std::string> lines;
+    for (const std::string& w : warnings) lines.push_back("Предупреждение: " + w);
+    return lines;
+}
+
+std::string outcomeText(const RegistrationOutcome& outcome) { return fullText(outcome); }
+std::string outcomeText(const CloseFnOutcome& outcome) { return fullText(outcome); }
+std::string outcomeText(const ShiftClosingOutcome& outcome) { return fullText(outcome); }
 
 ClosingPreflight readClosingPreflight(driver::Driver& driver) {
     ClosingPreflight preflight;

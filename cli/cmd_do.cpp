@@ -1,4 +1,7 @@
 // do OPERATION [ARG]: shift, report and printer operations.
+#include <iostream>
+
+#include "app/reg_operations.h"
 #include "cli/commands_do.h"
 #include "cli/item_table.h"
 
@@ -28,12 +31,25 @@ std::function<Result<DeviceStep>(const Args&)> withCount(const char* what, int64
     };
 }
 
+// The Z report exactly once: the shift, its document's number and sign where
+// the register gives them; a step that failed after the shift closed is a
+// warning on standard error, never the command's failure.
+Result<std::string> zReport(Driver& d) {
+    const app::ShiftClosingOutcome done = app::runShiftClosing(d);
+    if (done.Failure) {
+        const Error& err = done.Failure->Err;
+        return done.Failure->Uncertain ? Error(err.message(), kDocumentUncertain) : err;
+    }
+    for (const std::string& line : app::warningLines(done.Warnings)) std::cerr << line << std::endl;
+    return app::documentText(done);
+}
+
 const std::vector<Item>& doItems() {
     static const std::vector<Item> items{
         {"open-shift", "[КАССИР]", 0, 1, withName([](Driver& d, const std::string& n) { return d.OpenShift(n); })},
         {"close-shift", "[КАССИР]", 0, 1, withName([](Driver& d, const std::string& n) { return d.CloseShift(n); })},
         {"x-report", "", 0, 0, plain([](Driver& d) { return d.PrintXReport(); })},
-        {"z-report", "", 0, 0, plain([](Driver& d) { return d.PrintZReport(); })},
+        {"z-report", "", 0, 0, always(zReport)},
         {"diagnostics", "", 0, 0, plain([](Driver& d) { return d.PrintDiagnostics(); })},
         {"print-last", "", 0, 0, plain([](Driver& d) { return d.PrintLastDocument(); })},
         {"feed", "N", 1, 1, withCount("N", 0, [](Driver& d, int64_t n) { return d.Feed(n); })},

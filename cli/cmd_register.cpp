@@ -1,6 +1,11 @@
 // register, reregister, close-fn: the fiscal operations of the registration
-// tab, run the same way. Once the device has made the document its number and
-// fiscal sign print, then the report the program's dialog would show.
+// tab, run the same way. Without --yes they only show what they would do: the
+// command as the register would get it and the question the window asks.
+// Once the device has made the document its number and fiscal sign print and
+// the command exits 0, whatever failed after it (a warning on standard
+// error): a script that retries on failure never makes a second document.
+#include "app/fiscal_question.h"
+#include "app/reg_form_checks.h"
 #include "app/reg_operations.h"
 #include "cli/commands_register.h"
 #include "cli/item_table.h"
@@ -8,82 +13,139 @@
 namespace ts::cli {
 namespace {
 
+constexpr const char* kYes = "--yes";
+
+// The arguments without --yes, and whether it was given.
+struct Arguments {
+    std::vector<std::string> rest;
+    bool confirmed = false;
+};
+
+Arguments takeYes(const std::vector<std::string>& args) {
+    Arguments a;
+    for (const std::string& arg : args) {
+        if (arg == kYes) {
+            a.confirmed = true;
+        } else {
+            a.rest.push_back(arg);
+        }
+    }
+    return a;
+}
+
+// The request file, checked as the window checks its form: nothing reaches
+// the register before it passes.
 Result<driver::RegistrationRequest> readRequest(const std::string& path) {
     auto input = readJsonFile(path);
     if (!input.ok()) return input.error();
-    return recordArgument<driver::RegistrationRequest>(path, input.value());
+    auto request = recordArgument<driver::RegistrationRequest>(path, input.value());
+    if (!request.ok()) return request;
+    if (Error err = app::checkRegistrationRequest(request.value())) return Error::wrap(path, err);
+    return request;
 }
 
-// What an operation leaves to print, and its failure, which may come after
-// the document was made (the report could not be read).
+// What an operation leaves to print: the document and its report on standard
+// output, the warnings on standard error, and the failure when no document
+// was made.
 struct FiscalOutput {
     std::string text;
-    Error error;
+    std::vector<std::string> warnings;
+    std::optional<app::OperationFailure> failure;
 };
 
-void addDocument(FiscalOutput& out, const std::string& fd, const std::string& fp) {
-    out.text += "ФД: " + fd + "\nФП: " + fp + "\n";
+// The failure's error, tagged when it is not known whether the document exists.
+Error uncertainTagged(const app::OperationFailure& failure) {
+    return failure.Uncertain ? Error(failure.Err.message(), kDocumentUncertain) : failure.Err;
 }
 
-void addReport(FiscalOutput& out, const std::optional<app::ReportMeta>& report) {
-    if (!report) return;
-    auto text = app::buildFormattedReportText(*report);
-    if (!text.ok()) {
-        out.error = text.error();
-        return;
+template <class Outcome>
+FiscalOutput outputOf(const Outcome& done) {
+    FiscalOutput out;
+    out.failure = done.Failure;
+    const std::string document = app::documentText(done);
+    if (!document.empty()) out.text = document + "\n";
+    out.warnings = app::warningLines(done.Warnings);
+    if (done.Report) {
+        auto report = app::buildFormattedReportText(*done.Report);
+        if (report.ok()) {
+            out.text += "\n" + report.value();
+        } else {
+            out.warnings.push_back("Предупреждение: отчёт построить не удалось: " + report.error().message());
+        }
     }
-    out.text += "\n" + text.value();
-}
-
-FiscalOutput outputOf(const app::RegistrationOutcome& done) {
-    FiscalOutput out;
-    if (done.Response) addDocument(out, done.Response->FdNumber, done.Response->FpNumber);
-    addReport(out, done.Report);
-    if (done.Failure) out.error = done.Failure->Err;
     return out;
 }
 
-FiscalOutput outputOf(const app::CloseFnOutcome& done) {
-    FiscalOutput out;
-    if (done.Closed) addDocument(out, std::to_string(done.Closed->FD), done.Closed->FP);
-    addReport(out, done.Report);
-    if (done.Failure) out.error = done.Failure->Err;
-    return out;
+// One fiscal operation: what it will do and how to run it.
+struct FiscalCommand {
+    app::FiscalOperation operation;
+    std::string deviceCommand;  // as the register will get it
+    driver::RegistrationRequest request;
+    std::vector<int64_t> reasons;
+    std::function<FiscalOutput(driver::Driver&)> run;
+};
+
+int preview(Context& ctx, driver::Driver& device, const FiscalCommand& command) {
+    const app::FiscalPreview found =
+        app::readFiscalPreview(device, command.operation, command.request, command.reasons);
+    ctx.out << "Команда ККТ: " << command.deviceCommand << "\n\n" << app::fiscalQuestion(found) << "\n";
+    ctx.err << "Ничего не сделано: для выполнения добавьте " << kYes << "\n";
+    return kExitUsage;
 }
 
-int runFiscal(Context& ctx, const std::function<FiscalOutput(driver::Driver&)>& operation) {
+int runFiscal(Context& ctx, bool confirmed, const FiscalCommand& command) {
     auto device = ctx.connect();
     if (!device.ok()) return ctx.fail(device.error());
-    const FiscalOutput out = operation(*device.value());
+    if (!confirmed) {
+        const int code = preview(ctx, *device.value(), command);
+        (void)device.value()->Disconnect();  // reading only; the preview is what counts
+        return code;
+    }
+    for (const std::string& line : app::warningLines(app::requestWarnings(command.request))) ctx.err << line << "\n";
+    const FiscalOutput out = command.run(*device.value());
     // The operation's own outcome is what counts; a failed close has nothing to add.
     (void)device.value()->Disconnect();
     ctx.out << out.text;
-    return out.error ? ctx.fail(out.error) : kExitOk;
+    for (const std::string& line : out.warnings) ctx.err << line << "\n";
+    if (!out.failure) return kExitOk;
+    return ctx.fail(uncertainTagged(*out.failure));
 }
 
 }  // namespace
 
 int runRegister(Context& ctx, const std::vector<std::string>& args) {
-    if (args.size() != 1) return ctx.usage("register ожидает один аргумент: ЗАПРОС.json");
-    auto request = readRequest(args[0]);
+    const Arguments a = takeYes(args);
+    if (a.rest.size() != 1) return ctx.usage("register ожидает один аргумент: ЗАПРОС.json [--yes]");
+    auto request = readRequest(a.rest[0]);
     if (!request.ok()) return ctx.usage(request.error().message());
-    return runFiscal(ctx, [&](driver::Driver& d) { return outputOf(app::runRegistration(d, request.value())); });
+    const driver::RegistrationRequest& r = request.value();
+    return runFiscal(ctx, a.confirmed,
+                     {app::FiscalOperation::Registration, driver::registrationCommand(r), r, {},
+                      [&r](driver::Driver& d) { return outputOf(app::runRegistration(d, r)); }});
 }
 
 int runReregister(Context& ctx, const std::vector<std::string>& args) {
-    if (args.size() != 2) return ctx.usage("reregister ожидает два аргумента: ЗАПРОС.json КОДЫ");
-    auto request = readRequest(args[0]);
+    const Arguments a = takeYes(args);
+    if (a.rest.size() != 2) return ctx.usage("reregister ожидает два аргумента: ЗАПРОС.json КОДЫ [--yes]");
+    auto request = readRequest(a.rest[0]);
     if (!request.ok()) return ctx.usage(request.error().message());
-    auto reasons = parseIntegerList("КОДЫ", args[1]);
+    auto reasons = parseIntegerList("КОДЫ", a.rest[1]);
     if (!reasons.ok()) return ctx.usage(reasons.error().message());
-    return runFiscal(ctx, [&](driver::Driver& d) {
-        return outputOf(app::runReregistration(d, request.value(), reasons.value()));
-    });
+    const driver::RegistrationRequest& r = request.value();
+    const std::vector<int64_t>& codes = reasons.value();
+    auto command = driver::reregistrationCommand(r, codes);
+    if (!command.ok()) return ctx.usage(command.error().message());
+    return runFiscal(ctx, a.confirmed,
+                     {app::FiscalOperation::Reregistration, command.value(), r, codes,
+                      [&r, &codes](driver::Driver& d) { return outputOf(app::runReregistration(d, r, codes)); }});
 }
 
 int runCloseFn(Context& ctx, const std::vector<std::string>& args) {
-    if (!args.empty()) return ctx.usage("close-fn не принимает аргументов");
-    return runFiscal(ctx, [](driver::Driver& d) { return outputOf(app::runFnClosing(d)); });
+    const Arguments a = takeYes(args);
+    if (!a.rest.empty()) return ctx.usage("close-fn не принимает аргументов, кроме --yes");
+    return runFiscal(ctx, a.confirmed,
+                     {app::FiscalOperation::FnClosing, driver::kCloseArchiveCommand, {}, {},
+                      [](driver::Driver& d) { return outputOf(app::runFnClosing(d)); }});
 }
 
 }  // namespace ts::cli

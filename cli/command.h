@@ -12,11 +12,23 @@
 
 namespace ts::cli {
 
-enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitHealthWarning = 3, kExitHealthAlert = 4 };
+// kExitUncertain: a fiscal command's answer was lost and the register could
+// not be asked afterwards whether it made the document.
+enum ExitCode {
+    kExitOk = 0,
+    kExitFailure = 1,
+    kExitUsage = 2,
+    kExitHealthWarning = 3,
+    kExitHealthAlert = 4,
+    kExitUncertain = 5,
+};
 
 // The error kind of a target that cannot be used: nothing was sent, so it
 // is wrong usage, not a failure of the link.
 inline constexpr int kTargetRefused = 4001;
+// The error kind of a fiscal command whose answer was lost and whose register
+// could not be asked afterwards: exits kExitUncertain.
+inline constexpr int kDocumentUncertain = 4002;
 
 struct Options {
     std::string target;      // -t/--target, else $TALLYSCOPE_TARGET
@@ -37,7 +49,7 @@ public:
     // Prints "ошибка: ..." and the usage hint; returns kExitUsage.
     int usage(const std::string& problem);
     // Prints the error's text; returns kExitFailure (a refused target:
-    // usage, kExitUsage).
+    // usage, kExitUsage; a document that may exist: kExitUncertain).
     int fail(const Error& error);
 
     Options options;

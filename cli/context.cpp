@@ -36,7 +36,7 @@ int Context::usage(const std::string& problem) {
 int Context::fail(const Error& error) {
     if (error.is(kTargetRefused)) return usage(error.message());
     err << error.message() << "\n";
-    return kExitFailure;
+    return error.is(kDocumentUncertain) ? kExitUncertain : kExitFailure;
 }
 
 }  // namespace ts::cli

@@ -53,9 +53,7 @@ std::string registrationElements(const RegistrationRequest& r) {
     return elements;
 }
 
-Result<RegResponse> performRegistration(OrvekDriver& driver, const RegistrationRequest& request) {
-    const std::string command = formatArgs(
-        "<REG %s>%s</REG>", {registrationAttributes(request), registrationElements(request)});
+Result<RegResponse> performRegistration(OrvekDriver& driver, const std::string& command) {
     Result<Bytes> answer = driver.sendCommand(command);
     if (!answer.ok()) return answer.error();
     auto resp = decodeRecord<RegResponse>(answer.value());
@@ -63,17 +61,20 @@ Result<RegResponse> performRegistration(OrvekDriver& driver, const RegistrationR
     return resp;
 }
 
+std::string commandOf(const RegistrationRequest& request) {
+    return formatArgs("<REG %s>%s</REG>", {registrationAttributes(request), registrationElements(request)});
+}
+
 }  // namespace
 
-Result<RegResponse> OrvekDriver::Register(const RegistrationRequest& request) {
+std::string registrationCommand(const RegistrationRequest& request) {
     RegistrationRequest r = request;
     r.IsReregistration = false;
     r.Base = "0";
-    return performRegistration(*this, r);
+    return commandOf(r);
 }
 
-Result<RegResponse> OrvekDriver::Reregister(const RegistrationRequest& request,
-                                            const std::vector<int64_t>& reasons) {
+Result<std::string> reregistrationCommand(const RegistrationRequest& request, const std::vector<int64_t>& reasons) {
     if (reasons.empty()) return Error("не указаны причины перерегистрации");
     RegistrationRequest r = request;
     r.IsReregistration = true;
@@ -82,17 +83,29 @@ Result<RegResponse> OrvekDriver::Reregister(const RegistrationRequest& request,
         if (i > 0) r.Base += ",";
         r.Base += dec(reasons[i]);
     }
-    return performRegistration(*this, r);
+    return commandOf(r);
+}
+
+Result<RegResponse> OrvekDriver::Register(const RegistrationRequest& request) {
+    return performRegistration(*this, registrationCommand(request));
+}
+
+Result<RegResponse> OrvekDriver::Reregister(const RegistrationRequest& request,
+                                            const std::vector<int64_t>& reasons) {
+    auto command = reregistrationCommand(request, reasons);
+    if (!command.ok()) return command.error();
+    return performRegistration(*this, command.value());
 }
 
 Result<CloseFnResult> OrvekDriver::CloseFiscalArchive() {
-    Result<Bytes> answer = sendCommand("<MAKE FISCAL='CLOSE'></MAKE>");
+    Result<Bytes> answer = sendCommand(kCloseArchiveCommand);
     if (!answer.ok()) return answer.error();
     auto closed = decodeRecord<CloseFnResult>(answer.value());
     if (!closed.ok()) return Error::wrap("ошибка парсинга ответа закрытия ФН", closed.error());
-    // The archive is closed by now; only the printed report can still fail.
+    // The archive is closed by now: a report that does not print is told
+    // beside the document, never in its place.
     if (Error err = sendOnly(*this, "<PRINT/>")) {
-        return Error::wrap("ошибка печати отчета о закрытии ФН", err);
+        closed.value().PrintFailure = Error::wrap("ошибка печати отчета о закрытии ФН", err).message();
     }
     return closed;
 }

@@ -1,6 +1,7 @@
 #include "driver/device_link.h"
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "driver/answer_end.h"
@@ -19,6 +20,16 @@ constexpr auto kSerialRetryPause = std::chrono::milliseconds(200);
 // a silent device gives up.
 constexpr int kSerialSilenceFactor = 5;
 
+// The commands that make or change a fiscal document, by how their text
+// begins: registration and re-registration, closing the archive (and the
+// MGM reset), the Z report, opening and closing a shift, and every step of
+// a receipt.
+constexpr std::string_view kOnceOnlyCommands[] = {
+    "<REG ", "<MAKE FISCAL=", "<MAKE REPORT='Z'", "<Do SHIFT=", "<Do CHECK=", "<ADD ",
+};
+
+Error withKind(const Error& error, int kind) { return Error(error.message(), kind); }
+
 bool containsError(const Bytes& answer) {
     static constexpr std::string_view kError = "ERROR";
     const std::string_view text(reinterpret_cast<const char*>(answer.data()), answer.size());
@@ -26,6 +37,17 @@ bool containsError(const Bytes& answer) {
 }
 
 }  // namespace
+
+bool commandMayHaveRun(const Error& error) {
+    return error.is(kErrorAnswerLost) || error.is(kErrorNoAnswer) || error.is(kErrorAnswerTooLong);
+}
+
+bool sentOnlyOnce(const std::string& command) {
+    for (std::string_view prefix : kOnceOnlyCommands) {
+        if (std::string_view(command).substr(0, prefix.size()) == prefix) return true;
+    }
+    return false;
+}
 
 DeviceLink::DeviceLink(Config config) : config_(std::move(config)) {
     if (config_.BaudRate == 0) config_.BaudRate = kDefaultBaudRate;
@@ -78,7 +100,7 @@ Result<Bytes> DeviceLink::sendCommandSilent(const std::string& command) { return
 Result<Bytes> DeviceLink::send(const std::string& command, bool logTraffic) {
     std::lock_guard lock(mu_);
     const bool serial = config_.ConnectionType == kConnectionSerial;
-    const int attempts = serial ? 2 : 1;
+    const int attempts = serial && !sentOnlyOnce(command) ? 2 : 1;
     Error last;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         if (serial && !port_) {
@@ -90,11 +112,10 @@ Result<Bytes> DeviceLink::send(const std::string& command, bool logTraffic) {
         auto result = performExchange(command, logTraffic);
         if (result.ok()) return result;
         last = result.error();
-        // A device that fell silent may be executing the command (a report,
-        // closing the archive), and one that talked past the limit had it:
-        // sending it again could do it twice.
-        if (last.is(kErrorNoAnswer) || last.is(kErrorAnswerTooLong)) return last;
-        if (serial && attempt < attempts) {
+        // The device had the command when it answered with an error or when
+        // its answer went missing: only a command that never left goes again.
+        if (!last.is(kErrorNotSent)) return last;
+        if (attempt < attempts) {
             log("COM Error (" + last.message() + "). Retrying...");
             if (port_) {
                 port_->close();
@@ -109,20 +130,25 @@ Result<Bytes> DeviceLink::send(const std::string& command, bool logTraffic) {
 Result<Bytes> DeviceLink::performExchange(const std::string& command, bool logTraffic) {
     if (logTraffic && config_.logger) log(">> TX: " + command);
     auto encoded = encodeCP1251(command);
-    if (!encoded.ok()) return encoded.error();
+    if (!encoded.ok()) return withKind(encoded.error(), kErrorNotSent);
 
     const auto timeout = std::chrono::milliseconds(config_.Timeout);
-    Result<Bytes> answer = Error("неизвестный тип подключения: " + std::to_string(config_.ConnectionType));
+    Result<Bytes> answer = Error("неизвестный тип подключения: " + std::to_string(config_.ConnectionType),
+                                 kErrorNotSent);
     if (config_.ConnectionType == kConnectionTcp) {
         answer = tcpExchange(config_.IPAddress, config_.TCPPort, encoded.value(), timeout);
     } else if (config_.ConnectionType == kConnectionSerial && port_) {
         const Bytes frame = buildSerialFrame(encoded.value());
         // A late answer to an earlier command must not pass for this one's.
         port_->discardInput();
-        if (Error err = port_->write(frame.data(), frame.size())) return err;
+        if (Error err = port_->write(frame.data(), frame.size())) return withKind(err, kErrorNotSent);
         answer = readSerialAnswer(*port_, timeout, timeout * kSerialSilenceFactor);
     }
-    if (!answer.ok()) return answer;
+    if (!answer.ok()) {
+        // Past the connection and the write, a failure leaves the command's fate open.
+        if (answer.error().kind() == 0) return withKind(answer.error(), kErrorAnswerLost);
+        return answer;
+    }
 
     if (containsError(answer.value())) {
         if (config_.logger) {

@@ -1,5 +1,11 @@
 // The link to one device: connecting, the command lock, the serial retry, the
 // serial frame and the TCP exchange, and the detection of error answers.
+//
+// A command is sent at most twice, and only when the first attempt failed
+// before the command left (the serial port would not open, the frame could
+// not be written). A device's error answer is never followed by a second
+// attempt, and a command that makes or changes a fiscal document is sent
+// exactly once whatever the failure.
 #pragma once
 
 #include <memory>
@@ -13,6 +19,23 @@
 namespace ts::driver {
 
 class SerialPort;
+
+// The error kind of a command that never left: the encoding failed, the TCP
+// connection could not be made, the serial frame could not be written.
+inline constexpr int kErrorNotSent = 1003;
+// The error kind of a command that went out and whose answer did not arrive
+// whole (the connection closed or timed out, the port failed while reading):
+// the device may have carried it out.
+inline constexpr int kErrorAnswerLost = 1004;
+
+// True when the device may have carried out the command although the link
+// returned this error: the answer was lost, never came, or outgrew the limit.
+// A device's error answer and a command that never left are false.
+bool commandMayHaveRun(const Error& error);
+
+// Commands that make or change a fiscal document (registration, closing the
+// archive, shifts, receipts): the link sends each of them once only.
+bool sentOnlyOnce(const std::string& command);
 
 class DeviceLink {
 public:

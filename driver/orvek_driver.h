@@ -99,6 +99,13 @@ private:
     DeviceLink link_;
 };
 
+// The command Register sends for a request (BASE='0'), exactly as the register gets it.
+std::string registrationCommand(const RegistrationRequest& request);
+// The command Reregister sends for a request and its reason codes; no reasons is an error.
+Result<std::string> reregistrationCommand(const RegistrationRequest& request, const std::vector<int64_t>& reasons);
+// The command CloseFiscalArchive sends before it prints the closing report.
+inline constexpr const char* kCloseArchiveCommand = "<MAKE FISCAL='CLOSE'></MAKE>";
+
 // The date and time of an archive document (its T1012), as DD.MM.YYYY HH:MM.
 Result<std::string> ExtractDocDateTime(const std::string& xmlText);
 

@@ -158,6 +158,9 @@ struct RegResponse {
 struct CloseFnResult {
     int64_t FD = 0;
     std::string FP;
+    // Why the closing report did not print; empty when it did. The archive
+    // is closed and the document made either way.
+    std::string PrintFailure;
 };
 
 struct RegData {

@@ -197,7 +197,8 @@ Error probeTcp(const std::string& host, int32_t port, std::chrono::milliseconds 
 Result<Bytes> tcpExchange(const std::string& host, int32_t port, const Bytes& command,
                           std::chrono::milliseconds timeout) {
     Connection c;
-    if (Error err = dial(c, host, port, Clock::now() + timeout)) return err;
+    // Nothing has gone to the device while there is no connection.
+    if (Error err = dial(c, host, port, Clock::now() + timeout)) return Error(err.message(), kErrorNotSent);
     const auto deadline = Clock::now() + timeout;
 
     // The command in blocks of at most 535 bytes with 0x17 between them. The

@@ -62,7 +62,7 @@ cat >"$work/request.json" <<'JSON'
  "ofd_name": "ООО \"Такском\"", "ofd_inn": "7704211201", "fns_site": "www.nalog.gov.ru",
  "sender_email": "kkt@example.ru"}
 JSON
-"$cli" --target "$target" register "$work/request.json" >/dev/null
+"$cli" --target "$target" register "$work/request.json" --yes >/dev/null
 shot 06-registration-filled.png --connect "$target" --tab 1 --collapse-log --press "Считать из ККТ"
 shot 07-reasons-dialog.png --connect "$target" --tab 1 --press "Считать из ККТ" --press "Выбрать..."
 shot 08-rnm-dialog.png --connect "$target" --tab 1 --press "Считать из ККТ" --press "Вычислить (CRC)"

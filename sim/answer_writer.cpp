@@ -29,7 +29,7 @@ PlannedAnswer planAnswer(CommandHandler& handler, LinkFaults& faults, const std:
     }
     const std::string utf8Command = driver::toUTF8(command).valueOr(command);
     const std::string utf8Answer = d.error ? errorAnswerText(*d.error) : handler.handle(utf8Command);
-    if (utf8Answer.empty()) {
+    if (utf8Answer.empty() || d.answerLost) {
         plan.closeAfter = true;  // nothing to send: TCP closes, the serial link stays silent
         return plan;
     }

@@ -18,6 +18,11 @@ void LinkFaults::silenceCommands(const std::string& prefix) {
     silentPrefix_ = prefix;
 }
 
+void LinkFaults::loseAnswers(const std::string& prefix) {
+    std::lock_guard lock(mu_);
+    lostPrefix_ = prefix;
+}
+
 void LinkFaults::setDelay(std::chrono::milliseconds delay) {
     std::lock_guard lock(mu_);
     delay_ = delay;
@@ -38,6 +43,7 @@ void LinkFaults::clear() {
     failCount_ = 0;
     silentCount_ = 0;
     silentPrefix_.clear();
+    lostPrefix_.clear();
     delay_ = std::chrono::milliseconds(0);
     cutAfter_.reset();
     pieceSize_ = 0;
@@ -50,6 +56,10 @@ LinkFaults::Decision LinkFaults::next(const std::string& command) {
     d.pieceSize = pieceSize_;
     if (!silentPrefix_.empty() && command.rfind(silentPrefix_, 0) == 0) {
         d.silent = true;
+        return d;
+    }
+    if (!lostPrefix_.empty() && command.rfind(lostPrefix_, 0) == 0) {
+        d.answerLost = true;
         return d;
     }
     if (silentCount_ > 0) {

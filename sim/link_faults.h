@@ -22,6 +22,10 @@ public:
     void silenceNext(int count);
     // Commands starting with `prefix` get no answer until clear().
     void silenceCommands(const std::string& prefix);
+    // Commands starting with `prefix` are carried out, but their answers are
+    // lost until clear(): the TCP connection closes with nothing sent, the
+    // serial line stays silent.
+    void loseAnswers(const std::string& prefix);
     // Every answer waits this long before it is sent.
     void setDelay(std::chrono::milliseconds delay);
     // The next answer is cut after `bytes` bytes and the link closed (TCP) or
@@ -35,6 +39,7 @@ public:
     struct Decision {
         std::optional<ErrorAnswer> error;
         bool silent = false;
+        bool answerLost = false;  // carried out, answer dropped
         std::chrono::milliseconds delay{0};
         std::optional<std::size_t> cutAfter;
         std::size_t pieceSize = 0;
@@ -47,6 +52,7 @@ private:
     ErrorAnswer error_;
     int silentCount_ = 0;
     std::string silentPrefix_;
+    std::string lostPrefix_;
     std::chrono::milliseconds delay_{0};
     std::optional<std::size_t> cutAfter_;
     std::size_t pieceSize_ = 0;

@@ -143,15 +143,21 @@ TEST_F(RegOperations, AnswerNumbersOverrideTheReadBackOnlyWhenPresent) {
     }
 }
 
-TEST_F(RegOperations, LastDocumentTypeChoosesTheReport) {
+// The report is the registration's whatever the last document says; a type
+// of another kind, or one that cannot be read, is a warning beside it.
+TEST_F(RegOperations, LastDocumentTypeChoosesTheReportsTitle) {
     struct Case {
         const char* typeAnswer;  // the answer to GET DOC='0'; empty: an error
-        const char* title;       // empty: no report
+        const char* title;
+        std::vector<std::string> warnings;
     } cases[] = {
-        {"<ANS TYPE='11'/>", "Отчет о перерегистрации"},
-        {"<ANS TYPE='6'/>", ""},
-        {"<ANS TYPE='3'/>", ""},
-        {"", ""},
+        {"<ANS TYPE='11'/>", "Отчет о перерегистрации", {}},
+        {"<ANS TYPE='6'/>", "Отчет о регистрации",
+         {"последний документ ФН имеет тип 6 вместо 1; отчёт построен по данным ККТ"}},
+        {"<ANS TYPE='3'/>", "Отчет о регистрации",
+         {"последний документ ФН имеет тип 3 вместо 1; отчёт построен по данным ККТ"}},
+        {"", "Отчет о регистрации",
+         {"тип последнего документа ФН прочитать не удалось: Ошибка ККТ #1: неизвестная операция"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typeAnswer);
@@ -164,7 +170,10 @@ TEST_F(RegOperations, LastDocumentTypeChoosesTheReport) {
         rewriteAnswers(nullptr);
         EXPECT_FALSE(done.Failure);
         EXPECT_TRUE(done.Response);
-        EXPECT_EQ(done.Report ? done.Report->Title : "", c.title);
+        ASSERT_TRUE(done.Report);
+        EXPECT_EQ(done.Report->Kind, kReportRegistration);
+        EXPECT_EQ(done.Report->Title, c.title);
+        EXPECT_EQ(done.Warnings, c.warnings);
     }
     EXPECT_EQ(reportChoiceForDocument(1).Title, "Отчет о регистрации");
     EXPECT_EQ(reportChoiceForDocument(6).Kind, kReportCloseFn);
@@ -209,7 +218,6 @@ TEST_F(RegOperations, FailuresAreShownInTheOperationsOwnBox) {
         {"registration refused", false, "<REG", registration, "Ошибка регистрации", 9, false},
         {"re-registration refused", true, "<REG", reregistration, "Ошибка перерегистрации", 9, false},
         {"replacement refused", true, "<REG", replacement, "Ошибка замены ФН", 9, false},
-        {"report data unreadable", false, "<GET REG", registration, "Ошибка", 9, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,28 +285,20 @@ TEST_F(RegOperations, ClosingWithoutItsDocumentOrItsReport) {
     EXPECT_FALSE(refused.Closed);
     EXPECT_FALSE(refused.Report);
 
-    // The report opens whatever the last document: another type shows the
-    // data-type or kind failure of the report itself.
+    // Another last document type still gives the closing report (never an
+    // English "unknown report kind"), with a warning.
     ASSERT_FALSE(dev->CloseShift("Иванов"));
     rewriteAnswers([](const std::string& command, std::string answer) {
         return command == "<GET DOC='0'/>" ? std::string("<ANS TYPE='11'/>") : answer;
     });
     const CloseFnOutcome mistyped = runFnClosing(*dev);
     rewriteAnswers(nullptr);
+    EXPECT_FALSE(mistyped.Failure);
     ASSERT_TRUE(mistyped.Report);
-    EXPECT_EQ(buildFormattedReportText(*mistyped.Report).error().message(),
-              "invalid report data type: ts::app::ReportFnCloseData");
-
-    // Report data that cannot be read after the archive closed.
-    reg.handle("<MAKE FISCAL='RESET'/>");
-    registerDevice();
-    reg.failCommands("<GET REG", 9);
-    const CloseFnOutcome noData = runFnClosing(*dev);
-    reg.clearFaults();
-    ASSERT_TRUE(noData.Failure);
-    EXPECT_EQ(noData.Failure->Title, "Ошибка");
-    EXPECT_TRUE(noData.Closed);
-    EXPECT_FALSE(noData.Report);
+    EXPECT_EQ(mistyped.Report->Title, "Отчет о закрытии фискального архива");
+    EXPECT_TRUE(buildFormattedReportText(*mistyped.Report).ok());
+    EXPECT_EQ(mistyped.Warnings,
+              std::vector<std::string>{"последний документ ФН имеет тип 11 вместо 6; отчёт построен по данным ККТ"});
 }
 
 TEST_F(RegOperations, ClosingQuestionTellsOfAnOpenShiftAndUnsentDocuments) {

@@ -21,6 +21,8 @@ TEST_F(RegTest, RegistrationCommandByteForByte) {
     ASSERT_TRUE(resp.ok()) << resp.error().message();
     EXPECT_EQ(resp.value().FdNumber, "1");
     EXPECT_EQ(resp.value().FpNumber, "3926456523");
+    // What the command line shows before it asks for --yes is what goes out.
+    EXPECT_EQ(sent(), std::vector<std::string>{registrationCommand(romashka())});
     EXPECT_EQ(sent(), std::vector<std::string>{
                           "<REG BASE='0' T1062='1' T1109='1' MARK='1' T1209='4'><T1048>ООО "
                           "Ромашка</T1048><T1009></T1009><T1187></T1187><T1046></T1046><T1017>"
@@ -35,6 +37,7 @@ TEST_F(RegTest, ReregistrationJoinsReasonsAndLeavesOutInnAndRnm) {
     r.Base = "ignored";
     r.IsReregistration = false;
     ASSERT_TRUE(driver_.Reregister(r, {1, 4}).ok());
+    EXPECT_EQ(sent(), std::vector<std::string>{reregistrationCommand(r, {1, 4}).value()});
     EXPECT_EQ(sent(), std::vector<std::string>{
                           "<REG BASE='1,4' T1062='1' T1109='1' MARK='1' T1209='4'><T1048>ООО "
                           "Ромашка</T1048><T1009></T1009><T1187></T1187><T1046></T1046><T1017>"
@@ -96,6 +99,7 @@ TEST_F(RegTest, ClosingTheArchiveThenPrintsTheReport) {
     ASSERT_TRUE(closed.ok()) << closed.error().message();
     EXPECT_EQ(closed.value().FD, 1234);
     EXPECT_EQ(closed.value().FP, "987654321");
+    EXPECT_EQ(closed.value().PrintFailure, "");
     EXPECT_EQ(sent(), (std::vector<std::string>{"<MAKE FISCAL='CLOSE'></MAKE>", "<PRINT/>"}));
 }
 
@@ -110,18 +114,29 @@ TEST_F(RegTest, ClosingFailuresAtEachStep) {
         {"<ERROR No='15'/>", "<OK/>",
          "Ошибка ККТ #15: ошибка ФН при выдаче команды 'Начать закрытие фискального режима ФН'", 1},
         {"<ANS FD='x'/>", "<OK/>", "ошибка парсинга ответа закрытия ФН: ", 1},
-        {"<ANS FD='5' FP='1'/>", "<ERROR No='500'/>",
-         "ошибка печати отчета о закрытии ФН: Ошибка ККТ #500: нет бумаги в принтере", 2},
     };
     for (const Case& c : cases) {
         device_.clear();
-        device_.setAnswer("<MAKE FISCAL='CLOSE'></MAKE>", c.closeAnswer);
+        device_.setAnswer(kCloseArchiveCommand, c.closeAnswer);
         device_.setAnswer("<PRINT/>", c.printAnswer);
         auto closed = driver_.CloseFiscalArchive();
         ASSERT_FALSE(closed.ok()) << c.message;
         EXPECT_EQ(closed.error().message().rfind(c.message, 0), 0u) << closed.error().message();
         EXPECT_EQ(sent().size(), c.commandsSent);
     }
+}
+
+// The archive is closed once the register answered: a report that does not
+// print is told beside the closing document, which is never lost.
+TEST_F(RegTest, ClosedArchiveWhoseReportDidNotPrint) {
+    device_.setAnswer(kCloseArchiveCommand, "<ANS FD='5' FP='1'/>");
+    device_.setAnswer("<PRINT/>", "<ERROR No='500'/>");
+    auto closed = driver_.CloseFiscalArchive();
+    ASSERT_TRUE(closed.ok()) << closed.error().message();
+    EXPECT_EQ(closed.value().FD, 5);
+    EXPECT_EQ(closed.value().FP, "1");
+    EXPECT_EQ(closed.value().PrintFailure, "ошибка печати отчета о закрытии ФН: Ошибка ККТ #500: нет бумаги в принтере");
+    EXPECT_EQ(sent().size(), 2u);
 }
 
 }  // namespace

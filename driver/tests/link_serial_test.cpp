@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "driver/device_link.h"
@@ -56,36 +57,59 @@ TEST(SerialLink, BothAnswerFormsDecode) {
     }
 }
 
-TEST(SerialLink, FailedAttemptIsRetriedOnceAfterReopening) {
-    SerialLinkDevice device(okAnswer);
-    ASSERT_FALSE(device.start());
-    LogCapture log;
-    Config config = device.config();
-    config.logger = log.logger();
-    DeviceLink link(config);
-
-    // One refusal: the second attempt succeeds.
-    device.faults.failNext(1, {"99", "", "", ""});
-    auto answer = link.sendCommand("<GET DEV='?'/>");
-    ASSERT_TRUE(answer.ok()) << answer.error().message();
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               ">> TX: <GET DEV='?'/>",
-                               "<< RX (ERR): <ERROR No='99'/>",
-                               "COM Error (Ошибка ККТ #99: Неверный формат команды или неизвестная команда). Retrying...",
-                               ">> TX: <GET DEV='?'/>",
-                               "<< RX: <ANS DEV='Orvek-01Ф'/>",
-                           }));
-
+// The register had the command when it answered with an error: sending it
+// again could make a second document out of a refusal that a moment later
+// would pass, so neither a query nor a fiscal command goes out twice.
+TEST(SerialLink, RefusedCommandIsSentOnce) {
+    for (const char* command : {"<GET DEV='?'/>", "<Do SHIFT='CLOSE'/>"}) {
+        SCOPED_TRACE(command);
+        SerialLinkDevice device([](const std::string&) { return std::string("<ERROR No='21'/>"); });
+        ASSERT_FALSE(device.start());
+        LogCapture log;
+        Config config = device.config();
+        config.logger = log.logger();
+        DeviceLink link(config);
+        auto refused = link.sendCommand(command);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().message(), "Ошибка ККТ #21: ошибка ФН: смена закрыта");
+        EXPECT_FALSE(commandMayHaveRun(refused.error()));
+        EXPECT_EQ(device.commands(), std::vector<std::string>{command});
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{std::string(">> TX: ") + command,
+                                                         "<< RX (ERR): <ERROR No='21'/>"}));
+    }
 }
 
-TEST(SerialLink, RefusedCommandIsSentTwice) {
-    SerialLinkDevice device([](const std::string&) { return std::string("<ERROR No='21'/>"); });
-    ASSERT_FALSE(device.start());
-    DeviceLink link(device.config());
-    auto refused = link.sendCommand("<Do SHIFT='CLOSE'/>");
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().message(), "Ошибка ККТ #21: ошибка ФН: смена закрыта");
-    EXPECT_EQ(device.commands(), (std::vector<std::string>{"<Do SHIFT='CLOSE'/>", "<Do SHIFT='CLOSE'/>"}));
+// A frame that could not be written never reached the register: a query is
+// tried again on a reopened port, a fiscal command is not.
+TEST(SerialLink, WriteFailureIsRetriedExceptForFiscalCommands) {
+    struct Case {
+        const char* command;
+        bool retried;
+    } cases[] = {{"<CUT/>", true}, {"<REG BASE='0' T1062='1'></REG>", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        LogCapture log;
+        auto pty = std::make_unique<RawPty>();
+        ASSERT_TRUE(pty->ok());
+        Config config = serialConfig(pty->slavePath(), 200);
+        config.logger = log.logger();
+        DeviceLink link(config);
+        ASSERT_FALSE(link.Connect());
+        pty.reset();  // the device is unplugged: the open port refuses writes
+
+        auto failed = link.sendCommand(c.command);
+        ASSERT_FALSE(failed.ok());
+        EXPECT_FALSE(commandMayHaveRun(failed.error())) << failed.error().message();
+        const std::vector<std::string> lines = log.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], std::string(">> TX: ") + c.command);
+        const bool retried = lines.size() > 1 && lines[1].rfind("COM Error (write: ", 0) == 0;
+        EXPECT_EQ(retried, c.retried) << ::testing::PrintToString(lines);
+        if (!c.retried) {
+            EXPECT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(failed.error().is(kErrorNotSent)) << failed.error().message();
+        }
+    }
 }
 
 // How an answer on the line ends: the first end byte ends it wherever it

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "driver/answer_end.h"
@@ -297,4 +299,56 @@ TEST(Link, DefaultsAndUnknownConnectionType) {
     EXPECT_EQ(err.message(), "неизвестный тип подключения: 1");
     EXPECT_FALSE(link.sendCommand("<CUT/>").ok());
     EXPECT_FALSE(link.Disconnect());
+}
+
+// What a failure tells the caller about the command: never sent (the register
+// cannot have it), refused by the register, or sent with its answer lost (the
+// register may have carried it out, and a fiscal command must be checked
+// before it is repeated).
+TEST(TcpLink, FailuresSayWhetherTheCommandMayHaveRun) {
+    struct Case {
+        const char* name;
+        std::function<void(tcp::socket&)> peer;  // empty: nothing listens
+        bool notSent;
+        bool mayHaveRun;
+    };
+    const Case cases[] = {
+        {"nothing listens", nullptr, true, false},
+        {"refused by the register", [](tcp::socket& s) {
+             RawTcpPeer::readCommand(s);
+             sendRaw(s, "<ERROR No='21'/>");
+         }, false, false},
+        {"closed after the command", [](tcp::socket& s) { RawTcpPeer::readCommand(s); }, false, true},
+        {"cut inside the answer", [](tcp::socket& s) {
+             RawTcpPeer::readCommand(s);
+             sendRaw(s, "<ANS FD='1");
+         }, false, true},
+        {"silent past the deadline", [](tcp::socket& s) {
+             RawTcpPeer::readCommand(s);
+             holdOpen(s);
+         }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<RawTcpPeer> peer;
+        if (c.peer) peer = std::make_unique<RawTcpPeer>(c.peer);
+        DeviceLink link(loopbackConfig(peer ? peer->port() : ts::testsupport::closedLoopbackPort(), 300));
+        auto answer = link.sendCommand("<REG BASE='0' T1062='1'></REG>");
+        ASSERT_FALSE(answer.ok());
+        EXPECT_EQ(answer.error().is(kErrorNotSent), c.notSent) << answer.error().message();
+        EXPECT_EQ(commandMayHaveRun(answer.error()), c.mayHaveRun) << answer.error().message();
+        if (peer) EXPECT_EQ(peer->connections(), 1);
+    }
+}
+
+TEST(Link, FiscalCommandsAreSentOnlyOnce) {
+    for (const char* command : {"<REG BASE='0' T1062='1'></REG>", "<MAKE FISCAL='CLOSE'></MAKE>",
+                                "<MAKE REPORT='Z'/>", "<Do SHIFT='CLOSE'/>", "<Do SHIFT='OPEN'/>",
+                                "<Do CHECK='CLOSE'/>", "<ADD ITEM='1.000' TAX='6'><NAME>x</NAME></ADD>"}) {
+        EXPECT_TRUE(sentOnlyOnce(command)) << command;
+    }
+    for (const char* command : {"<GET REG='?'/>", "<MAKE REPORT='X'/>", "<PRINT/>", "<SET CASHIER='A'/>",
+                                "<GET DOC='0'/>", "<REGISTER/>"}) {
+        EXPECT_FALSE(sentOnlyOnce(command)) << command;
+    }
 }

@@ -40,8 +40,10 @@ std::string requestJson() {
     return request.dump();
 }
 
-// The first two lines of a fiscal command: the document number and fiscal sign.
-std::string documentLines(const std::string& fd, const std::string& fp) { return "ФД: " + fd + "\nФП: " + fp + "\n"; }
+// The first lines of a fiscal command: what was done, the document number and fiscal sign.
+std::string documentLines(const std::string& done, const std::string& fd, const std::string& fp) {
+    return done + "\nФД: " + fd + "\nФП: " + fp + "\n";
+}
 
 class Cli : public ::testing::Test {
 protected:
@@ -84,11 +86,11 @@ protected:
 };
 
 TEST_F(Cli, RegisterAndReadTheRegistrationBack) {
-    const std::string registered = ok({"register", requestFile});
+    const std::string registered = ok({"register", requestFile, "--yes"});
     const RegData after = deviceRegistration();
     ASSERT_EQ(after.FdNumber, "1");
     // The document, then the report exactly as the program's dialog shows it.
-    EXPECT_EQ(registered, documentLines("1", after.FpNumber) + "\n" + app::buildFormattedReportText(
+    EXPECT_EQ(registered, documentLines("Регистрация выполнена.", "1", after.FpNumber) + "\n" + app::buildFormattedReportText(
                               {app::kReportRegistration, "", after, ""}).value());
     EXPECT_NE(registered.find("\nЗН ФР                          : " + sim::Identity{}.serial + "\n"), std::string::npos)
         << registered;
@@ -103,11 +105,11 @@ TEST_F(Cli, RegisterAndReadTheRegistrationBack) {
     EXPECT_EQ(read.value("ServiceAttr", ""), "1");
     EXPECT_EQ(read.value("MarkAttr", ""), "1");
 
-    const std::string reregistered = ok({"reregister", requestFile, "3,4"});
+    const std::string reregistered = ok({"reregister", requestFile, "3,4", "--yes"});
     const RegData changed = deviceRegistration();
     EXPECT_EQ(changed.FdNumber, "2");
     EXPECT_EQ(changed.Base, "3,4");
-    EXPECT_EQ(reregistered, documentLines("2", changed.FpNumber) + "\n" + app::buildFormattedReportText(
+    EXPECT_EQ(reregistered, documentLines("Перерегистрация выполнена.", "2", changed.FpNumber) + "\n" + app::buildFormattedReportText(
                                 {app::kReportRegistration, "", changed, ""}).value());
 
     const std::string info = ok({"info"});
@@ -116,20 +118,20 @@ TEST_F(Cli, RegisterAndReadTheRegistrationBack) {
 }
 
 TEST_F(Cli, CloseFnPrintsTheClosingReport) {
-    ok({"register", requestFile});
+    ok({"register", requestFile, "--yes"});
     ok({"do", "open-shift", "Иванов"});
-    const CliRun refused = cli({"close-fn"});
+    const CliRun refused = cli({"close-fn", "--yes"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err.rfind("Ошибка ККТ #20:", 0), 0u) << refused.err;
 
     ok({"do", "close-shift", "Иванов"});
-    const std::string closed = ok({"close-fn"});
+    const std::string closed = ok({"close-fn", "--yes"});
     const sim::RegisterState state = reg.state();
     const sim::ArchiveDocument& doc = state.archive.back();
     ASSERT_EQ(doc.type, 6);
     const std::string rnm = app::calculateRNM("1", "1234567890", sim::Identity{}.serial);
-    const std::string header = documentLines(std::to_string(doc.number), doc.fiscalSign) + "\n";
+    const std::string header = documentLines("Фискальный архив закрыт.", std::to_string(doc.number), doc.fiscalSign) + "\n";
     ASSERT_EQ(closed.rfind(header, 0), 0u) << closed;
     const std::string report = closed.substr(header.size());
     const std::string when = report.substr(0, report.find('\n'));
@@ -139,13 +141,103 @@ TEST_F(Cli, CloseFnPrintsTheClosingReport) {
                           sim::Identity{}.serial, "г. Москва", "Магазин")));
 }
 
-TEST_F(Cli, DocumentMadeButReportUnreadable) {
-    reg.failCommands("<GET REG", 9);
-    const CliRun run = cli({"register", requestFile});
-    reg.clearFaults();
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, documentLines("1", deviceRegistration().FpNumber));
-    EXPECT_EQ(run.err.rfind("Ошибка ККТ #9:", 0), 0u) << run.err;
+// Once the document exists the command succeeds: a script that retries on
+// failure must never make a second one. What failed after it is a warning.
+TEST_F(Cli, DocumentMadeButLaterStepsFailed) {
+    struct Case {
+        const char* refused;
+        int code;
+        std::string warning;
+    } cases[] = {
+        {"<GET REG", 9, "Предупреждение: данные отчёта прочитать не удалось: Ошибка ККТ #9: неизвестная ошибка\n"},
+        {"<PRINT", 500, "Предупреждение: отчёт не напечатан: Ошибка ККТ #500: нет бумаги в принтере\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        reg.handle("<MAKE FISCAL='RESET'/>");
+        reg.failCommands(c.refused, c.code);
+        const CliRun run = cli({"register", requestFile, "--yes"});
+        reg.clearFaults();
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out.rfind(documentLines("Регистрация выполнена.", "1", deviceRegistration().FpNumber), 0), 0u)
+            << run.out;
+        EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+        EXPECT_EQ(reg.state().archive.size(), 1u);
+    }
+}
+
+// Without --yes nothing is done: the command as the register would get it
+// and the question the window asks, and exit 2.
+TEST_F(Cli, FiscalCommandsWithoutYesOnlyShowWhatTheyWouldDo) {
+    const std::string cashier = okJson({"get", "cashier"}).value("Name", "");
+    const CliRun preview = cli({"register", requestFile});
+    EXPECT_EQ(preview.exitCode, 2);
+    EXPECT_EQ(preview.out.rfind("Команда ККТ: <REG BASE='0' T1062='1' T1109='1' MARK='1' T1209='4'><T1048>ООО Ромашка"
+                                "</T1048>", 0), 0u) << preview.out;
+    EXPECT_NE(preview.out.find("\n\nВыполнить регистрацию ККТ?\nЗаводской номер ККТ: " + sim::Identity{}.serial +
+                               "\nИНН: 1234567890\nОрганизация: ООО Ромашка\n"), std::string::npos) << preview.out;
+    EXPECT_NE(preview.out.find("Предупреждение: ИНН 1234567890: контрольные цифры не сходятся, проверьте номер\n"),
+              std::string::npos) << preview.out;
+    EXPECT_EQ(preview.err, "Ничего не сделано: для выполнения добавьте --yes\n");
+    EXPECT_TRUE(reg.state().archive.empty());
+    EXPECT_EQ(okJson({"get", "cashier"}).value("Name", ""), cashier);
+
+    ok({"register", requestFile, "--yes"});
+    const CliRun replacement = cli({"reregister", requestFile, "1"});
+    EXPECT_EQ(replacement.exitCode, 2);
+    EXPECT_EQ(replacement.out.rfind("Команда ККТ: <REG BASE='1' ", 0), 0u) << replacement.out;
+    EXPECT_NE(replacement.out.find("Причины: 1 - Замена ФН\n"), std::string::npos) << replacement.out;
+    EXPECT_NE(replacement.out.find("Не отправлено в ОФД документов: 1. Документы старого ФН должны быть переданы в "
+                                   "ОФД до его замены."), std::string::npos) << replacement.out;
+
+    const CliRun closing = cli({"close-fn"});
+    EXPECT_EQ(closing.exitCode, 2);
+    EXPECT_EQ(closing.out.rfind("Команда ККТ: <MAKE FISCAL='CLOSE'></MAKE>\n\nВы действительно хотите закрыть "
+                                "фискальный архив?\n", 0), 0u) << closing.out;
+    EXPECT_EQ(reg.state().archive.size(), 1u);
+    EXPECT_EQ(okJson({"get", "fn"}).value("Phase", ""), "3");
+}
+
+// The register made the document but its answer never came back: the FN
+// tells, the command prints the document and exits 0; the register holds one.
+TEST_F(Cli, LostAnswerMakesOneDocument) {
+    faults.loseAnswers("<REG ");
+    const CliRun run = cli({"register", requestFile, "--yes"});
+    faults.clear();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(reg.state().archive.size(), 1u);
+    const sim::ArchiveDocument& doc = reg.state().archive.front();
+    EXPECT_EQ(run.out.rfind(documentLines("Регистрация выполнена.", "1", doc.fiscalSign), 0), 0u) << run.out;
+    EXPECT_NE(run.err.find("Предупреждение: ответ ККТ на команду не получен ("), std::string::npos) << run.err;
+
+    // Lost before the register had it: nothing made, and it says so.
+    faults.silenceCommands("<REG ");
+    const CliRun notMade = cli({"reregister", requestFile, "4", "--yes"});
+    faults.clear();
+    EXPECT_EQ(notMade.exitCode, 1);
+    EXPECT_EQ(notMade.out, "");
+    EXPECT_NE(notMade.err.find("Документ не сделан: "), std::string::npos) << notMade.err;
+    EXPECT_NE(notMade.err.find("Операцию можно повторить."), std::string::npos) << notMade.err;
+    EXPECT_EQ(reg.state().archive.size(), 1u);
+}
+
+TEST_F(Cli, ZReportClosesTheShiftOnceAndNamesItsDocument) {
+    ok({"register", requestFile, "--yes"});
+    ok({"do", "open-shift", "Иванов"});
+    const CliRun run = cli({"do", "z-report"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const sim::RegisterState state = reg.state();
+    const sim::ArchiveDocument& doc = state.archive.back();
+    ASSERT_EQ(doc.type, 5);
+    EXPECT_EQ(run.out, "Смена закрыта.\nСмена: 1\nФД: " + std::to_string(doc.number) + "\nФП: " + doc.fiscalSign + "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(state.shift.open);
+    EXPECT_EQ(okJson({"get", "cashier"}).value("Name", ""), "Администратор");
+
+    const CliRun again = cli({"do", "z-report"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err, "Ошибка ККТ #21: ошибка ФН: смена закрыта\n");
+    EXPECT_EQ(reg.state().archive.size(), state.archive.size());
 }
 
 TEST_F(Cli, OpenAndCloseAShift) {
@@ -170,7 +262,7 @@ TEST_F(Cli, InfoIsTheAlignedSummary) {
 }
 
 TEST_F(Cli, UnsentMessageGoesToTheOfdAndItsReceiptIsLoaded) {
-    ok({"register", requestFile});
+    ok({"register", requestFile, "--yes"});
     const json before = okJson({"get", "ofd-status"});
     ASSERT_GE(before.value("Count", 0), 1) << before.dump();
 
@@ -235,6 +327,12 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
     const std::string bigSettings = files.write("big.json", std::string((1 << 20) + 1, ' '));
     const std::string misspeltSettings = files.write("misspelt.json", R"({"Lan": {}, "Lans": {}})");
     const std::string fn = "9999078900005488";
+    // The register would take both: an empty request changes its cashier, a
+    // free-text version is stored where the window stores a code.
+    const std::string emptyRequest = files.write("empty.json", "{}");
+    json ffdText = json::parse(requestJson());
+    ffdText["ffd_ver"] = "1.2";
+    const std::string ffdTextRequest = files.write("ffd.json", ffdText.dump());
     // A number too large for a double fails the JSON reading itself.
     const std::string hugeRequest = files.write("huge.json", R"({"rnm": "1", "tax_systems": 1e400})");
     const std::string hugeSettings = files.write("settings.json", R"({"Timezone": 1e400})");
@@ -269,6 +367,8 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
         {{"reregister", requestFile, "1,x"}, "КОДЫ: ожидается"},
         {{"reregister", requestFile, ""}, "КОДЫ: ожидается список чисел"},
         {{"close-fn", "now"}, "close-fn не принимает аргументов"},
+        {{"register", emptyRequest, "--yes"}, emptyRequest + ": ИНН должен состоять только из цифр"},
+        {{"reregister", ffdTextRequest, "4", "--yes"}, "Версия ФФД \"1.2\" не поддерживается: укажите код 2"},
         {{"rnm", "1", "2"}, "rnm ожидает три аргумента"},
         {{"register", "/dev/zero"}, "файл /dev/zero больше 1048576 байт"},
         {{"settings", "diff", bigSettings}, "файл " + bigSettings + " больше 1048576 байт"},
