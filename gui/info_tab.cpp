@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <optional>
 #include <string>
 
 #include "app/health_line.h"
@@ -171,31 +170,14 @@ void InfoTab::onFeedAndCut() {
 
 namespace {
 
-// The Z report: the shift closed in the program's cashier's name, then its
-// document printed. The shift's and the document's numbers are read around
-// it for the log; an unread one is left out.
-struct ShiftClosing {
-    Error err;       // the shift was not closed
-    Error printErr;  // closed, but the document did not print
-    std::optional<int64_t> shiftNumber;
-    std::optional<int64_t> documentNumber;
-};
-
-ShiftClosing closeShift(driver::Driver& d) {
-    ShiftClosing out;
-    if (auto shift = d.GetShiftStatus(); shift.ok()) out.shiftNumber = shift.value().ShiftNum;
-    out.err = d.CloseShift(app::kRegistrationCashier);
-    if (out.err) return out;
-    out.printErr = d.PrintLastDocument();
-    if (auto fn = d.GetFnStatus(); fn.ok()) out.documentNumber = fn.value().LastFD;
-    return out;
-}
-
-std::string closedShiftLine(const ShiftClosing& c) {
+// "Смена №12 закрыта, ФД 345, ФП 1234567890": what the Z report made, as far
+// as the register told it.
+std::string closedShiftLine(const app::ShiftClosingOutcome& outcome) {
     std::string line = "Смена";
-    if (c.shiftNumber) line += " №" + std::to_string(*c.shiftNumber);
+    if (outcome.ShiftNumber) line += " №" + std::to_string(*outcome.ShiftNumber);
     line += " закрыта";
-    if (c.documentNumber) line += ", ФД " + std::to_string(*c.documentNumber);
+    if (outcome.FdNumber) line += ", ФД " + std::to_string(*outcome.FdNumber);
+    if (!outcome.FpNumber.empty()) line += ", ФП " + outcome.FpNumber;
     return line;
 }
 
@@ -208,13 +190,13 @@ void InfoTab::onPrintZ() {
     if (!hold) return;
     if (!ctx_.dialogs().askYesNo("Подтверждение", "Закрыть смену?", DialogIcon::None)) return;
     ctx_.runOn(
-        session, closeShift,
-        [this](const ShiftClosing& closing) {
-            if (closing.err) {
-                (void)ctx_.showFailure(Error::wrap("Не удалось закрыть смену", closing.err));  // it is set
+        session, [](driver::Driver& d) { return app::runShiftClosing(d); },
+        [this](const app::ShiftClosingOutcome& outcome) {
+            if (outcome.Failure) {
+                (void)ctx_.showFailure(outcome.Failure->Err, outcome.Failure->Title);  // set: the shift is not closed
             } else {
-                logUnchanged(closedShiftLine(closing));
-                if (closing.printErr) logMsg("Отчёт о закрытии смены не напечатан: %v", closing.printErr);
+                logUnchanged(closedShiftLine(outcome));
+                for (const std::string& line : app::warningLines(outcome.Warnings)) logUnchanged(line);
             }
             refreshInfo();
         },

@@ -247,12 +247,19 @@ void ServiceTab::onReadAllSettings() {
         showButton(app::buttonAfterRecalc(state_));
         return;
     }
+    // One read at a time: a second one would only overwrite the first, and
+    // perhaps the edits made in between.
+    if (readingConnection_ == session.connection) return;
+    readingConnection_ = session.connection;
     const std::string header = app::headerToRead(serviceViewModel_);
     state_.serviceLoading = true;
     showButton(app::readingButton());
     ctx_.runOn(
         session, [](driver::Driver& device) { return app::ReadAllSettings(device); },
-        [this, header](const app::DeviceSettings& read) { finishRead(read, header); });
+        [this, header](const app::DeviceSettings& read) {
+            readingConnection_.reset();
+            finishRead(read, header);
+        });
 }
 
 void ServiceTab::finishRead(const app::DeviceSettings& read, const std::string& header) {

@@ -95,6 +95,8 @@ private:
     app::ServiceButton button_{"Считать", true};
     QTimer* pcClockTicker_ = nullptr;
     QTimer* kktClockTicker_ = nullptr;
+    // The connection whose settings are being read, while a read runs.
+    std::optional<uint64_t> readingConnection_;
     // A register connected while the page was hidden: it is read when shown.
     bool readWhenShown_ = false;
     // The review is open; a connection change meanwhile waits for it to close.

@@ -79,12 +79,13 @@ void WindowContext::postIfCurrent(const DeviceSession& session, std::function<vo
     });
 }
 
+std::shared_ptr<void> WindowContext::pendingToken() {
+    ++*pendingTasks_;
+    return std::shared_ptr<void>(nullptr, [count = pendingTasks_](void*) { --*count; });
+}
+
 void WindowContext::runTask(std::function<void()> task) {
-    ++pendingTasks_;
-    tasks_.start([this, task = std::move(task)] {
-        task();
-        --pendingTasks_;
-    });
+    tasks_.start([task = std::move(task), busy = pendingToken()] { task(); });
 }
 
 void WindowContext::post(std::function<void()> fn) { poster_->post(std::move(fn)); }
