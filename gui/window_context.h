@@ -152,7 +152,7 @@ private:
     std::shared_ptr<UiPoster> poster_;
     mutable std::mutex driverMu_;
     std::shared_ptr<driver::Driver> currentDriver_;
-    uint64_t connection_ = 0;  // guarded by driverMu_
+    uint64_t connection_ = 0;        // guarded by driverMu_
     std::weak_ptr<void> exclusive_;  // window thread
     std::string exclusiveWhat_;      // window thread
     // Counts pendingTasks until it is released; any thread, and safe to

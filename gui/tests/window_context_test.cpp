@@ -96,7 +96,8 @@ TEST_F(WindowContextTest, SecondExclusiveStartIsRefusedWhileTheFirstRuns) {
         EXPECT_TRUE(ctx().exclusiveRunning());
 
         EXPECT_FALSE(ctx().beginExclusive("Тех. сброс"));
-        ASSERT_TRUE(waitFor([&] { return logHas("Операция «Запись настроек» ещё выполняется: «Тех. сброс» не начата."); }));
+        ASSERT_TRUE(
+            waitFor([&] { return logHas("Операция «Запись настроек» ещё выполняется: «Тех. сброс» не начата."); }));
         if (disconnect) actionBtn()->click();
         gate.open();
         // The hold ends with the result, shown or dropped.
