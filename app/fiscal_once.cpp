@@ -22,8 +22,8 @@ RecoveredDocument readFnDocument(driver::Driver& driver, int64_t number, std::ve
     auto xml = driver.GetDocumentXMLFromFN(number);
     if (xml.ok()) doc.FiscalSign = documentFiscalSign(xml.value());
     if (doc.FiscalSign.empty()) {
-        warnings.push_back("фискальный признак документа № " + std::to_string(number) +
-                           " прочитать не удалось" + (xml.ok() ? "" : ": " + xml.error().message()));
+        warnings.push_back("фискальный признак документа № " + std::to_string(number) + " прочитать не удалось" +
+                           (xml.ok() ? "" : ": " + xml.error().message()));
     }
     return doc;
 }
@@ -31,6 +31,9 @@ RecoveredDocument readFnDocument(driver::Driver& driver, int64_t number, std::ve
 Result<FnMark> markFn(driver::Driver& driver) {
     auto fn = driver.GetFnStatus();
     if (!fn.ok()) return fn.error();
+    // An answer without the FN's number is not its status (a late answer to
+    // another command): judged by it, any document would seem made.
+    if (fn.value().Serial.empty()) return Error("ККТ не сообщила номер ФН");
     return FnMark{fn.value().Serial, fn.value().LastFD};
 }
 
@@ -44,8 +47,8 @@ FiscalCommandFate runFiscalCommandOnce(driver::Driver& driver, const std::functi
     FiscalCommandFate fate;
     auto before = markFn(driver);
     if (!before.ok()) {
-        fate.Err = Error::wrap("Операция не выполнялась: не удалось прочитать номер последнего документа ФН",
-                               before.error());
+        fate.Err =
+            Error::wrap("Операция не выполнялась: не удалось прочитать номер последнего документа ФН", before.error());
         return fate;
     }
     const Error err = command(driver);

@@ -56,7 +56,21 @@ std::string reasonsText(const std::vector<int64_t>& reasons) {
     return text;
 }
 
-// The pre-flight's findings for an operation that replaces or closes the FN.
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+}  // namespace
+
+Result<std::string> readRegisterSerial(driver::Driver& driver) {
+    auto version = driver.GetVersion();
+    if (!version.ok()) return version.error();
+    if (version.value().Serial.empty()) return Error("ККТ не сообщила заводской номер");
+    return version.value().Serial;
+}
+
 std::vector<std::string> preflightNotes(FiscalOperation operation, const ClosingPreflight& preflight) {
     const bool closing = operation == FiscalOperation::FnClosing;
     std::vector<std::string> notes;
@@ -72,21 +86,6 @@ std::vector<std::string> preflightNotes(FiscalOperation operation, const Closing
         notes.push_back("Не отправлено в ОФД документов: " + std::to_string(*preflight.UnsentDocuments) + ". " + must);
     }
     return notes;
-}
-
-std::string joinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-    return text;
-}
-
-}  // namespace
-
-Result<std::string> readRegisterSerial(driver::Driver& driver) {
-    auto version = driver.GetVersion();
-    if (!version.ok()) return version.error();
-    if (version.value().Serial.empty()) return Error("ККТ не сообщила заводской номер");
-    return version.value().Serial;
 }
 
 bool replacesFn(const std::vector<int64_t>& reasons) {
@@ -125,8 +124,8 @@ std::string fiscalQuestion(const FiscalPreview& preview) {
     const QuestionHead& head = headOf(preview.Operation);
     std::vector<std::string> facts{head.text};
     facts.push_back("Заводской номер ККТ: " + (preview.SerialError.empty()
-                                                    ? preview.RegisterSerial
-                                                    : "прочитать не удалось (" + preview.SerialError + ")"));
+                                                   ? preview.RegisterSerial
+                                                   : "прочитать не удалось (" + preview.SerialError + ")"));
     if (head.namesRequest) {
         facts.push_back("ИНН: " + preview.Request.Inn);
         facts.push_back("Организация: " + preview.Request.OrgName);

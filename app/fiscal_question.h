@@ -25,10 +25,10 @@ bool replacesFn(const std::vector<int64_t>& reasons);
 // What the question names.
 struct FiscalPreview {
     FiscalOperation Operation = FiscalOperation::Registration;
-    std::string RegisterSerial;            // read from the register
-    std::string SerialError;               // why it could not be read; empty when it was
-    driver::RegistrationRequest Request;   // not for the closing
-    std::vector<int64_t> Reasons;          // re-registration; {1} for an FN replacement
+    std::string RegisterSerial;                 // read from the register
+    std::string SerialError;                    // why it could not be read; empty when it was
+    driver::RegistrationRequest Request;        // not for the closing
+    std::vector<int64_t> Reasons;               // re-registration; {1} for an FN replacement
     std::optional<ClosingPreflight> Preflight;  // the closing and an FN replacement
 };
 
@@ -45,6 +45,11 @@ FiscalPreview readFiscalPreview(driver::Driver& driver, FiscalOperation operatio
 // unsent documents that must reach the OFD before the FN is replaced or
 // closed), the request's warnings, and "Это необратимая операция!".
 std::string fiscalQuestion(const FiscalPreview& preview);
+
+// The pre-flight's findings for the closing or an FN replacement, one line
+// each: an open shift, documents the OFD has not received (for a replacement
+// also when their count could not be read).
+std::vector<std::string> preflightNotes(FiscalOperation operation, const ClosingPreflight& preflight);
 
 // Findings on a request that do not stop it: an INN (the user's, the OFD's)
 // whose control digits do not fit. Test registers use such INNs.

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "app/fiscal_once.h"
+#include "app/fiscal_question.h"
 #include "driver/orvek_driver.h"
 
 namespace ts::app {
@@ -298,16 +299,9 @@ ClosingPreflight readClosingPreflight(driver::Driver& driver) {
 
 std::string closeFnQuestion(const ClosingPreflight& preflight) {
     std::string text = "Вы действительно хотите закрыть фискальный архив?\nЭто необратимая операция!";
-    std::string notes;
-    if (preflight.ShiftOpen.value_or(false)) {
-        notes += "Смена открыта: ККТ не закроет фискальный архив, пока смена не закрыта.";
-    }
-    if (preflight.UnsentDocuments.value_or(0) > 0) {
-        if (!notes.empty()) notes += "\n";
-        notes += "Не отправлено в ОФД документов: " + std::to_string(*preflight.UnsentDocuments) +
-                 ". Их следует отправить до закрытия ФН.";
-    }
-    return notes.empty() ? text : text + "\n\n" + notes;
+    const std::vector<std::string> notes = preflightNotes(FiscalOperation::FnClosing, preflight);
+    for (size_t i = 0; i < notes.size(); ++i) text += (i == 0 ? "\n\n" : "\n") + notes[i];
+    return text;
 }
 
 }  // namespace ts::app

@@ -26,7 +26,8 @@ void printUsage(std::ostream& out) {
     for (const auto& c : commands()) out << "  " << c.synopsis << "\n";
     out << "\n"
            "Коды возврата: 0 — успешно, 1 — ошибка связи или устройства, 2 — неверный вызов;\n"
-           "health: 3 — внимание, 4 — тревога или нет ответа.\n"
+           "health: 3 — внимание, 4 — тревога или нет ответа;\n"
+           "register, reregister, close-fn, do z-report: 5 — ответ ККТ потерян, и неизвестно, сделан ли документ.\n"
            "Подробнее: man tallyscope-cli\n";
 }
 

@@ -119,9 +119,11 @@ int runRegister(Context& ctx, const std::vector<std::string>& args) {
     auto request = readRequest(a.rest[0]);
     if (!request.ok()) return ctx.usage(request.error().message());
     const driver::RegistrationRequest& r = request.value();
-    return runFiscal(ctx, a.confirmed,
-                     {app::FiscalOperation::Registration, driver::registrationCommand(r), r, {},
-                      [&r](driver::Driver& d) { return outputOf(app::runRegistration(d, r)); }});
+    return runFiscal(
+        ctx, a.confirmed,
+        {app::FiscalOperation::Registration, driver::registrationCommand(r), r, {}, [&r](driver::Driver& d) {
+             return outputOf(app::runRegistration(d, r));
+         }});
 }
 
 int runReregister(Context& ctx, const std::vector<std::string>& args) {
@@ -144,8 +146,9 @@ int runCloseFn(Context& ctx, const std::vector<std::string>& args) {
     const Arguments a = takeYes(args);
     if (!a.rest.empty()) return ctx.usage("close-fn не принимает аргументов, кроме --yes");
     return runFiscal(ctx, a.confirmed,
-                     {app::FiscalOperation::FnClosing, driver::kCloseArchiveCommand, {}, {},
-                      [](driver::Driver& d) { return outputOf(app::runFnClosing(d)); }});
+                     {app::FiscalOperation::FnClosing, driver::kCloseArchiveCommand, {}, {}, [](driver::Driver& d) {
+                          return outputOf(app::runFnClosing(d));
+                      }});
 }
 
 }  // namespace ts::cli

@@ -53,11 +53,18 @@ std::string registrationElements(const RegistrationRequest& r) {
     return elements;
 }
 
+// The register answered, but not in a form that can be read (a connection
+// that closed in the middle of the answer hands on what arrived): the
+// document may exist, as when the answer is lost.
+Error unreadableAnswer(const std::string& context, const Error& inner) {
+    return Error(Error::wrap(context, inner).message(), kErrorAnswerLost);
+}
+
 Result<RegResponse> performRegistration(OrvekDriver& driver, const std::string& command) {
     Result<Bytes> answer = driver.sendCommand(command);
     if (!answer.ok()) return answer.error();
     auto resp = decodeRecord<RegResponse>(answer.value());
-    if (!resp.ok()) return Error::wrap("ошибка парсинга ответа регистрации", resp.error());
+    if (!resp.ok()) return unreadableAnswer("ошибка парсинга ответа регистрации", resp.error());
     return resp;
 }
 
@@ -101,7 +108,7 @@ Result<CloseFnResult> OrvekDriver::CloseFiscalArchive() {
     Result<Bytes> answer = sendCommand(kCloseArchiveCommand);
     if (!answer.ok()) return answer.error();
     auto closed = decodeRecord<CloseFnResult>(answer.value());
-    if (!closed.ok()) return Error::wrap("ошибка парсинга ответа закрытия ФН", closed.error());
+    if (!closed.ok()) return unreadableAnswer("ошибка парсинга ответа закрытия ФН", closed.error());
     // The archive is closed by now: a report that does not print is told
     // beside the document, never in its place.
     if (Error err = sendOnly(*this, "<PRINT/>")) {

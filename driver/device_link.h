@@ -24,8 +24,8 @@ class SerialPort;
 // connection could not be made, the serial frame could not be written.
 inline constexpr int kErrorNotSent = 1003;
 // The error kind of a command that went out and whose answer did not arrive
-// whole (the connection closed or timed out, the port failed while reading):
-// the device may have carried it out.
+// whole (the connection closed or timed out, the port failed while reading)
+// or could not be read: the device may have carried it out.
 inline constexpr int kErrorAnswerLost = 1004;
 
 // True when the device may have carried out the command although the link

@@ -46,15 +46,25 @@ struct Seen {
 };
 
 Seen seen(const RegistrationOutcome& o) {
-    return {o.Response.has_value(), o.Response ? o.Response->FdNumber : "", o.Response ? o.Response->FpNumber : "",
-            o.Failure, o.Warnings, o.Report.has_value(), outcomeText(o)};
+    return {o.Response.has_value(),
+            o.Response ? o.Response->FdNumber : "",
+            o.Response ? o.Response->FpNumber : "",
+            o.Failure,
+            o.Warnings,
+            o.Report.has_value(),
+            outcomeText(o)};
 }
 Seen seen(const CloseFnOutcome& o) {
-    return {o.Closed.has_value(), o.Closed ? std::to_string(o.Closed->FD) : "", o.Closed ? o.Closed->FP : "",
-            o.Failure, o.Warnings, o.Report.has_value(), outcomeText(o)};
+    return {o.Closed.has_value(),
+            o.Closed ? std::to_string(o.Closed->FD) : "",
+            o.Closed ? o.Closed->FP : "",
+            o.Failure,
+            o.Warnings,
+            o.Report.has_value(),
+            outcomeText(o)};
 }
 Seen seen(const ShiftClosingOutcome& o) {
-    return {o.Closed, o.FdNumber ? std::to_string(*o.FdNumber) : "", o.FpNumber, o.Failure, o.Warnings, false,
+    return {o.Closed,      o.FdNumber ? std::to_string(*o.FdNumber) : "", o.FpNumber, o.Failure, o.Warnings, false,
             outcomeText(o)};
 }
 
@@ -119,8 +129,8 @@ TEST_F(FiscalOutcomes, LaterStepsThatFailAreWarningsBesideTheDocument) {
     const std::string paperOut = "Ошибка ККТ #500: нет бумаги в принтере";
     const std::string refused = "Ошибка ККТ #9: неизвестная ошибка";
     struct Case {
-        size_t operation;      // in operations()
-        const char* failing;   // the command the register refuses after the document
+        size_t operation;     // in operations()
+        const char* failing;  // the command the register refuses after the document
         int code;
         std::string warning;
         bool report;
@@ -147,7 +157,7 @@ TEST_F(FiscalOutcomes, LaterStepsThatFailAreWarningsBesideTheDocument) {
 
         EXPECT_FALSE(done.failure) << done.failure->Err.message();
         ASSERT_TRUE(done.made);
-        const sim::ArchiveDocument& doc = reg.state().archive.back();
+        const sim::ArchiveDocument doc = reg.state().archive.back();
         EXPECT_EQ(doc.type, op.documentType);
         EXPECT_EQ(done.fd, std::to_string(doc.number));
         EXPECT_EQ(done.fp, doc.fiscalSign);
@@ -228,21 +238,24 @@ TEST_F(FiscalOutcomes, LostAnswerIsSettledByTheFn) {
                 case Lost::AfterTheDocument: {
                     EXPECT_FALSE(done.failure) << done.failure->Err.message();
                     ASSERT_TRUE(done.made);
-                    const sim::ArchiveDocument& doc = reg.state().archive.back();
+                    const sim::ArchiveDocument doc = reg.state().archive.back();
                     EXPECT_EQ(done.fd, std::to_string(doc.number));
                     EXPECT_EQ(done.fp, doc.fiscalSign);
                     ASSERT_FALSE(done.warnings.empty());
                     EXPECT_EQ(done.warnings[0].rfind("ответ ККТ на команду не получен (", 0), 0u) << done.warnings[0];
                     EXPECT_NE(done.warnings[0].find("; документ № " + std::to_string(doc.number) + " найден в ФН"),
-                              std::string::npos) << done.warnings[0];
+                              std::string::npos)
+                        << done.warnings[0];
                     break;
                 }
                 case Lost::BeforeIt:
                     EXPECT_FALSE(done.made);
                     ASSERT_TRUE(done.failure);
                     EXPECT_FALSE(done.failure->Uncertain);
-                    EXPECT_EQ(done.failure->Err.message().rfind("Документ не сделан: ответ ККТ на команду не получен (", 0),
-                              0u) << done.failure->Err.message();
+                    EXPECT_EQ(
+                        done.failure->Err.message().rfind("Документ не сделан: ответ ККТ на команду не получен (", 0),
+                        0u)
+                        << done.failure->Err.message();
                     EXPECT_NE(done.failure->Err.message().find("Операцию можно повторить."), std::string::npos);
                     break;
                 case Lost::AndTheFnUnreadable:

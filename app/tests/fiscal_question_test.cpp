@@ -37,14 +37,18 @@ TEST_F(FiscalQuestion, RegistrationNamesTheRegisterAndWhatWillBeWritten) {
     EXPECT_FALSE(preview.Preflight);
     EXPECT_EQ(fiscalQuestion(preview),
               "Выполнить регистрацию ККТ?\n"
-              "Заводской номер ККТ: " + sim::Identity{}.serial + "\n"
-              "ИНН: 1234567890\n"
-              "Организация: ООО Ромашка\n"
-              "РНМ: " + request().RNM + "\n"
-              "\n"
-              "Предупреждение: ИНН 1234567890: контрольные цифры не сходятся, проверьте номер\n"
-              "\n"
-              "Это необратимая операция!");
+              "Заводской номер ККТ: " +
+                  sim::Identity{}.serial +
+                  "\n"
+                  "ИНН: 1234567890\n"
+                  "Организация: ООО Ромашка\n"
+                  "РНМ: " +
+                  request().RNM +
+                  "\n"
+                  "\n"
+                  "Предупреждение: ИНН 1234567890: контрольные цифры не сходятся, проверьте номер\n"
+                  "\n"
+                  "Это необратимая операция!");
 }
 
 // A new FN: the old one's documents must reach the OFD first, so the question
@@ -56,21 +60,25 @@ TEST_F(FiscalQuestion, FnReplacementTellsOfUnsentDocumentsOfTheOldFn) {
     ASSERT_GE(unsent, 1);
     const std::string notes =
         "Смена открыта: ККТ не выполнит перерегистрацию, пока смена не закрыта.\n"
-        "Не отправлено в ОФД документов: " + std::to_string(unsent) +
-        ". Документы старого ФН должны быть переданы в ОФД до его замены.";
+        "Не отправлено в ОФД документов: " +
+        std::to_string(unsent) + ". Документы старого ФН должны быть переданы в ОФД до его замены.";
 
     const FiscalPreview replacement = readFiscalPreview(*dev, FiscalOperation::FnReplacement, request());
     EXPECT_EQ(replacement.Reasons, std::vector<int64_t>{1});
     const std::string question = fiscalQuestion(replacement);
     EXPECT_EQ(question.rfind("Вы действительно хотите заменить ФН?\nККТ будет перерегистрирована с причиной "
-                             "\"1 - Замена ФН\".\nЗаводской номер ККТ: " + sim::Identity{}.serial + "\n", 0),
-              0u) << question;
+                             "\"1 - Замена ФН\".\nЗаводской номер ККТ: " +
+                                 sim::Identity{}.serial + "\n",
+                             0),
+              0u)
+        << question;
     EXPECT_NE(question.find("\n\n" + notes + "\n"), std::string::npos) << question;
 
     // A re-registration with reason 1 is a replacement too; other reasons read nothing more.
     const FiscalPreview withNewFn = readFiscalPreview(*dev, FiscalOperation::Reregistration, request(), {4, 1});
     EXPECT_NE(fiscalQuestion(withNewFn).find("Причины: 4 - Изменение адреса/места установки; 1 - Замена ФН\n"),
-              std::string::npos) << fiscalQuestion(withNewFn);
+              std::string::npos)
+        << fiscalQuestion(withNewFn);
     EXPECT_NE(fiscalQuestion(withNewFn).find(notes), std::string::npos);
     EXPECT_FALSE(readFiscalPreview(*dev, FiscalOperation::Reregistration, request(), {4}).Preflight);
 
@@ -97,9 +105,9 @@ TEST(InnControlDigits, TenAndTwelveDigitForms) {
         const char* inn;
         bool fits;
     } cases[] = {
-        {"7704358518", true},   {"7704358519", false}, {"1234567890", false}, {"500100732259", true},
-        {"500100732250", false}, {"500100732209", false}, {"770435851", false}, {"77043585x8", false},
-        {"", false},
+        {"7704358518", true},   {"7704358519", false},   {"1234567890", false},
+        {"500100732259", true}, {"500100732250", false}, {"500100732209", false},
+        {"770435851", false},   {"77043585x8", false},   {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(innControlDigitsFit(c.inn), c.fits) << c.inn;
 

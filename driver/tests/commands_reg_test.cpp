@@ -86,11 +86,14 @@ TEST_F(RegTest, UnreadableRegistrationAnswerIsWrapped) {
     ASSERT_FALSE(resp.ok());
     EXPECT_EQ(resp.error().message().rfind("ошибка парсинга ответа регистрации: ", 0), 0u)
         << resp.error().message();
+    // The register answered: the document may exist, and the caller asks the FN.
+    EXPECT_TRUE(commandMayHaveRun(resp.error()));
 
     device_.pushAnswer("<ERROR No='106'/>");
     resp = driver_.Reregister(romashka(), {2});
     ASSERT_FALSE(resp.ok());
     EXPECT_EQ(resp.error().message(), "Ошибка ККТ #106: ошибка задания причины перерегистрации");
+    EXPECT_FALSE(commandMayHaveRun(resp.error()));
 }
 
 TEST_F(RegTest, ClosingTheArchiveThenPrintsTheReport) {

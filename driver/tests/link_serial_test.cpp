@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -8,12 +9,14 @@
 #include "testsupport/log_capture.h"
 #include "testsupport/raw_pty.h"
 #include "testsupport/serial_device.h"
+#include "testsupport/temp_dir.h"
 
 using namespace ts::driver;
 using ts::testsupport::LogCapture;
 using ts::testsupport::RawPty;
 using ts::testsupport::serialConfig;
 using ts::testsupport::SerialLinkDevice;
+using ts::testsupport::TempDir;
 
 namespace {
 
@@ -91,11 +94,18 @@ TEST(SerialLink, WriteFailureIsRetriedExceptForFiscalCommands) {
         LogCapture log;
         auto pty = std::make_unique<RawPty>();
         ASSERT_TRUE(pty->ok());
-        Config config = serialConfig(pty->slavePath(), 200);
+        // The port by a name of its own, gone with the device: the reopen of
+        // a retry fails here instead of finding another test's terminal.
+        TempDir dir;
+        const std::string port = dir.file("ttyUnplugged");
+        ASSERT_EQ(::symlink(pty->slavePath().c_str(), port.c_str()), 0);
+        Config config = serialConfig(port, 200);
         config.logger = log.logger();
         DeviceLink link(config);
         ASSERT_FALSE(link.Connect());
-        pty.reset();  // the device is unplugged: the open port refuses writes
+        // The device is unplugged: the open port refuses writes.
+        ASSERT_EQ(::unlink(port.c_str()), 0);
+        pty.reset();
 
         auto failed = link.sendCommand(c.command);
         ASSERT_FALSE(failed.ok());

@@ -319,10 +319,6 @@ TEST(TcpLink, FailuresSayWhetherTheCommandMayHaveRun) {
              sendRaw(s, "<ERROR No='21'/>");
          }, false, false},
         {"closed after the command", [](tcp::socket& s) { RawTcpPeer::readCommand(s); }, false, true},
-        {"cut inside the answer", [](tcp::socket& s) {
-             RawTcpPeer::readCommand(s);
-             sendRaw(s, "<ANS FD='1");
-         }, false, true},
         {"silent past the deadline", [](tcp::socket& s) {
              RawTcpPeer::readCommand(s);
              holdOpen(s);
@@ -337,7 +333,9 @@ TEST(TcpLink, FailuresSayWhetherTheCommandMayHaveRun) {
         ASSERT_FALSE(answer.ok());
         EXPECT_EQ(answer.error().is(kErrorNotSent), c.notSent) << answer.error().message();
         EXPECT_EQ(commandMayHaveRun(answer.error()), c.mayHaveRun) << answer.error().message();
-        if (peer) EXPECT_EQ(peer->connections(), 1);
+        if (peer) {
+            EXPECT_EQ(peer->connections(), 1);
+        }
     }
 }
 

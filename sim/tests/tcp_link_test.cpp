@@ -120,6 +120,24 @@ TEST_F(RegisterTcpLink, SilentClientsAreDisconnectedSlowOnesAreServed) {
     }
 }
 
+// A lost answer is a command carried out whose answer never leaves: the
+// connection closes with nothing sent, and the register holds the change.
+TEST_F(RegisterTcpLink, LostAnswersAreCarriedOutButNeverSent) {
+    start();
+    faults.loseAnswers("<SET CASHIER");
+    RawClient lost(server.port());
+    ASSERT_TRUE(lost.write("<SET CASHIER='Ivanov' INN=''/>"));
+    const auto nothing = lost.readUntilClosed(20s);
+    ASSERT_TRUE(nothing) << "the connection is still open";
+    EXPECT_EQ(*nothing, "");
+
+    RawClient asked(server.port());
+    ASSERT_TRUE(asked.write("<GET CASHIER='?'/>"));
+    const auto cashier = asked.readUntilClosed(20s);
+    ASSERT_TRUE(cashier);
+    EXPECT_NE(cashier->find("Ivanov"), std::string::npos) << *cashier;
+}
+
 // The threads of this process, as the kernel counts them.
 int threadCount() {
     std::ifstream status("/proc/self/status");

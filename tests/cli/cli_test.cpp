@@ -206,19 +206,37 @@ TEST_F(Cli, LostAnswerMakesOneDocument) {
     faults.clear();
     EXPECT_EQ(run.exitCode, 0) << run.err;
     ASSERT_EQ(reg.state().archive.size(), 1u);
-    const sim::ArchiveDocument& doc = reg.state().archive.front();
+    const sim::ArchiveDocument doc = reg.state().archive.front();
     EXPECT_EQ(run.out.rfind(documentLines("Регистрация выполнена.", "1", doc.fiscalSign), 0), 0u) << run.out;
     EXPECT_NE(run.err.find("Предупреждение: ответ ККТ на команду не получен ("), std::string::npos) << run.err;
 
     // Lost before the register had it: nothing made, and it says so.
     faults.silenceCommands("<REG ");
-    const CliRun notMade = cli({"reregister", requestFile, "4", "--yes"});
+    const CliRun notMade = runCli({"-t", target, "--timeout", "1000", "reregister", requestFile, "4", "--yes"});
     faults.clear();
     EXPECT_EQ(notMade.exitCode, 1);
     EXPECT_EQ(notMade.out, "");
     EXPECT_NE(notMade.err.find("Документ не сделан: "), std::string::npos) << notMade.err;
     EXPECT_NE(notMade.err.find("Операцию можно повторить."), std::string::npos) << notMade.err;
     EXPECT_EQ(reg.state().archive.size(), 1u);
+
+    // Lost, and the FN cannot be asked afterwards: nobody knows, exit 5.
+    bool lost = false;
+    loopback.setTwist([&lost](const std::string& command, const testsupport::LoopbackRegister::Execute& execute) {
+        if (command.rfind("<REG ", 0) == 0) {
+            lost = true;
+            (void)execute();
+            return std::string();
+        }
+        if (lost && command == "<GET INFO='F'/>") return std::string("<ERROR No='9'/>");
+        return execute();
+    });
+    const CliRun unknown = cli({"reregister", requestFile, "4", "--yes"});
+    loopback.setTwist(nullptr);
+    EXPECT_EQ(unknown.exitCode, 5);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_NE(unknown.err.find("\nНеизвестно, сделан ли документ: "), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("проверьте последний документ ККТ"), std::string::npos) << unknown.err;
 }
 
 TEST_F(Cli, ZReportClosesTheShiftOnceAndNamesItsDocument) {
