@@ -72,6 +72,7 @@ void ServiceTab::followConnection(bool connected) {
         followAfterReview_ = connected;
         return;
     }
+    supersedeRead();
     const size_t dropped = app::forgetDevice(serviceViewModel_, state_, app::pcWallTime());
     if (const auto line = app::droppedChangesLogLine(connected, dropped)) logUnchanged(*line);
     showForm();
@@ -82,6 +83,11 @@ void ServiceTab::followConnection(bool connected) {
     } else {
         readWhenShown_ = true;
     }
+}
+
+void ServiceTab::supersedeRead() {
+    ++formGeneration_;
+    readingConnection_.reset();
 }
 
 void ServiceTab::showForm() {
@@ -157,7 +163,8 @@ void ServiceTab::loadServiceInitial() {
         if (!ready && ++*checks < kWindowChecks) return;
         timer->stop();
         timer->deleteLater();
-        if (ready) onReadAllSettings();
+        // A register connected meanwhile has been read, or is being read, already.
+        if (ready && !state_.initialSettings && !readingConnection_) onReadAllSettings();
     });
     timer->start();
 }
@@ -251,12 +258,14 @@ void ServiceTab::onReadAllSettings() {
     // perhaps the edits made in between.
     if (readingConnection_ == session.connection) return;
     readingConnection_ = session.connection;
+    const uint64_t generation = ++formGeneration_;
     const std::string header = app::headerToRead(serviceViewModel_);
     state_.serviceLoading = true;
     showButton(app::readingButton());
     ctx_.runOn(
         session, [](driver::Driver& device) { return app::ReadAllSettings(device); },
-        [this, header](const app::DeviceSettings& read) {
+        [this, header, generation](const app::DeviceSettings& read) {
+            if (generation != formGeneration_) return;  // a write or another register came since
             readingConnection_.reset();
             finishRead(read, header);
         });
@@ -300,6 +309,9 @@ void ServiceTab::ApplyChangesPipeline(std::vector<settings::Change> changes) {
     if (!session) return;
     ExclusiveHold hold = ctx_.beginExclusive("Запись настроек");
     if (!hold) return;
+    // A read still under way shows the register as it was before the write:
+    // the read after the write replaces it.
+    supersedeRead();
     state_.serviceLoading = true;
     showButton(app::writingButton());
     auto write = [this, session, changes = std::move(changes)](driver::Driver& device) {

@@ -70,6 +70,8 @@ private:
     // The whole page shows the view model and the state: the form, the
     // cliche rows and editor, the action button and the marked labels.
     void showForm();
+    // A read under way, if any, is superseded: its result will not be shown.
+    void supersedeRead();
     void finishRead(const app::DeviceSettings& read, const std::string& header);
     void ApplyChangesPipeline(std::vector<settings::Change> changes);
     void showWriteSummary(const app::ServiceWriteSummary& summary);
@@ -97,6 +99,9 @@ private:
     QTimer* kktClockTicker_ = nullptr;
     // The connection whose settings are being read, while a read runs.
     std::optional<uint64_t> readingConnection_;
+    // Counts reads and what supersedes them (a write, a connection change):
+    // a read's result shows only while nothing came after it.
+    uint64_t formGeneration_ = 0;
     // A register connected while the page was hidden: it is read when shown.
     bool readWhenShown_ = false;
     // The review is open; a connection change meanwhile waits for it to close.

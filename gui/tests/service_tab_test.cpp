@@ -695,6 +695,28 @@ TEST_F(ServiceTabTest, RegisterConnectedWhileHiddenIsReadWhenShown) {
     EXPECT_EQ(action(), "Считать");
 }
 
+// A read still under way when a write starts (the start-up read, late) shows
+// the register as it was before the write: its result is not shown, and the
+// read after the write is.
+TEST_F(ServiceTabTest, ReadUnderWayWhenAWriteStartsIsNotShown) {
+    connectAndRead(target());
+    choose(ServiceLabel::Timezone, "7");
+    ASSERT_EQ(action(), "Записать (1)");
+    faults_.setDelay(20ms);
+    tab().onReadAllSettings();
+    whenDialog(QString::fromUtf8(kDiffDialogTitle), [](QDialog& d) { press(d, "Применить"); });
+    tab().onWriteAllParameters();
+    const std::vector<std::string> captions = captionsUntilIdle();
+    faults_.clear();
+    ASSERT_GE(captions.size(), 2u);
+    EXPECT_EQ(std::count(captions.begin(), captions.end(), "Считать"), 1) << ::testing::PrintToString(captions);
+    EXPECT_EQ(captions.back(), "Считать");
+    EXPECT_EQ(captions[captions.size() - 2], "Чтение...") << "the read after the write";
+    EXPECT_EQ(side().GetTimezone().value(), 7);
+    EXPECT_EQ(comboText(ServiceLabel::Timezone), "UTC+7 (Крсн)");
+    EXPECT_TRUE(pendingIds().empty());
+}
+
 // Register A, then register B on a port of its own: the page drops A's
 // settings and edits (the log says how many), reads B at once, and a write
 // then changes B only, with B's own values in the whole-record groups.
