@@ -72,13 +72,16 @@ DeviceIdentity afterConnect(driver::Driver& device, const driver::Config& config
     return identity;
 }
 
-void startMonitoring(std::shared_ptr<driver::Driver> device, const DeviceIdentity& identity, MonitorCallback onChange) {
-    StartMonitor(std::move(device), identity.model, identity.serial, identity.unsent);
-    SetUpdateCallback(std::move(onChange));
+std::unique_ptr<KktMonitor> startMonitoring(std::shared_ptr<driver::Driver> device, const DeviceIdentity& identity,
+                                            MonitorCallback onChange, MonitorTiming timing) {
+    auto monitor = std::make_unique<KktMonitor>(std::move(device), identity.model, identity.serial, identity.unsent,
+                                                std::move(onChange), timing);
+    monitor->start();
+    return monitor;
 }
 
-void stopMonitoringAndDisconnect(driver::Driver& device) {
-    StopMonitor();
+void stopMonitoringAndDisconnect(KktMonitor* monitor, driver::Driver& device) {
+    if (monitor != nullptr) monitor->stop();
     (void)device.Disconnect();
 }
 

@@ -62,12 +62,15 @@ struct AfterConnectSteps {
 // profile, set its power flag to 1 (a failure is logged, the steps go on).
 DeviceIdentity afterConnect(driver::Driver& device, const driver::Config& config, const AfterConnectSteps& steps);
 
-// Starts the power monitor for the device; `onChange` hears every change of
-// its power flag, on a background thread.
-void startMonitoring(std::shared_ptr<driver::Driver> device, const DeviceIdentity& identity, MonitorCallback onChange);
+// The power monitor of this connection, started; `onChange` hears its start
+// and every change of the power flag, on a background thread. The caller
+// keeps it beside the driver for as long as the connection lasts.
+std::unique_ptr<KktMonitor> startMonitoring(std::shared_ptr<driver::Driver> device, const DeviceIdentity& identity,
+                                            MonitorCallback onChange, MonitorTiming timing = {});
 
-// Stops the monitor first, so that no poll reaches the device once it is
-// disconnected; the disconnect's result is of no use to anyone.
-void stopMonitoringAndDisconnect(driver::Driver& device);
+// Stops the connection's monitor (if it has one) first, so that no poll
+// reaches the device once it is disconnected; the disconnect's result is of
+// no use to anyone.
+void stopMonitoringAndDisconnect(KktMonitor* monitor, driver::Driver& device);
 
 }  // namespace ts::app

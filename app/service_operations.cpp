@@ -17,7 +17,7 @@ std::span<const ServiceOperation> oneClickOperations() {
          }},
         {"Ден. ящик", [](driver::Driver& d) { (void)d.DeviceJob(kDrawerJob); }},
         {"X-отчёт", [](driver::Driver& d) { (void)d.PrintXReport(); }},
-        {"Сброс МГМ", [](driver::Driver& d) { (void)d.ResetMGM(); }},
+        {"Сброс МГМ", [](driver::Driver& d) { (void)d.ResetMGM(); }, true},
     };
     return operations;
 }

@@ -17,6 +17,9 @@ namespace ts::app {
 struct ServiceOperation {
     const char* caption;
     void (*run)(driver::Driver& driver);
+    // It changes the register's state (not only the paper or the drawer):
+    // one such operation at a time.
+    bool writes = false;
 };
 // "Прогон/Отрезка" (Feed 5, then Cut), "Ден. ящик" (DeviceJob 2),
 // "X-отчёт" (PrintXReport), "Сброс МГМ" (ResetMGM).

@@ -73,4 +73,22 @@ void restoreInitialSettings(ServiceViewModel& model, ServiceSettingsState& state
     recalcChanges(model, state);
 }
 
+size_t forgetDevice(ServiceViewModel& model, ServiceSettingsState& state, settings::WallTime pcNow) {
+    const size_t dropped = state.pendingChanges.size();
+    ServiceViewModel fresh = makeServiceViewModel(pcNow);
+    fresh.TargetTimeStr = model.TargetTimeStr;
+    fresh.AutoSyncPC = model.AutoSyncPC;
+    fresh.SelectedClicheType = model.SelectedClicheType;
+    fresh.LastSelectedType = model.SelectedClicheType;
+    model = std::move(fresh);
+    state = ServiceSettingsState{};
+    return dropped;
+}
+
+std::optional<std::string> droppedChangesLogLine(bool connected, size_t dropped) {
+    if (dropped == 0) return std::nullopt;
+    return std::string(connected ? "[SERVICE] Подключена другая ККТ" : "[SERVICE] ККТ отключена") +
+           ": отменено изменений: " + std::to_string(dropped);
+}
+
 }  // namespace ts::app

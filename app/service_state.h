@@ -75,4 +75,17 @@ std::vector<settings::Change> readableChanges(const ServiceSettingsState& state)
 // read.
 void restoreInitialSettings(ServiceViewModel& model, ServiceSettingsState& state);
 
+// The register went away, or another one came: the form, both snapshots,
+// the pending changes and the unread queries of the register before are
+// dropped, and a read or write of it under way no longer counts (the loading
+// flag clears). The device clock reads "Нет подключения"; the time to set,
+// "Авто (ПК)" and the header chosen stay, the user's and not the register's.
+// Returns how many pending changes were dropped.
+size_t forgetDevice(ServiceViewModel& model, ServiceSettingsState& state, settings::WallTime pcNow);
+
+// For the log when forgetDevice dropped changes:
+// "[SERVICE] Подключена другая ККТ: отменено изменений: 3" (`connected`), or
+// "[SERVICE] ККТ отключена: отменено изменений: 3"; nothing when none were.
+std::optional<std::string> droppedChangesLogLine(bool connected, size_t dropped);
+
 }  // namespace ts::app

@@ -240,7 +240,9 @@ const std::vector<Operation>& operations() {
             return ts::Error();
         },
         [](OrvekDriver& d) {
-            ts::app::checkPowerFlag(d);
+            // A monitor never started: only its poll runs, on this driver.
+            ts::app::KktMonitor monitor(std::shared_ptr<OrvekDriver>(&d, [](OrvekDriver*) {}), "", "", 0, nullptr);
+            monitor.checkPowerFlag();
             return ts::Error();
         },
     };

@@ -216,9 +216,14 @@ void ConnectionBar::onConnectSuccess(const std::shared_ptr<driver::Driver>& devi
     // disconnected meanwhile gets no monitor and no status row.
     ctx_.post([this, device, identity] {
         if (ctx_.currentDriver() != device) return;
-        app::startMonitoring(device, identity, [poster = ctx_.poster(), panel = statusPanel_](app::KktPanelStatus s) {
-            poster->post([panel, normal = s.PowerFlag] { panel->showPowerFlag(normal); });
-        });
+        // A late word of this monitor after the next connect is not shown.
+        const DeviceSession session = ctx_.currentDevice();
+        auto onChange = [this, poster = ctx_.poster(), session](app::KktPanelStatus s) {
+            poster->post([this, session, normal = s.PowerFlag] {
+                if (ctx_.isCurrent(session)) statusPanel_->showPowerFlag(normal);
+            });
+        };
+        monitor_ = app::startMonitoring(device, identity, std::move(onChange), deps_.monitorTiming);
         statusPanel_->showDevice(identity);
     });
 }
@@ -226,7 +231,8 @@ void ConnectionBar::onConnectSuccess(const std::shared_ptr<driver::Driver>& devi
 void ConnectionBar::releaseDevice() {
     std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
     if (!device) return;
-    app::stopMonitoringAndDisconnect(*device);
+    app::stopMonitoringAndDisconnect(monitor_.get(), *device);
+    monitor_.reset();
     ctx_.setCurrentDriver(nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/connection_sequence.h"
+#include "app/kkt_monitor.h"
 #include "app/network_scanner.h"
 #include "common/error.h"
 #include "driver/config.h"
@@ -31,6 +32,8 @@ struct ConnectionBarDeps {
     app::ScanSettings scanSettings;
     // Creates the driver and connects; empty: app::connectDevice.
     std::function<Result<std::shared_ptr<driver::OrvekDriver>>(const driver::Config&)> connectDevice;
+    // The power monitor's delays (tests shorten them).
+    app::MonitorTiming monitorTiming;
 };
 
 class ConnectionBar : public QGroupBox {
@@ -75,6 +78,9 @@ private:
     QPushButton* actionBtn_;
     QPushButton* clearProfilesBtn_;
     KktStatusPanel* statusPanel_;
+    // The connected device's power monitor, held beside the driver and
+    // stopped before it is disconnected; window thread.
+    std::unique_ptr<app::KktMonitor> monitor_;
 
     bool connecting_ = false;
     bool searching_ = false;

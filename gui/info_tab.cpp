@@ -7,10 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <thread>
+#include <string>
 
 #include "app/health_line.h"
 #include "app/info_rows.h"
+#include "app/reg_operations.h"
 #include "app/service_clock.h"
 #include "gui/fonts.h"
 #include "gui/log.h"
@@ -20,6 +21,7 @@ namespace ts::gui {
 namespace {
 
 constexpr int kInfoTextMaxHeight = 400;
+constexpr int64_t kFeedLines = 5;
 const char* const kLoading = "Загрузка данных...";
 
 // The summary's lines end in CR LF; the text view wants plain line feeds.
@@ -104,60 +106,101 @@ bool InfoTab::showsSummary() const {
     return !text.isEmpty() && text != QString::fromUtf8(kLoading);
 }
 
-void InfoTab::followConnection(bool connected) { (void)connected; }
-
-void InfoTab::refreshInfo() {
-    std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
-    if (!device) return;
-    ctx_.post([this] { infoText_->setPlainText(QString::fromUtf8(kLoading)); });
-    ctx_.post([this] {
-        showHealth(healthLine_, QString::fromUtf8(app::kHealthLineChecking), {}, palette().color(QPalette::WindowText));
-    });
-    ctx_.runTask([this, device] {
-        const app::InfoText info = app::readInfoText(*device);
-        ctx_.post([this, text = info.text] { infoText_->setPlainText(displayText(text)); });
-        if (info.unsentDocs) ctx_.setOfdCount(*info.unsentDocs);
-
-        const app::HealthReport health = app::checkHealth(*device, app::pcWallTime);
-        const app::Rgb c = app::healthLevelColour(health.worst());
-        ctx_.post([this, text = app::healthLineText(health), details = app::healthFindingsText(health), c] {
-            showHealth(healthLine_, QString::fromStdString(text), QString::fromStdString(details), QColor(c.r, c.g, c.b));
-        });
-    });
+void InfoTab::followConnection(bool connected) {
+    // Nothing of the register before stays on the page; a register just
+    // connected is read once identified (refreshInfo from the connection bar).
+    (void)connected;
+    infoText_->clear();
+    showHealth(healthLine_, {}, {}, palette().color(QPalette::WindowText));
 }
 
-void InfoTab::runOnDevice(std::function<void(driver::Driver&)> steps) {
-    std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
-    if (!device) return;
-    ctx_.runTask([device, steps = std::move(steps)] { steps(*device); });
+namespace {
+
+// What one refresh read: the summary, then the health check.
+struct Refreshed {
+    app::InfoText info;
+    app::HealthReport health;
+};
+
+}  // namespace
+
+void InfoTab::refreshInfo() {
+    const DeviceSession session = ctx_.currentDevice();
+    if (!session) return;
+    ctx_.postIfCurrent(session, [this] {
+        infoText_->setPlainText(QString::fromUtf8(kLoading));
+        showHealth(healthLine_, QString::fromUtf8(app::kHealthLineChecking), {}, palette().color(QPalette::WindowText));
+    });
+    ctx_.runOn(
+        session,
+        [](driver::Driver& device) {
+            Refreshed r{app::readInfoText(device), {}};
+            r.health = app::checkHealth(device, app::pcWallTime);
+            return r;
+        },
+        [this](const Refreshed& r) {
+            infoText_->setPlainText(displayText(r.info.text));
+            if (r.info.unsentDocs) ctx_.setOfdCount(*r.info.unsentDocs);
+            const app::Rgb c = app::healthLevelColour(r.health.worst());
+            showHealth(healthLine_, QString::fromStdString(app::healthLineText(r.health)),
+                       QString::fromStdString(app::healthFindingsText(r.health)), QColor(c.r, c.g, c.b));
+        });
+}
+
+void InfoTab::runQuick(const char* failure, std::function<Error(driver::Driver&)> steps) {
+    ctx_.runOnDevice(std::move(steps), [failure](const Error& err) {
+        if (err) logMsg("%s: %v", failure, err);
+    });
 }
 
 void InfoTab::onPrintX() {
-    runOnDevice([](driver::Driver& d) {
-        if (Error err = d.PrintXReport()) logMsg("Error X: %v", err);
-    });
+    runQuick("Ошибка X-отчёта", [](driver::Driver& d) { return d.PrintXReport(); });
 }
 
 void InfoTab::onPrintCopy() {
-    runOnDevice([](driver::Driver& d) { (void)d.PrintLastDocument(); });
-}
-
-void InfoTab::onPrintZ() {
-    if (!ctx_.currentDriver()) return;
-    if (!ctx_.dialogs().askYesNo("Подтверждение", "Закрыть смену?", DialogIcon::None)) return;
-    runOnDevice([this](driver::Driver& d) {
-        (void)d.CloseShift("Admin");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        (void)d.PrintLastDocument();
-        refreshInfo();
-    });
+    runQuick("Ошибка печати копии документа", [](driver::Driver& d) { return d.PrintLastDocument(); });
 }
 
 void InfoTab::onFeedAndCut() {
-    runOnDevice([](driver::Driver& d) {
-        (void)d.Feed(5);
-        (void)d.Cut();
+    runQuick("Ошибка прогона/отрезки", [](driver::Driver& d) {
+        if (Error err = d.Feed(kFeedLines)) return err;
+        return d.Cut();
     });
+}
+
+namespace {
+
+// "Смена №12 закрыта, ФД 345, ФП 1234567890": what the Z report made, as far
+// as the register told it.
+std::string closedShiftLine(const app::ShiftClosingOutcome& outcome) {
+    std::string line = "Смена";
+    if (outcome.ShiftNumber) line += " №" + std::to_string(*outcome.ShiftNumber);
+    line += " закрыта";
+    if (outcome.FdNumber) line += ", ФД " + std::to_string(*outcome.FdNumber);
+    if (!outcome.FpNumber.empty()) line += ", ФП " + outcome.FpNumber;
+    return line;
+}
+
+}  // namespace
+
+void InfoTab::onPrintZ() {
+    const DeviceSession session = ctx_.connectedDevice();
+    if (!session) return;
+    ExclusiveHold hold = ctx_.beginExclusive("Z-отчёт");
+    if (!hold) return;
+    if (!ctx_.dialogs().askYesNo("Подтверждение", "Закрыть смену?", DialogIcon::None)) return;
+    ctx_.runOn(
+        session, [](driver::Driver& d) { return app::runShiftClosing(d); },
+        [this](const app::ShiftClosingOutcome& outcome) {
+            if (outcome.Failure) {
+                (void)ctx_.showFailure(outcome.Failure->Err, outcome.Failure->Title);  // set: the shift is not closed
+            } else {
+                logUnchanged(closedShiftLine(outcome));
+                for (const std::string& line : app::warningLines(outcome.Warnings)) logUnchanged(line);
+            }
+            refreshInfo();
+        },
+        std::move(hold));
 }
 
 }  // namespace ts::gui

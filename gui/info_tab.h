@@ -26,7 +26,8 @@ public:
     void refreshInfo();
     // The text holds a summary or its error, not "Загрузка данных..." nor nothing.
     bool showsSummary() const;
-    // Window thread, after every connect and disconnect.
+    // Window thread, after every connect and disconnect: the text and the
+    // health line of the register before are cleared.
     void followConnection(bool connected);
 
 private:
@@ -34,8 +35,9 @@ private:
     void onPrintCopy();
     void onPrintZ();
     void onFeedAndCut();
-    // Runs a quick operation's device steps on a task with the current driver.
-    void runOnDevice(std::function<void(driver::Driver&)> steps);
+    // Runs a quick operation's steps on the connected register; a failure is
+    // a log line "`failure`: error".
+    void runQuick(const char* failure, std::function<Error(driver::Driver&)> steps);
 
     WindowContext& ctx_;
     QPlainTextEdit* infoText_;

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 #include "app/service_button.h"
 #include "app/service_cliche.h"
 #include "app/service_clock.h"
@@ -57,9 +59,44 @@ ServiceTab::ServiceTab(WindowContext& ctx, QWidget* parent)
 void ServiceTab::showEvent(QShowEvent* event) {
     ensureBuilt();
     QWidget::showEvent(event);
+    if (readWhenShown_) {
+        readWhenShown_ = false;
+        onReadAllSettings();
+    }
 }
 
-void ServiceTab::followConnection(bool connected) { (void)connected; }
+void ServiceTab::followConnection(bool connected) {
+    // The review shows the changes of the register it was opened for: the
+    // page follows once it has closed.
+    if (reviewOpen_) {
+        followAfterReview_ = connected;
+        return;
+    }
+    supersedeRead();
+    const size_t dropped = app::forgetDevice(serviceViewModel_, state_, app::pcWallTime());
+    if (const auto line = app::droppedChangesLogLine(connected, dropped)) logUnchanged(*line);
+    showForm();
+    readWhenShown_ = false;
+    if (!connected) return;
+    if (isVisible()) {
+        onReadAllSettings();
+    } else {
+        readWhenShown_ = true;
+    }
+}
+
+void ServiceTab::supersedeRead() {
+    ++formGeneration_;
+    readingConnection_.reset();
+}
+
+void ServiceTab::showForm() {
+    if (clicheModel_ != nullptr) clicheModel_->rowsReset();
+    resetForm();
+    onClicheSelectionChanged();
+    showButton(app::buttonAfterRecalc(state_));
+    highlightLabels(state_.pendingChanges);
+}
 
 void ServiceTab::ensureBuilt() {
     if (controls_) return;
@@ -126,7 +163,8 @@ void ServiceTab::loadServiceInitial() {
         if (!ready && ++*checks < kWindowChecks) return;
         timer->stop();
         timer->deleteLater();
-        if (ready) onReadAllSettings();
+        // A register connected meanwhile has been read, or is being read, already.
+        if (ready && !state_.initialSettings && !readingConnection_) onReadAllSettings();
     });
     timer->start();
 }
@@ -208,30 +246,34 @@ void ServiceTab::onServiceAction() {
 }
 
 void ServiceTab::onReadAllSettings() {
-    std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
-    if (!device) {
-        // Also the end of a write whose device went away: the tab is usable again.
+    const DeviceSession session = ctx_.currentDevice();
+    if (!session) {
+        // The start-up read, or a click with nothing connected: the clocks say so.
         app::finishReadWithoutDevice(serviceViewModel_, state_, app::pcWallTime());
         resetForm();
         showButton(app::buttonAfterRecalc(state_));
         return;
     }
+    // One read at a time: a second one would only overwrite the first, and
+    // perhaps the edits made in between.
+    if (readingConnection_ == session.connection) return;
+    readingConnection_ = session.connection;
+    const uint64_t generation = ++formGeneration_;
     const std::string header = app::headerToRead(serviceViewModel_);
     state_.serviceLoading = true;
     showButton(app::readingButton());
-    ctx_.runTask([this, device, header] {
-        auto read = std::make_shared<const app::DeviceSettings>(app::ReadAllSettings(*device));
-        ctx_.post([this, read, header] { finishRead(*read, header); });
-    });
+    ctx_.runOn(
+        session, [](driver::Driver& device) { return app::ReadAllSettings(device); },
+        [this, header, generation](const app::DeviceSettings& read) {
+            if (generation != formGeneration_) return;  // a write or another register came since
+            readingConnection_.reset();
+            finishRead(read, header);
+        });
 }
 
 void ServiceTab::finishRead(const app::DeviceSettings& read, const std::string& header) {
     app::finishRead(serviceViewModel_, state_, read, header, app::pcWallTime());
-    if (clicheModel_ != nullptr) clicheModel_->rowsReset();
-    resetForm();
-    onClicheSelectionChanged();
-    showButton(app::buttonAfterRecalc(state_));
-    highlightLabels({});
+    showForm();
     if (const auto line = app::unreadSettingsLogLine(state_)) logUnchanged(*line);
 }
 
@@ -246,37 +288,48 @@ void ServiceTab::recalcChanges() {
 
 void ServiceTab::onWriteAllParameters() {
     if (state_.pendingChanges.empty()) return;
+    reviewOpen_ = true;
     auto [accepted, changes] = RunDiffDialog(window(), state_.pendingChanges);
-    if (!accepted) return;
-    ApplyChangesPipeline(std::move(changes));
+    reviewOpen_ = false;
+    if (accepted) ApplyChangesPipeline(std::move(changes));
+    if (const std::optional<bool> connected = std::exchange(followAfterReview_, std::nullopt)) {
+        followConnection(*connected);
+    }
 }
 
 void ServiceTab::ApplyChangesPipeline(std::vector<settings::Change> changes) {
-    std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
-    if (!device) return;
     if (changes.empty()) {
         app::restoreInitialSettings(serviceViewModel_, state_);
-        if (clicheModel_ != nullptr) clicheModel_->rowsReset();
-        resetForm();
-        onClicheSelectionChanged();
-        showButton(app::buttonAfterRecalc(state_));
-        highlightLabels(state_.pendingChanges);
+        showForm();
         logUnchanged(app::kChangesCancelledLogLine);
         return;
     }
+    // Nothing connected: said, and the edits stay as they are.
+    const DeviceSession session = ctx_.connectedDevice();
+    if (!session) return;
+    ExclusiveHold hold = ctx_.beginExclusive("Запись настроек");
+    if (!hold) return;
+    // A read still under way shows the register as it was before the write:
+    // the read after the write replaces it.
+    supersedeRead();
     state_.serviceLoading = true;
     showButton(app::writingButton());
-    ctx_.runTask([this, device, changes = std::move(changes)] {
+    auto write = [this, session, changes = std::move(changes)](driver::Driver& device) {
         app::ServiceWriteCallbacks callbacks;
-        callbacks.onProgress = [this](int i, int n) { ctx_.post([this, i, n] { showButton(app::writingButton(i, n)); }); };
-        callbacks.onLog = [](const std::string& line) { logUnchanged(line); };
-        // The device restarts only once the box is closed.
-        callbacks.onSummary = [this](const app::ServiceWriteSummary& summary) {
-            (void)ctx_.postAndWait([this, summary] { showWriteSummary(summary); });  // false: the window is gone
+        callbacks.onProgress = [this, session](int i, int n) {
+            ctx_.postIfCurrent(session, [this, i, n] { showButton(app::writingButton(i, n)); });
         };
-        (void)app::writeServiceChanges(*device, changes, callbacks);  // the summary and the re-read tell the outcome
-        ctx_.post([this] { onReadAllSettings(); });
-    });
+        callbacks.onLog = [](const std::string& line) { logUnchanged(line); };
+        // The device restarts only once the box is closed. A register no
+        // longer connected gets no box: its lines are in the log.
+        callbacks.onSummary = [this, session](const app::ServiceWriteSummary& summary) {
+            (void)ctx_.postAndWait([this, session, summary] {  // false: the window is gone
+                if (ctx_.isCurrent(session)) showWriteSummary(summary);
+            });
+        };
+        (void)app::writeServiceChanges(device, changes, callbacks);  // the summary and the re-read tell the outcome
+    };
+    ctx_.runOn(session, std::move(write), [this] { onReadAllSettings(); }, std::move(hold));
 }
 
 void ServiceTab::showWriteSummary(const app::ServiceWriteSummary& summary) {
@@ -285,8 +338,8 @@ void ServiceTab::showWriteSummary(const app::ServiceWriteSummary& summary) {
 }
 
 void ServiceTab::onSyncTime() {
-    std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
-    if (!device) return;
+    const DeviceSession session = ctx_.connectedDevice();
+    if (!session) return;
     const std::string text =
         controls_ ? controls_->targetTimeEdit->text().toStdString() : serviceViewModel_.TargetTimeStr;
     const Result<driver::DateTime> time = app::parseTimeToSet(text);
@@ -294,9 +347,12 @@ void ServiceTab::onSyncTime() {
         ctx_.dialogs().showError("Ошибка", time.error().message());
         return;
     }
-    ctx_.runTask([this, device, value = time.value()] {
-        const Error err = device->SetDateTime(value);
-        ctx_.post([this, err, value] {
+    ExclusiveHold hold = ctx_.beginExclusive("Установка времени");
+    if (!hold) return;
+    const driver::DateTime value = time.value();
+    ctx_.runOn(
+        session, [value](driver::Driver& device) { return device.SetDateTime(value); },
+        [this, value](const Error& err) {
             if (err) {
                 ctx_.dialogs().showError("Ошибка", app::timeSyncFailureText(err));
                 return;
@@ -304,31 +360,38 @@ void ServiceTab::onSyncTime() {
             serviceViewModel_.KktTimeStr = app::displayTimeOf(value);
             if (controls_) controls_->kktTimeLabel->setText(qs(serviceViewModel_.KktTimeStr));
             ctx_.dialogs().showInfo("Успех", app::kTimeSetText);
-        });
-    });
+        },
+        std::move(hold));
 }
 
 void ServiceTab::onTechReset() {
-    std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
-    if (!device) return;
+    const DeviceSession session = ctx_.connectedDevice();
+    if (!session) return;
+    ExclusiveHold hold = ctx_.beginExclusive("Тех. сброс");
+    if (!hold) return;
     if (!ctx_.dialogs().askYesNo(app::kTechResetTitle, app::kTechResetQuestion, DialogIcon::Warning)) return;
-    ctx_.runTask([this, device] {
-        const Error err = device->TechReset();
-        ctx_.post([this, err] {
+    ctx_.runOn(
+        session, [](driver::Driver& device) { return device.TechReset(); },
+        [this](const Error& err) {
             if (err) {
                 ctx_.dialogs().showError("Ошибка", app::techResetFailureText(err));
                 return;
             }
             ctx_.dialogs().showInfo("Успех", app::kTechResetDoneText);
             onReadAllSettings();
-        });
-    });
+        },
+        std::move(hold));
 }
 
 void ServiceTab::onOneClick(const app::ServiceOperation& operation) {
-    std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
-    if (!device) return;
-    ctx_.runTask([device, run = operation.run] { run(*device); });
+    const DeviceSession session = ctx_.connectedDevice();
+    if (!session) return;
+    ExclusiveHold hold;
+    if (operation.writes) {
+        hold = ctx_.beginExclusive(operation.caption);
+        if (!hold) return;
+    }
+    ctx_.runOn(session, [run = operation.run](driver::Driver& device) { run(device); }, [] {}, std::move(hold));
 }
 
 void ServiceTab::checkOfdClientChange() {

@@ -39,7 +39,10 @@ public:
     // The controls once built (ensureBuilt), else nothing.
     const ServiceControls* controls() const { return controls_ ? &*controls_ : nullptr; }
     void ensureBuilt();
-    // Window thread, after every connect and disconnect.
+    // Window thread, after every connect and disconnect: the form, the
+    // settings read and the pending edits of the register before are dropped
+    // (the log says how many edits), and a register connected is read at
+    // once when the page is shown, else when it is next shown.
     void followConnection(bool connected);
 
     void onServiceAction();
@@ -64,6 +67,11 @@ private:
     // The form shows the view model ("Баз. СНО:" its item list too), without
     // the change handlers taking it for edits.
     void resetForm();
+    // The whole page shows the view model and the state: the form, the
+    // cliche rows and editor, the action button and the marked labels.
+    void showForm();
+    // A read under way, if any, is superseded: its result will not be shown.
+    void supersedeRead();
     void finishRead(const app::DeviceSettings& read, const std::string& header);
     void ApplyChangesPipeline(std::vector<settings::Change> changes);
     void showWriteSummary(const app::ServiceWriteSummary& summary);
@@ -89,6 +97,16 @@ private:
     app::ServiceButton button_{"Считать", true};
     QTimer* pcClockTicker_ = nullptr;
     QTimer* kktClockTicker_ = nullptr;
+    // The connection whose settings are being read, while a read runs.
+    std::optional<uint64_t> readingConnection_;
+    // Counts reads and what supersedes them (a write, a connection change):
+    // a read's result shows only while nothing came after it.
+    uint64_t formGeneration_ = 0;
+    // A register connected while the page was hidden: it is read when shown.
+    bool readWhenShown_ = false;
+    // The review is open; a connection change meanwhile waits for it to close.
+    bool reviewOpen_ = false;
+    std::optional<bool> followAfterReview_;
 };
 
 // A new page each call, for the main window's tabs; `ctx` gives it the

@@ -1,5 +1,7 @@
 #include "gui/window_context.h"
 
+#include <QThread>
+
 #include <chrono>
 #include <condition_variable>
 
@@ -77,12 +79,13 @@ void WindowContext::postIfCurrent(const DeviceSession& session, std::function<vo
     });
 }
 
+std::shared_ptr<void> WindowContext::pendingToken() {
+    ++*pendingTasks_;
+    return std::shared_ptr<void>(nullptr, [count = pendingTasks_](void*) { --*count; });
+}
+
 void WindowContext::runTask(std::function<void()> task) {
-    ++pendingTasks_;
-    tasks_.start([this, task = std::move(task)] {
-        task();
-        --pendingTasks_;
-    });
+    tasks_.start([task = std::move(task), busy = pendingToken()] { task(); });
 }
 
 void WindowContext::post(std::function<void()> fn) { poster_->post(std::move(fn)); }
@@ -120,6 +123,11 @@ void WindowContext::onConnectionChanged(QObject* receiver, std::function<void(bo
 }
 
 void WindowContext::setOfdCount(int64_t count) {
+    // On the window thread at once, so that it shows together with what set it.
+    if (QThread::currentThread() == thread()) {
+        emit ofdCountChanged(count);
+        return;
+    }
     post([this, count] { emit ofdCountChanged(count); });
 }
 

@@ -75,13 +75,17 @@ public:
     template <class Work, class Done>
     void runOn(const DeviceSession& session, Work work, Done done, ExclusiveHold hold = {}) {
         using T = std::invoke_result_t<Work&, driver::Driver&>;
-        runTask([this, session, work = std::move(work), done = std::move(done), hold = std::move(hold)]() mutable {
+        // Pending until `done` has run or been dropped, not only until the work ends.
+        std::shared_ptr<void> busy = pendingToken();
+        runTask([this, session, work = std::move(work), done = std::move(done), hold = std::move(hold),
+                 busy = std::move(busy)]() mutable {
             if constexpr (std::is_void_v<T>) {
                 work(*session.driver);
-                postIfCurrent(session, [done = std::move(done), hold]() mutable { done(); });
+                postIfCurrent(session, [done = std::move(done), hold, busy]() mutable { done(); });
             } else {
                 auto result = std::make_shared<T>(work(*session.driver));
-                postIfCurrent(session, [done = std::move(done), result, hold]() mutable { done(std::move(*result)); });
+                postIfCurrent(session,
+                              [done = std::move(done), result, hold, busy]() mutable { done(std::move(*result)); });
             }
         });
     }
@@ -128,27 +132,34 @@ public:
     void setOfdCount(int64_t count);
     void onOfdCountChanged(QObject* receiver, std::function<void(int64_t count)> fn);
 
-    // Background tasks still running or queued (tests wait for none).
-    int pendingTasks() const { return pendingTasks_.load(); }
+    // Background tasks still running or queued, and results of runOn not yet
+    // shown or dropped (tests wait for none).
+    int pendingTasks() const { return pendingTasks_->load(); }
     // Drops later posts and waits for the running tasks: the window is closing.
     void shutDown();
+
+    // Any thread: `fn` runs on the window thread only if `session` is still
+    // the connected register then (else dropped with its diagnostic line):
+    // for what a task reports on its way, such as a write's progress.
+    void postIfCurrent(const DeviceSession& session, std::function<void()> fn);
 
 signals:
     void connectionChanged(bool connected);
     void ofdCountChanged(qint64 count);
 
 private:
-    // Posts `fn` to run only if `session` is still current when it runs.
-    void postIfCurrent(const DeviceSession& session, std::function<void()> fn);
-
     std::shared_ptr<Dialogs> dialogs_;
     std::shared_ptr<UiPoster> poster_;
     mutable std::mutex driverMu_;
     std::shared_ptr<driver::Driver> currentDriver_;
-    uint64_t connection_ = 0;  // guarded by driverMu_
+    uint64_t connection_ = 0;        // guarded by driverMu_
     std::weak_ptr<void> exclusive_;  // window thread
     std::string exclusiveWhat_;      // window thread
-    std::atomic<int> pendingTasks_{0};
+    // Counts pendingTasks until it is released; any thread, and safe to
+    // release after the context is gone.
+    std::shared_ptr<void> pendingToken();
+
+    std::shared_ptr<std::atomic<int>> pendingTasks_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<bool> closing_{false};
     QThreadPool tasks_;
 };

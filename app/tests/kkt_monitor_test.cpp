@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "app/diagnostic_log.h"
+#include "driver/orvek_driver.h"
 #include "testsupport/eventually.h"
 #include "testsupport/loopback_register.h"
 
@@ -21,22 +23,29 @@ using testsupport::eventually;
 class MonitorTest : public testsupport::LoopbackRegisterTest {
 protected:
     void SetUp() override {
-        setMonitorTiming({20ms, 40ms});
         LoopbackRegisterTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_FALSE(dev->Connect());
         ASSERT_FALSE(dev->SetPowerFlag(1));
-        // The callback runs on a detached thread that may outlive the test:
-        // it holds the list, not the fixture.
-        SetUpdateCallback([received = received_](KktPanelStatus s) {
-            std::lock_guard lock(received->mu);
-            received->statuses.push_back(s);
-        });
     }
     void TearDown() override {
-        StopMonitor();
-        SetUpdateCallback(nullptr);
+        monitor_.reset();
         LoopbackRegisterTest::TearDown();
+    }
+
+    // A monitor of the loopback register, started.
+    KktMonitor& start(const std::string& model, const std::string& serial, int64_t unsent) {
+        // The callback runs on a detached thread that may outlive the test:
+        // it holds the list, not the fixture.
+        monitor_ = std::make_unique<KktMonitor>(
+            dev, model, serial, unsent,
+            [received = received_](KktPanelStatus s) {
+                std::lock_guard lock(received->mu);
+                received->statuses.push_back(s);
+            },
+            MonitorTiming{20ms, 40ms});
+        monitor_->start();
+        return *monitor_;
     }
 
     std::vector<KktPanelStatus> received() {
@@ -50,6 +59,7 @@ protected:
     }
 
     DiagLogCapture diag_;
+    std::unique_ptr<KktMonitor> monitor_;
     struct Received {
         std::mutex mu;
         std::vector<KktPanelStatus> statuses;
@@ -58,7 +68,7 @@ protected:
 };
 
 TEST_F(MonitorTest, RestartIsNoticedAndRecoveryAfterTheFlagIsSetAgain) {
-    StartMonitor(dev, "Orvek-01Ф", "0493001234", 2);
+    KktMonitor& monitor = start("Orvek-01Ф", "0493001234", 2);
     ASSERT_TRUE(eventually([&] { return received().size() == 1; }));
     EXPECT_TRUE(received()[0].PowerFlag);
     EXPECT_EQ(received()[0].ModelName, "Orvek-01Ф");
@@ -69,7 +79,7 @@ TEST_F(MonitorTest, RestartIsNoticedAndRecoveryAfterTheFlagIsSetAgain) {
     loopback.reg.powerLoss();
     ASSERT_TRUE(eventually([&] { return lastReceived(false); }));
     EXPECT_TRUE(diag_.contains("[MONITOR] ВНИМАНИЕ: Обнаружена перезагрузка ККТ! (Флаг сброшен)"));
-    EXPECT_FALSE(monitorStatus().PowerFlag);
+    EXPECT_FALSE(monitor.status().PowerFlag);
 
     ASSERT_FALSE(dev->SetPowerFlag(1));
     ASSERT_TRUE(eventually([&] { return lastReceived(true); }));
@@ -81,17 +91,17 @@ TEST_F(MonitorTest, RestartIsNoticedAndRecoveryAfterTheFlagIsSetAgain) {
 }
 
 TEST_F(MonitorTest, SteadyFlagOnlyAdvancesLastUpdate) {
-    StartMonitor(dev, "M", "S", 0);
-    const auto started = monitorStatus().LastUpdate;
+    KktMonitor& monitor = start("M", "S", 0);
+    const auto started = monitor.status().LastUpdate;
     ASSERT_TRUE(eventually([&] { return received().size() == 1; }));
     ASSERT_TRUE(eventually([&] { return powerPolls() >= 3; }));
-    ASSERT_TRUE(eventually([&] { return monitorStatus().LastUpdate > started; }));
+    ASSERT_TRUE(eventually([&] { return monitor.status().LastUpdate > started; }));
     EXPECT_EQ(received().size(), 1u);  // only the start
-    EXPECT_TRUE(monitorStatus().PowerFlag);
+    EXPECT_TRUE(monitor.status().PowerFlag);
 }
 
 TEST_F(MonitorTest, SilentDeviceIsSkippedAndPolledAgain) {
-    StartMonitor(dev, "M", "S", 0);
+    start("M", "S", 0);
     ASSERT_TRUE(eventually([&] { return powerPolls() >= 1; }));
     loopback.faults.failNext(3, {"1", "", "", ""});
     loopback.reg.powerLoss();
@@ -102,22 +112,32 @@ TEST_F(MonitorTest, SilentDeviceIsSkippedAndPolledAgain) {
     EXPECT_EQ(received().size(), 2u);
 }
 
-TEST_F(MonitorTest, StopWithoutMonitorWritesNothing) {
-    StopMonitor();
+TEST_F(MonitorTest, StopWithoutStartOrASecondTimeWritesNothing) {
+    {
+        KktMonitor unstarted(dev, "M", "S", 0, nullptr);
+        unstarted.stop();
+    }  // and its destructor stops nothing either
     EXPECT_TRUE(diag_.lines().empty());
+
+    KktMonitor& monitor = start("M", "S", 0);
+    monitor.stop();
+    monitor.stop();
+    monitor_.reset();
+    const auto lines = diag_.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[MONITOR] Мониторинг ККТ остановлен"), 1);
 }
 
 TEST_F(MonitorTest, StopLetsThePollInProgressFinishAndNoneFollows) {
-    StartMonitor(dev, "M", "S", 0);
+    KktMonitor& monitor = start("M", "S", 0);
     ASSERT_TRUE(eventually([&] { return powerPolls() >= 1; }));
-    const auto beforeSlowPoll = monitorStatus().LastUpdate;
+    const auto beforeSlowPoll = monitor.status().LastUpdate;
     loopback.faults.setDelay(300ms);
     const size_t polls = powerPolls();
     ASSERT_TRUE(eventually([&] { return powerPolls() > polls; }));  // a poll now waits for its answer
 
-    StopMonitor();
-    // The waiting poll was answered and stored before StopMonitor returned.
-    EXPECT_GT(monitorStatus().LastUpdate, beforeSlowPoll);
+    monitor.stop();
+    // The waiting poll was answered and stored before stop returned.
+    EXPECT_GT(monitor.status().LastUpdate, beforeSlowPoll);
     EXPECT_TRUE(diag_.contains("[MONITOR] Мониторинг ККТ остановлен"));
     loopback.faults.setDelay(0ms);
 
@@ -126,23 +146,41 @@ TEST_F(MonitorTest, StopLetsThePollInProgressFinishAndNoneFollows) {
     EXPECT_EQ(powerPolls(), afterStop);
 }
 
-TEST_F(MonitorTest, SecondStartNotifiesWithTheFlagSetAndReplacesTheFirst) {
-    StartMonitor(dev, "M", "S", 0);
+// The monitor of the next connection is a new one: its start is heard with
+// the flag set, and the one of the connection before polls no more.
+TEST_F(MonitorTest, NextConnectionsMonitorNotifiesWithTheFlagSetAndTheFirstIsGone) {
+    start("M", "S", 0);
     loopback.reg.powerLoss();
     ASSERT_TRUE(eventually([&] { return lastReceived(false); }));
 
     ASSERT_FALSE(dev->SetPowerFlag(1));
-    StartMonitor(dev, "M2", "S2", 5);
-    // The first monitor may still report the flag set before it is replaced.
+    monitor_.reset();  // the first connection ends
+    start("M2", "S2", 5);
     ASSERT_TRUE(eventually([&] { return !received().empty() && received().back().ModelName == "M2"; }));
     EXPECT_TRUE(received().back().PowerFlag);
     EXPECT_EQ(received().back().UnsentDocs, 5);
 
     // One monitor polls: a single stop ends all polling.
-    StopMonitor();
+    monitor_->stop();
     const size_t afterStop = powerPolls();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(powerPolls(), afterStop);
+}
+
+// Two connections at once (two windows, a test beside the window) each
+// have their own monitor: stopping one leaves the other polling.
+TEST_F(MonitorTest, MonitorsOfTwoConnectionsAreIndependent) {
+    KktMonitor& first = start("M", "S", 0);
+    auto other = std::make_shared<driver::OrvekDriver>(loopback.config());
+    ASSERT_FALSE(other->Connect());
+    KktMonitor second(other, "M2", "S2", 0, nullptr, MonitorTiming{20ms, 40ms});
+    second.start();
+    first.stop();
+    EXPECT_EQ(first.status().ModelName, "M");
+    EXPECT_EQ(second.status().ModelName, "M2");
+    const size_t afterStop = powerPolls();
+    ASSERT_TRUE(eventually([&] { return powerPolls() >= afterStop + 2; })) << "the second still polls";
+    second.stop();
 }
 
 }  // namespace

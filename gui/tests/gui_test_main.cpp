@@ -1,12 +1,11 @@
 // The window tests run with a QApplication (offscreen), profiles in a
-// temporary folder and a fast monitor.
+// temporary folder.
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "app/kkt_monitor.h"
 #include "testsupport/temp_dir.h"
 
 int main(int argc, char** argv) {
@@ -15,7 +14,6 @@ int main(int argc, char** argv) {
     // Before the first use of the profile store, which reads it once.
     ::setenv("TALLYSCOPE_PROFILES_DIR", folder.path().c_str(), 1);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ts::app::setMonitorTiming({std::chrono::milliseconds(20), std::chrono::milliseconds(50)});
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -100,7 +100,8 @@ TEST_F(InfoTab, QuickOperationsSendTheirCommands) {
 
     register_.failCommands("<MAKE REPORT", 1);
     printXBtn()->click();
-    ASSERT_TRUE(waitFor([&] { return logHas("Error X: "); }));
+    ASSERT_TRUE(waitFor([&] { return logHas("Ошибка X-отчёта: "); })) << logged();
+    EXPECT_FALSE(logHas("Error"));
 }
 
 TEST_F(InfoTab, PowerIndicatorTurnsRedAfterARestartAndGreenWhenTheFlagIsBack) {
@@ -163,13 +164,97 @@ TEST_F(InfoTab, HealthLineShowsTheWorstLevelAndListsEveryFinding) {
     EXPECT_EQ(colour(), QColor(0, 128, 0));
 }
 
+// The Z report closes the shift in the program's cashier's name, says in the
+// log which shift and document it made, and refreshes the summary; a shift
+// that cannot be closed is an "Ошибка" box and no such line.
+TEST_F(InfoTab, ZReportLogsTheClosedShiftOrShowsItsError) {
+    connectTo(target());
+    ASSERT_FALSE(side().OpenShift("Тест"));
+    refresh();
+    const int64_t shift = register_.state().shift.number;
+
+    const size_t first = commands().size();
+    printZBtn()->click();
+    ASSERT_TRUE(waitFor([&] { return idleConnected() && !register_.state().shift.open; })) << logged();
+    const int64_t document = register_.state().fn.lastFd;
+    ASSERT_TRUE(waitFor([&] {
+        return logHas("Смена №" + std::to_string(shift) + " закрыта, ФД " + std::to_string(document));
+    })) << logged();
+    ASSERT_TRUE(waitFor([&] { return infoText()->toPlainText().contains(QString::fromUtf8("(Закрыта)")); }));
+    bool cashierSet = false;
+    for (const std::string& cmd : loopback_.commandsSince(first)) {
+        cashierSet = cashierSet || cmd.find("Администратор") != std::string::npos;
+        EXPECT_EQ(cmd.find("Admin"), std::string::npos) << cmd;
+    }
+    EXPECT_TRUE(cashierSet);
+    EXPECT_EQ(dialogs_->shown().size(), 1u) << "the question only";
+
+    // The shift is closed now: closing it again fails, and says so.
+    const std::string before = logged();
+    printZBtn()->click();
+    ASSERT_TRUE(waitFor([&] { return idleConnected() && dialogs_->shown().size() == 3u; })) << logged();
+    EXPECT_EQ(dialogs_->last().title, "Ошибка");
+    EXPECT_FALSE(dialogs_->last().text.empty());
+    EXPECT_FALSE(dialogs_->last().question);
+    EXPECT_EQ(logged().find("закрыта, ФД", before.size()), std::string::npos);
+    EXPECT_FALSE(logHas("Error"));
+}
+
+// A second click while the Z report runs is refused with a line in the log:
+// one shift closing, one document.
+TEST_F(InfoTab, ZReportTwiceClosesTheShiftOnce) {
+    connectTo(target());
+    ASSERT_FALSE(side().OpenShift("Тест"));
+    refresh();
+    printZBtn()->click();
+    printZBtn()->click();
+    ASSERT_TRUE(waitFor([&] { return idleConnected() && logHas("закрыта, ФД"); })) << logged();
+    EXPECT_TRUE(logHas("Операция «Z-отчёт» ещё выполняется: «Z-отчёт» не начата."));
+    EXPECT_EQ(count("<Do SHIFT='CLOSE'/>"), 1u);
+    EXPECT_EQ(dialogs_->shown().size(), 1u) << "one question";
+}
+
+// The page shows only the register connected now: cleared when it goes,
+// and filled again by the next one.
+TEST_F(InfoTab, TextAndHealthLineFollowTheConnection) {
+    connectTo(target());
+    auto* health = named<QLabel>(*window_, "healthLine");
+    ASSERT_TRUE(waitFor([&] { return health->text().contains(QString::fromUtf8("Проверка ККТ:")); }));
+    actionBtn()->click();  // "Отключить"
+    EXPECT_TRUE(infoText()->toPlainText().isEmpty());
+    EXPECT_TRUE(health->text().isEmpty());
+    EXPECT_TRUE(health->toolTip().isEmpty());
+
+    // A refresh of the register before, still under way, shows nothing.
+    connectTo(target());
+    faults_.setDelay(std::chrono::milliseconds(200));
+    refreshBtn()->click();
+    actionBtn()->click();
+    settle();
+    faults_.clear();
+    EXPECT_TRUE(infoText()->toPlainText().isEmpty());
+    EXPECT_TRUE(health->text().isEmpty());
+
+    connectTo(target());
+    EXPECT_EQ(textLines(infoText()).size(), 13u);
+}
+
+// A refresh without a device does nothing; the four operations say that
+// nothing is connected (the Z report before its question).
 TEST_F(InfoTab, NothingHappensWithoutADevice) {
     refreshBtn()->click();
+    EXPECT_TRUE(dialogs_->shown().empty());
     printXBtn()->click();
+    printCopyBtn()->click();
     printZBtn()->click();
     feedCutBtn()->click();
+    settle();
     EXPECT_TRUE(infoText()->toPlainText().isEmpty());
-    EXPECT_TRUE(dialogs_->shown().empty());
+    ASSERT_EQ(dialogs_->shown().size(), 4u);
+    for (const auto& shown : dialogs_->shown()) {
+        EXPECT_EQ(shown.title, "Ошибка");
+        EXPECT_EQ(shown.text, "Нет подключения к ККТ");
+    }
     EXPECT_TRUE(commands().empty());
 }
 

@@ -238,10 +238,17 @@ TEST_F(ServiceTabTest, WithoutADeviceThePageShowsItsStartAndSendsNothing) {
               "Условие автоматического открытия денежного ящика");
     EXPECT_EQ(control<QComboBox>(ServiceLabel::PrintFont)->toolTip().toStdString(), "A-стандратный, B-компактный");
 
+    // Every device button says that nothing is connected; "Считать" only
+    // shows the clocks' "Нет подключения".
     for (QPushButton* b : c().techResetBtn->parentWidget()->findChildren<QPushButton*>()) b->click();
     c().syncTimeBtn->click();
     settle();
-    EXPECT_TRUE(dialogs_->shown().empty());
+    ASSERT_EQ(dialogs_->shown().size(), c().oneClick.size() + 2) << "the one-click buttons, the reset, the clock";
+    for (const auto& shown : dialogs_->shown()) {
+        EXPECT_EQ(shown.title, "Ошибка");
+        EXPECT_EQ(shown.text, "Нет подключения к ККТ");
+        EXPECT_FALSE(shown.question);
+    }
     EXPECT_TRUE(commands().empty());
     EXPECT_EQ(c().kktTimeLabel->text().toStdString(), "Нет подключения");
 }
@@ -465,14 +472,16 @@ TEST_F(ServiceTabTest, DisconnectDuringAWriteLeavesAUsablePage) {
     EXPECT_FALSE(tab().state().serviceLoading);
     EXPECT_EQ(c().kktTimeLabel->text().toStdString(), "Нет подключения");
 
-    // Edits count again, and a read after connecting replaces what was read.
+    // The register's settings went with it: nothing is compared now, and a
+    // read after connecting (at once, the page being shown) fills the form.
+    EXPECT_TRUE(pendingIds().empty());
     choose(ServiceLabel::QRPos, "2");
-    EXPECT_EQ(pendingIds().size(), 3u);
-    choose(ServiceLabel::QRPos, "0");
-    choose(ServiceLabel::PrintModel, "1");
-    choose(ServiceLabel::Timezone, "3");
+    EXPECT_TRUE(pendingIds().empty());
     ASSERT_EQ(action(), "Считать");
     connectTo(target());
+    ASSERT_TRUE(waitFor([&] { return idle() && tab().state().initialSettings != nullptr; })) << logged();
+    EXPECT_EQ(comboText(ServiceLabel::Timezone), "UTC+5 (Екб)");
+    EXPECT_TRUE(pendingIds().empty());
     read();
     EXPECT_EQ(comboText(ServiceLabel::Timezone), "UTC+5 (Екб)");
     EXPECT_TRUE(pendingIds().empty());
@@ -667,6 +676,156 @@ TEST_F(ServiceTabTest, OperationsReachTheRegisterAndTheResetAsksFirst) {
     EXPECT_EQ(dialogs_->shown()[2].text, app::kTechResetDoneText);
     EXPECT_EQ(comboText(ServiceLabel::Timezone), "UTC+3 (Мск)") << "read again: the factory zone";
     EXPECT_TRUE(pendingIds().empty());
+}
+
+// A register connected while the page is hidden is read when the page is
+// next shown, without a click; until then nothing of it is read.
+TEST_F(ServiceTabTest, RegisterConnectedWhileHiddenIsReadWhenShown) {
+    ASSERT_FALSE(side().SetTimezone(6));
+    // The start-up read (without a register) is over once its timer has
+    // gone, leaving the two clocks' tickers.
+    ASSERT_TRUE(waitFor([&] { return tab().findChildren<QTimer*>(Qt::FindDirectChildrenOnly).size() == 2; }));
+    connectTo(target());
+    settle();
+    EXPECT_EQ(tab().state().initialSettings, nullptr);
+    EXPECT_EQ(count("<GET TIMEZONE='?'/>"), 0u);
+    open();
+    ASSERT_TRUE(waitFor([&] { return idle() && tab().state().initialSettings != nullptr; })) << logged();
+    EXPECT_EQ(comboText(ServiceLabel::Timezone), "UTC+6 (Омск)");
+    EXPECT_EQ(action(), "Считать");
+}
+
+// A read still under way when a write starts (the start-up read, late) shows
+// the register as it was before the write: its result is not shown, and the
+// read after the write is.
+TEST_F(ServiceTabTest, ReadUnderWayWhenAWriteStartsIsNotShown) {
+    connectAndRead(target());
+    choose(ServiceLabel::Timezone, "7");
+    ASSERT_EQ(action(), "Записать (1)");
+    faults_.setDelay(20ms);
+    tab().onReadAllSettings();
+    whenDialog(QString::fromUtf8(kDiffDialogTitle), [](QDialog& d) { press(d, "Применить"); });
+    tab().onWriteAllParameters();
+    const std::vector<std::string> captions = captionsUntilIdle();
+    faults_.clear();
+    ASSERT_GE(captions.size(), 2u);
+    EXPECT_EQ(std::count(captions.begin(), captions.end(), "Считать"), 1) << ::testing::PrintToString(captions);
+    EXPECT_EQ(captions.back(), "Считать");
+    EXPECT_EQ(captions[captions.size() - 2], "Чтение...") << "the read after the write";
+    EXPECT_EQ(side().GetTimezone().value(), 7);
+    EXPECT_EQ(comboText(ServiceLabel::Timezone), "UTC+7 (Крсн)");
+    EXPECT_TRUE(pendingIds().empty());
+}
+
+// Register A, then register B on a port of its own: the page drops A's
+// settings and edits (the log says how many), reads B at once, and a write
+// then changes B only, with B's own values in the whole-record groups.
+TEST_F(ServiceTabTest, PageFollowsTheConnectedRegisterAndWritesOnlyToIt) {
+    testsupport::LoopbackRegister other;
+    ASSERT_FALSE(other.start());
+    auto b = sideDriver(other.port());
+    ASSERT_FALSE(side().SetTimezone(5));
+    ASSERT_FALSE(b->SetTimezone(7));
+    driver::PrinterSettings printerB = b->GetPrinterSettings().value();
+    printerB.Paper = printerB.Paper == 80 ? 58 : 80;  // unlike A's
+    ASSERT_FALSE(b->SetPrinterSettings(printerB));
+    const driver::PrinterSettings printerA = side().GetPrinterSettings().value();
+    ASSERT_NE(printerA.Paper, printerB.Paper);
+
+    connectAndRead(target());
+    EXPECT_EQ(comboText(ServiceLabel::Timezone), "UTC+5 (Екб)");
+    choose(ServiceLabel::Timezone, "4");
+    choose(ServiceLabel::QRPos, "2");
+    choose(ServiceLabel::PrintModel, "2");
+    ASSERT_EQ(pendingIds().size(), 3u);
+
+    actionBtn()->click();  // "Отключить"
+    ASSERT_TRUE(waitFor([&] { return logHas("[SERVICE] ККТ отключена: отменено изменений: 3"); })) << logged();
+    EXPECT_TRUE(pendingIds().empty());
+    EXPECT_EQ(action(), "Считать");
+    EXPECT_EQ(tab().state().initialSettings, nullptr);
+
+    const size_t aBefore = commands().size();
+    connectTo(other.target());
+    ASSERT_TRUE(waitFor([&] { return idle() && tab().state().initialSettings != nullptr; })) << logged();
+    EXPECT_EQ(comboText(ServiceLabel::Timezone), "UTC+7 (Крсн)");
+    EXPECT_TRUE(pendingIds().empty());
+    EXPECT_EQ(action(), "Считать");
+
+    choose(ServiceLabel::PrintModel, "2");
+    ASSERT_EQ(pendingIds().size(), 1u);
+    review([](QDialog& d, DiffModel&) { press(d, "Применить"); });
+    ASSERT_TRUE(waitFor([&] { return idle() && pendingIds().empty() && action() == "Считать"; })) << logged();
+    const driver::PrinterSettings written = b->GetPrinterSettings().value();
+    EXPECT_EQ(written.Model, "2");
+    EXPECT_EQ(written.Paper, printerB.Paper) << "B's own paper width, not A's";
+    EXPECT_EQ(b->GetTimezone().value(), 7);
+
+    EXPECT_EQ(side().GetPrinterSettings().value(), printerA);
+    EXPECT_EQ(side().GetTimezone().value(), 5);
+    for (const std::string& cmd : loopback_.commandsSince(aBefore)) {
+        EXPECT_TRUE(cmd.rfind("<GET", 0) == 0) << "A was only read by the side driver: " << cmd;
+    }
+}
+
+// "Применить" in the review when the register has gone meanwhile: a box
+// says so and nothing is written; the edits are still there behind the box
+// (the disconnect then drops them, as any disconnect does, and says so).
+TEST_F(ServiceTabTest, ApplyWithoutARegisterSaysSo) {
+    connectAndRead(target());
+    choose(ServiceLabel::Timezone, "7");
+    ASSERT_EQ(pendingIds().size(), 1u);
+    std::vector<std::string> pendingBehindTheBox;
+    dialogs_->whileShown([&] { pendingBehindTheBox = pendingIds(); });
+    const size_t first = commands().size();
+    review([this](QDialog& d, DiffModel&) {
+        actionBtn()->click();  // "Отключить", with the review open
+        press(d, "Применить");
+    });
+    ASSERT_TRUE(waitFor([&] { return !dialogs_->shown().empty(); }));
+    settle();
+    dialogs_->whileShown(nullptr);
+    ASSERT_EQ(dialogs_->shown().size(), 1u);
+    EXPECT_EQ(dialogs_->last().title, "Ошибка");
+    EXPECT_EQ(dialogs_->last().text, "Нет подключения к ККТ");
+    EXPECT_EQ(pendingBehindTheBox, std::vector<std::string>{"Timezone"}) << "kept through the box";
+    EXPECT_TRUE(writesSince(first).empty());
+    ASSERT_TRUE(waitFor([&] { return logHas("[SERVICE] ККТ отключена: отменено изменений: 1"); })) << logged();
+}
+
+// One writing operation at a time, whichever its button: a second start
+// while one runs is refused with a line in the log and sends nothing.
+TEST_F(ServiceTabTest, SecondWritingOperationWhileOneRunsIsRefused) {
+    connectAndRead(target());
+    const app::ServiceOperation* mgm = nullptr;
+    QPushButton* mgmButton = nullptr;
+    for (const auto& [button, operation] : c().oneClick) {
+        if (std::string(operation->caption) == "Сброс МГМ") {
+            mgm = operation;
+            mgmButton = button;
+        }
+    }
+    ASSERT_NE(mgm, nullptr);
+    const size_t first = commands().size();
+    // Clicks in a row: the first operation's end is not seen before the second click.
+    mgmButton->click();
+    mgmButton->click();
+    c().syncTimeBtn->click();
+    c().techResetBtn->click();
+    settle();
+    EXPECT_EQ(writesSince(first), std::vector<std::string>{"<MAKE FISCAL='RESET'/>"});
+    ASSERT_TRUE(waitFor([&] {
+        return logHas("Операция «Сброс МГМ» ещё выполняется: «Сброс МГМ» не начата.") &&
+               logHas("Операция «Сброс МГМ» ещё выполняется: «Установка времени» не начата.") &&
+               logHas("Операция «Сброс МГМ» ещё выполняется: «Тех. сброс» не начата.");
+    })) << logged();
+    EXPECT_TRUE(dialogs_->shown().empty()) << "refused before the reset's question";
+
+    // Once it has ended, the next one runs.
+    ASSERT_TRUE(waitFor([&] { return !window_->context().exclusiveRunning(); }));
+    c().syncTimeBtn->click();
+    settle();
+    EXPECT_EQ(dialogs_->last().title, "Успех");
 }
 
 }  // namespace

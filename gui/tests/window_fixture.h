@@ -176,6 +176,7 @@ protected:
         WindowDeps deps;
         deps.dialogs = dialogs_;
         deps.connection.serialPorts = [] { return std::vector<std::string>{}; };
+        deps.connection.monitorTiming = {std::chrono::milliseconds(20), std::chrono::milliseconds(50)};
         customise(deps);
         window_ = std::make_unique<MainWindow>(deps);
         window_->show();
