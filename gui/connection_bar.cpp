@@ -158,10 +158,11 @@ void ConnectionBar::onActionBtnClicked() {
 
 void ConnectionBar::startConnect(const std::string& text) {
     const auto target = app::resolveTarget(text);
-    if (!target.ok()) {
+    const Error refused = target.ok() ? app::checkDialledAddress(target.value().config) : target.error();
+    if (refused) {
         // Refused before anything is dialled, reported like a failed connection.
-        logMsg("ОШИБКА: %v", target.error());
-        ctx_.dialogs().showError("Ошибка", "Не удалось подключиться: " + target.error().message());
+        logMsg("ОШИБКА: %v", refused);
+        ctx_.dialogs().showError("Ошибка", "Не удалось подключиться: " + refused.message());
         return;
     }
     const app::ResolvedTarget& resolved = target.value();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "app/diagnostic_log.h"
 #include "driver/orvek_driver.h"
@@ -113,11 +114,19 @@ TEST_F(FailedConnection, ReEnablesTheControlsAndShowsTheError) {
 }
 
 // Refused before anything is dialled: the box at once, the controls never disabled.
-TEST_F(FailedConnection, PortOutsideTheRangeIsRefusedUndialled) {
-    for (const std::string port : {"85136", "-1", "10000000000"}) {
-        const std::string text = "127.0.0.1:" + port;
+TEST_F(FailedConnection, TargetThatIsNotWhatWasMeantIsRefusedUndialled) {
+    const auto badPort = [](const std::string& text) {
+        return std::pair{text, "неверный порт в адресе " + text + ": ожидается число от 1 до 65535"};
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        badPort("127.0.0.1:85136"),
+        badPort("127.0.0.1:-1"),
+        badPort("127.0.0.1:10000000000"),
+        badPort("127.0.0.1:8460x"),
+        {"127.0.0.1 8200", "неверный адрес «127.0.0.1 8200»: ожидается IP-адрес или имя узла"},
+    };
+    for (const auto& [text, error] : cases) {
         SCOPED_TRACE(text);
-        const std::string error = "неверный порт в адресе " + text + ": ожидается число от 1 до 65535";
         type(text);
         actionBtn()->click();
         ASSERT_FALSE(dialogs_->shown().empty());
@@ -126,7 +135,7 @@ TEST_F(FailedConnection, PortOutsideTheRangeIsRefusedUndialled) {
         EXPECT_TRUE(deviceCombo()->isEnabled());
         EXPECT_EQ(caption(), "Подключить");
         ASSERT_TRUE(waitFor([&] { return logHas("ОШИБКА: " + error); }));
-        EXPECT_FALSE(logHas("Соединение с 127.0.0.1:" + port));
+        EXPECT_FALSE(logHas("Соединение с 127.0.0.1"));
     }
     EXPECT_FALSE(window_->context().currentDriver());
     EXPECT_EQ(server_.connectionCount(), 0);
