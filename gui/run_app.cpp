@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "app/connection_profiles.h"
 #include "app/diagnostic_log.h"
 #include "common/version.h"
+#include "gui/display_check.h"
 #include "gui/fonts.h"
 #include "gui/info_tab.h"
 #include "gui/log_panel.h"
@@ -173,6 +175,18 @@ std::optional<int> answerInfoOption(int argc, char** argv) {
     return std::nullopt;
 }
 
+// Qt stops the program with an abort when the window system it chose cannot
+// be opened; while the application starts, that ends it with our message and
+// exit status 1 instead.
+void exitOnWindowSystemFailure(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) {
+        std::cerr << message.toStdString() << "\n";
+        return;
+    }
+    std::cerr << "tallyscope: " << windowSystemFailure(message.simplified().toStdString()) << std::endl;
+    std::_Exit(1);
+}
+
 }  // namespace
 
 bool installQtTranslation(QCoreApplication& app, QTranslator& translator) {
@@ -221,7 +235,13 @@ std::optional<StartOptions> parseStartOptions(const std::vector<std::string>& ar
 
 int RunApp(int argc, char** argv) {
     if (const auto code = answerInfoOption(argc, argv)) return *code;
+    if (const auto missing = missingDisplay(displayEnvironment(argc, argv))) {
+        std::cerr << "tallyscope: " << *missing << "\n";
+        return 1;
+    }
+    const QtMessageHandler qtHandler = qInstallMessageHandler(exitOnWindowSystemFailure);
     QApplication app(argc, argv);
+    qInstallMessageHandler(qtHandler);
     QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
     // Ties the window to tallyscope.desktop, and so to its icon, on Wayland.
     QGuiApplication::setDesktopFileName(QStringLiteral("tallyscope"));

@@ -118,14 +118,21 @@ TEST_F(HealthCli, TableCsvAndJsonOfAFleetFromAFile) {
 
     const CliRun table = runCli({"health", "-T", list});
     EXPECT_EQ(table.exitCode, 4) << table.err;
-    const auto rows = tableRows(table.out);
-    ASSERT_EQ(rows.size(), targets.size() + 1) << table.out;
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"ЦЕЛЬ", "ЗАВОДСКОЙ №", "УРОВЕНЬ", "ЗАМЕЧАНИЯ"}));
+    const auto lines = tableRows(table.out);
+    ASSERT_EQ(lines.size(), targets.size() + 1) << table.out;
+    EXPECT_EQ(lines[0], (std::vector<std::string>{"ЦЕЛЬ", "ЗАВОДСКОЙ №", "УРОВЕНЬ", "ЗАМЕЧАНИЯ"}));
+    // Rows come in the order the registers finish.
+    std::map<std::string, std::vector<std::string>> rowOf;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), 4u) << table.out;
+        rowOf[lines[i][0]] = lines[i];
+    }
     const std::map<std::string, std::string> words = {{"ok", "норма"}, {"warning", "внимание"}, {"alert", "тревога"}};
+    std::vector<std::vector<std::string>> rows = {lines[0]};
     for (size_t i = 0; i < targets.size(); ++i) {
         SCOPED_TRACE(targets[i]);
-        ASSERT_EQ(rows[i + 1].size(), 4u) << table.out;
-        EXPECT_EQ(rows[i + 1][0], targets[i]);
+        ASSERT_EQ(rowOf.count(targets[i]), 1u) << table.out;
+        rows.push_back(rowOf[targets[i]]);
         EXPECT_EQ(rows[i + 1][1], serials[i].empty() ? "—" : serials[i]);
         EXPECT_EQ(rows[i + 1][2], words.at(worst[i]));
     }
@@ -135,6 +142,27 @@ TEST_F(HealthCli, TableCsvAndJsonOfAFleetFromAFile) {
     EXPECT_EQ(rows[3][3].rfind("нет ответа (подключение: ", 0), 0u) << rows[3][3];
     EXPECT_NE(rows[4][3].find("(5 дн.)"), std::string::npos) << rows[4][3];
     EXPECT_EQ(rows[5][3].rfind("Часы ККТ спешат (", 0), 0u) << rows[5][3];
+    // The columns line up although no row waited for the others: each cell
+    // starts, in characters, where its heading does.
+    const auto columnStarts = [](const std::string& line, const std::vector<std::string>& cells) {
+        std::vector<size_t> starts;
+        size_t from = 0;
+        for (const std::string& cell : cells) {
+            from = line.find(cell, from);
+            size_t chars = 0;
+            for (size_t b = 0; b < from; ++b) chars += (static_cast<unsigned char>(line[b]) & 0xC0) != 0x80;
+            starts.push_back(chars);
+            from += cell.size();
+        }
+        return starts;
+    };
+    std::istringstream text(table.out);
+    std::vector<std::string> raw;
+    for (std::string line; std::getline(text, line);) raw.push_back(line);
+    ASSERT_EQ(raw.size(), lines.size());
+    for (size_t i = 1; i < raw.size(); ++i) {
+        EXPECT_EQ(columnStarts(raw[i], lines[i]), columnStarts(raw[0], lines[0])) << table.out;
+    }
     // Progress goes to standard error only.
     EXPECT_NE(table.err.find("проверено 5 из 5"), std::string::npos) << table.err;
     EXPECT_EQ(table.out.find("проверено"), std::string::npos);
@@ -166,9 +194,16 @@ TEST_F(HealthCli, TableCsvAndJsonOfAFleetFromAFile) {
 
     const CliRun js = runCli({"health", "-T", list, "--format", "json"});
     EXPECT_EQ(js.exitCode, 4);
-    const json parsed = json::parse(js.out, nullptr, false);
-    ASSERT_TRUE(parsed.is_array()) << js.out;
-    ASSERT_EQ(parsed.size(), targets.size());
+    const json list = json::parse(js.out, nullptr, false);
+    ASSERT_TRUE(list.is_array()) << js.out;
+    ASSERT_EQ(list.size(), targets.size());
+    json parsed = json::array();
+    for (const std::string& t : targets) {
+        for (const auto& r : list) {
+            if (r["target"] == t) parsed.push_back(r);
+        }
+    }
+    ASSERT_EQ(parsed.size(), targets.size()) << js.out;
     for (size_t i = 0; i < targets.size(); ++i) {
         SCOPED_TRACE(targets[i]);
         EXPECT_EQ(parsed[i]["target"], targets[i]);
