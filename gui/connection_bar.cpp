@@ -29,6 +29,12 @@ std::string trimmed(const QString& text) { return text.trimmed().toStdString(); 
 
 bool isSearchText(const std::string& text) { return text.empty() || text == kSearchEntry; }
 
+// Saves the profile of a connection; a save that fails (a folder the user
+// cannot write) is said in the log, the connection stays.
+void saveProfile(const app::ConnectionProfile& profile) {
+    if (Error err = app::UpsertProfile(profile)) logMsg("ОШИБКА: профиль подключения не сохранён: %v", err);
+}
+
 }  // namespace
 
 ConnectionBar::ConnectionBar(WindowContext& ctx, ConnectionBarDeps deps, QWidget* parent)
@@ -206,7 +212,7 @@ void ConnectionBar::onConnectSuccess(const std::shared_ptr<driver::Driver>& devi
     steps.log = [](const std::string& line) { logUnchanged(line); };
     steps.saveProfile = [this](const app::ConnectionProfile& profile) {
         ctx_.runTask([this, profile] {
-            (void)app::UpsertProfile(profile);
+            saveProfile(profile);
             ctx_.post([this] { refreshDeviceList(); });
         });
     };

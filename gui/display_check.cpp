@@ -73,9 +73,12 @@ std::optional<std::string> missingDisplay(const DisplayEnvironment& env) {
 #endif
 }
 
-std::string windowSystemFailure(const std::string& qtMessage) {
-    return "не удалось подключиться к оконной системе (" + qtMessage + "); проверьте переменную DISPLAY или " +
-           "WAYLAND_DISPLAY, " + kHint;
+std::string windowSystemFailure(const DisplayEnvironment& env) {
+    std::string tried;
+    if (isSet(env.display)) tried += "DISPLAY=" + *env.display;
+    if (isSet(env.waylandDisplay)) tried += std::string(tried.empty() ? "" : ", ") + "WAYLAND_DISPLAY=" + *env.waylandDisplay;
+    return "не удалось подключиться к оконной системе" + (tried.empty() ? std::string() : " (" + tried + ")") +
+           ": проверьте, что дисплей запущен, или " + kHint;
 }
 
 }  // namespace ts::gui

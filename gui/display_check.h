@@ -24,8 +24,9 @@ DisplayEnvironment displayEnvironment(int argc, char** argv);
 // nothing when one has, or when the platform needs none (offscreen, vnc, …).
 std::optional<std::string> missingDisplay(const DisplayEnvironment& env);
 
-// What to do when the window system could not be opened after all (a display
-// named but not running): the message, with what Qt said.
-std::string windowSystemFailure(const std::string& qtMessage);
+// The message when the window system could not be opened after all (a
+// display named but not running), naming the display tried. Qt's own lines
+// before it say why; its advice to reinstall the program is not repeated.
+std::string windowSystemFailure(const DisplayEnvironment& env);
 
 }  // namespace ts::gui

@@ -51,13 +51,13 @@ TEST(DisplayCheck, PlatformsAndTheirDisplays) {
     }
 }
 
-struct Run {
+struct ProgramRun {
     int status = -1;  // the exit status, or 128 + the signal
     std::string err;
 };
 
 // The built program with `env` as its whole environment.
-Run runProgram(const std::vector<std::string>& env) {
+ProgramRun runProgram(const std::vector<std::string>& env) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -74,7 +74,7 @@ Run runProgram(const std::vector<std::string>& env) {
     const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
-    Run run;
+    ProgramRun run;
     char buf[4096];
     for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) run.err.append(buf, static_cast<size_t>(n));
     ::close(pipeFds[0]);
@@ -110,10 +110,10 @@ TEST(DisplayCheck, ProgramWithoutADisplayExitsOneAndSaysWhy) {
     };
     const Case cases[] = {
         {"no display named", environmentWithout(), "tallyscope: нет дисплея X11/Wayland: переменные DISPLAY и "},
-        {"a display nobody serves", unreachable, "tallyscope: не удалось подключиться к оконной системе ("},
+        {"a display nobody serves", unreachable, "tallyscope: не удалось подключиться к оконной системе (DISPLAY=:97)"},
     };
     for (const Case& c : cases) {
-        const Run run = runProgram(c.env);
+        const ProgramRun run = runProgram(c.env);
         EXPECT_EQ(run.status, 1) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find("xvfb-run"), std::string::npos) << c.name << ": " << run.err;
