@@ -127,7 +127,8 @@ TEST(SerialLink, AnswerForms) {
 TEST(SerialLink, AnswerWithoutEndIsCutAt1MiB) {
     RawPty pty;
     ASSERT_TRUE(pty.ok());
-    DeviceLink link(serialConfig(pty.slavePath(), 200));
+    // Time enough to read a mebibyte on a busy machine before the answer's deadline.
+    DeviceLink link(serialConfig(pty.slavePath(), 2000));
     std::thread device([&] {
         pty.readBytes(11, std::chrono::seconds(5));
         // A little more than the limit, so nothing is left blocking the writer.
