@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -116,17 +118,61 @@ Error checkRanges(const ConnectionProfile& p, const std::string& at) {
     return {};
 }
 
+// Bytes that are not UTF-8 (a name typed in Windows-1251) would fail the
+// JSON parser and with it the whole file: each bad byte becomes U+FFFD.
+// Returns how many were replaced.
+size_t replaceInvalidUtf8(std::string& text) {
+    static const std::string kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    size_t replaced = 0;
+    size_t i = 0;
+    const auto byteAt = [&text](size_t k) { return static_cast<unsigned char>(text[k]); };
+    while (i < text.size()) {
+        const unsigned char c = byteAt(i);
+        size_t length = 0;
+        unsigned char lowest = 0x80, highest = 0xBF;  // the second byte's range
+        if (c < 0x80) length = 1;
+        else if (c >= 0xC2 && c <= 0xDF) length = 2;
+        else if (c >= 0xE0 && c <= 0xEF) length = 3, lowest = c == 0xE0 ? 0xA0 : 0x80, highest = c == 0xED ? 0x9F : 0xBF;
+        else if (c >= 0xF0 && c <= 0xF4) length = 4, lowest = c == 0xF0 ? 0x90 : 0x80, highest = c == 0xF4 ? 0x8F : 0xBF;
+        bool valid = length > 0 && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            const unsigned char b = byteAt(i + k);
+            valid = k == 1 ? b >= lowest && b <= highest : b >= 0x80 && b <= 0xBF;
+        }
+        if (valid) {
+            if (replaced > 0) out.append(text, i, length);
+            i += length;
+            continue;
+        }
+        if (replaced == 0) out.assign(text, 0, i);
+        out += kReplacement;
+        ++replaced;
+        ++i;
+    }
+    if (replaced > 0) text = std::move(out);
+    return replaced;
+}
+
+// The profiles a file holds, and whether it was read completely: a profile
+// left out, a time lost or a byte replaced leave it incomplete.
+struct DecodedProfiles {
+    std::vector<ProfileRef> profiles;
+    bool complete = true;
+};
+
 // A file that is not JSON of the profiles' form fails as a whole; a profile
 // whose numbers are out of range is left out and one whose time cannot be
 // held loses only its time. Each of those is logged, so the others stay.
-Result<std::vector<ProfileRef>> decodeProfiles(const std::string& content) {
+Result<DecodedProfiles> decodeProfiles(const std::string& content) {
     auto parsed = parseJson(content);
     if (!parsed.ok()) return parsed.error();
     const json& doc = parsed.value();
     if (!doc.is_object()) return Error("expected a JSON object");
-    std::vector<ProfileRef> profiles;
+    DecodedProfiles decoded;
+    std::vector<ProfileRef>& profiles = decoded.profiles;
     const auto list = doc.find("profiles");
-    if (list == doc.end() || list->is_null()) return profiles;
+    if (list == doc.end() || list->is_null()) return decoded;
     if (!list->is_array()) return badField("profiles", "an array");
     for (size_t i = 0; i < list->size(); ++i) {
         const json& item = (*list)[i];
@@ -151,6 +197,7 @@ Result<std::vector<ProfileRef>> decodeProfiles(const std::string& content) {
         }
         if (Error e = checkRanges(p, at)) {
             diagLog("[PROFILES] Профиль SN " + p.SerialNumber + " пропущен: " + e.message());
+            decoded.complete = false;
             continue;
         }
         if (item.contains("last_used") && !item["last_used"].is_null()) {
@@ -160,13 +207,55 @@ Result<std::vector<ProfileRef>> decodeProfiles(const std::string& content) {
             } else if (t.error().is(kTimeNotRepresentable)) {
                 diagLog("[PROFILES] Время последнего подключения профиля SN " + p.SerialNumber +
                         " не задано: " + t.error().message());
+                decoded.complete = false;
             } else {
                 return Error::wrap("field \"" + at + ".last_used\"", t.error());
             }
         }
         profiles.push_back(std::make_shared<const ConnectionProfile>(std::move(p)));
     }
-    return profiles;
+    return decoded;
+}
+
+// The file as found: its text with bad bytes replaced, decoded.
+struct FileReading {
+    Result<DecodedProfiles> decoded = DecodedProfiles{};
+    size_t replacedBytes = 0;
+    bool complete() const { return decoded.ok() && decoded.value().complete && replacedBytes == 0; }
+};
+
+FileReading readProfilesText(std::string text) {
+    FileReading r;
+    r.replacedBytes = replaceInvalidUtf8(text);
+    r.decoded = decodeProfiles(text);
+    return r;
+}
+
+std::function<void(const std::string&)>& noticeSink() {
+    static std::function<void(const std::string&)> sink;
+    return sink;
+}
+std::mutex noticeMu;
+
+// A line for the user (the window's log panel), and the diagnostic log.
+void notice(const std::string& line) {
+    diagLog("[PROFILES] " + line);
+    std::lock_guard lock(noticeMu);
+    if (noticeSink()) noticeSink()(line);
+}
+
+// "20240305-140731": the local time, for the name of a kept file.
+std::string fileTimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
 }
 
 void sortNewestFirst(std::vector<ProfileRef>& profiles) {
@@ -269,16 +358,27 @@ Error ProfilesStorage::LoadProfiles() {
         diagLog("[PROFILES] Ошибка чтения файла профилей (" + filePath_ + "): " + file.error().message());
         return Error::wrap("ошибка чтения файла профилей", file.error());
     }
-    Result<std::vector<ProfileRef>> parsed = decodeProfiles(file.value());
-    if (!parsed.ok()) {
-        diagLog("[PROFILES] Ошибка разбора JSON файла профилей (" + filePath_ +
-                "): " + parsed.error().message() + ", сбрасываем список");
-        profiles_.clear();
-        return Error::wrap("ошибка разбора JSON", parsed.error());
+    FileReading reading = readProfilesText(file.value());
+    const bool damaged = !reading.complete();
+    if (reading.replacedBytes > 0) {
+        notice("В файле профилей " + filePath_ + " " + std::to_string(reading.replacedBytes) +
+               " байт не в кодировке UTF-8: текст с ними прочитан с заменой на \xEF\xBF\xBD");
     }
-    diagLog("[PROFILES] Загружено " + std::to_string(parsed.value().size()) +
+    if (!reading.decoded.ok()) {
+        diagLog("[PROFILES] Ошибка разбора JSON файла профилей (" + filePath_ +
+                "): " + reading.decoded.error().message() + ", сбрасываем список");
+        notice("Файл профилей " + filePath_ + " не прочитан (" + reading.decoded.error().message() +
+               "): перед первым сохранением он будет сохранён рядом как " + filePath_ + ".bad-<время>");
+        profiles_.clear();
+        return Error::wrap("ошибка разбора JSON", reading.decoded.error());
+    }
+    diagLog("[PROFILES] Загружено " + std::to_string(reading.decoded.value().profiles.size()) +
             " профилей из файла " + filePath_);
-    profiles_ = std::move(parsed.value());
+    if (damaged) {
+        notice("Файл профилей " + filePath_ + " прочитан не полностью: перед первым сохранением он будет сохранён "
+               "рядом как " + filePath_ + ".bad-<время>");
+    }
+    profiles_ = std::move(reading.decoded.value().profiles);
     return {};
 }
 
@@ -315,7 +415,25 @@ Error ProfilesStorage::ClearProfiles() {
     unsaved_.clear();
     const StoreLock fileLock(filePath_);
     if (fileLock.error()) return writeFailed(fileLock.error());
+    const Result<std::string> file = readFile(filePath_, kMaxProfilesFileBytes, FileKinds::RegularOnly);
+    if (!file.error().is(kFileMissing) && (!file.ok() || !readProfilesText(file.value()).complete())) {
+        if (Error err = keepDamagedFileLocked()) return writeFailed(err);
+    }
     return saveProfilesLocked();
+}
+
+// Moves the file that could not be read completely aside, under the store's
+// file lock, so that the save about to follow does not write over what it
+// still holds.
+Error ProfilesStorage::keepDamagedFileLocked() {
+    std::string kept = filePath_ + ".bad-" + fileTimeStamp();
+    for (int n = 2; fs::exists(kept); ++n) kept = filePath_ + ".bad-" + fileTimeStamp() + "-" + std::to_string(n);
+    if (::rename(filePath_.c_str(), kept.c_str()) != 0) {
+        return Error("не удалось сохранить прочитанный не полностью файл профилей как " + kept + ": " +
+                     std::strerror(errno) + "; файл не перезаписан");
+    }
+    notice("Файл профилей был прочитан не полностью; прежний файл сохранён как " + kept);
+    return {};
 }
 
 Error ProfilesStorage::writeFailed(const Error& err) const {
@@ -346,9 +464,19 @@ Error ProfilesStorage::saveAndLimitLocked() {
     const Result<std::string> file = readFile(filePath_, kMaxProfilesFileBytes, FileKinds::RegularOnly);
     if (file.ok() || file.error().is(kFileMissing)) {
         std::vector<ProfileRef> merged;
-        if (file.ok()) merged = decodeProfiles(file.value()).valueOr({});
+        if (file.ok()) {
+            FileReading reading = readProfilesText(file.value());
+            if (reading.decoded.ok()) merged = std::move(reading.decoded.value().profiles);
+            // What could not be read is kept beside, never written over.
+            if (!reading.complete()) {
+                if (Error err = keepDamagedFileLocked()) return writeFailed(err);
+            }
+        }
         for (const ProfileRef& p : unsaved_) upsertInto(merged, p);
         profiles_ = std::move(merged);
+    } else {
+        // A file that is there but cannot be read is not written over either.
+        if (Error err = keepDamagedFileLocked()) return writeFailed(err);
     }
     if (profiles_.size() > kMaxProfiles) {
         sortNewestFirst(profiles_);
@@ -422,6 +550,11 @@ ProfilesStorage& profilesStorage() {
 }
 
 }  // namespace
+
+void setProfileNotices(std::function<void(const std::string& line)> sink) {
+    std::lock_guard lock(noticeMu);
+    noticeSink() = std::move(sink);
+}
 
 Error LoadProfiles() { return profilesStorage().LoadProfiles(); }
 std::vector<ProfileRef> GetProfiles() { return profilesStorage().GetProfiles(); }

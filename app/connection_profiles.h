@@ -2,6 +2,7 @@
 // profiles.json, at most 20, one store per process.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -54,6 +55,7 @@ private:
     // writes; the caller holds mu_ for writing.
     Error saveProfilesLocked();
     Error saveAndLimitLocked();
+    Error keepDamagedFileLocked();
     Error writeFailed(const Error& err) const;
 
     mutable std::shared_mutex mu_;
@@ -61,6 +63,12 @@ private:
     std::vector<ProfileRef> unsaved_;   // upserted since the last successful save
     const std::string filePath_;
 };
+
+// Lines the user should see about the store's file (one read incompletely,
+// the damaged file kept beside the new one as profiles.json.bad-<time>);
+// the window shows them in its log panel. Called from any thread; an empty
+// sink drops them (they are in the diagnostic log too).
+void setProfileNotices(std::function<void(const std::string& line)> sink);
 
 // The process-wide store, created on first use of any of these.
 Error LoadProfiles();

@@ -27,15 +27,39 @@ Result<std::shared_ptr<driver::OrvekDriver>> connectDevice(const driver::Config&
     return device;
 }
 
-DeviceIdentity identifyDevice(driver::Driver& device) {
+namespace {
+
+struct IdentityReading {
     DeviceIdentity identity;
-    identity.model = device.GetModel().valueOr("");
-    const driver::VersionInfo version = device.GetVersion().valueOr({});
-    identity.serial = version.Serial;
-    identity.firmware = version.Version;
+    Error versionError;  // the query the serial number comes from
+};
+
+// `strict`: a failed version query ends the reading, the register being of
+// no use without its serial number.
+IdentityReading readIdentity(driver::Driver& device, bool strict) {
+    IdentityReading r;
+    r.identity.model = device.GetModel().valueOr("");
+    const auto version = device.GetVersion();
+    if (version.ok()) {
+        r.identity.serial = version.value().Serial;
+        r.identity.firmware = version.value().Version;
+    } else {
+        r.versionError = version.error();
+        if (strict) return r;
+    }
     const auto shift = device.GetShiftStatus();
-    if (shift.ok()) identity.unsent = shift.value().Ofd.Count;
-    return identity;
+    if (shift.ok()) r.identity.unsent = shift.value().Ofd.Count;
+    return r;
+}
+
+}  // namespace
+
+DeviceIdentity identifyDevice(driver::Driver& device) { return readIdentity(device, false).identity; }
+
+Result<DeviceIdentity> identifyConnected(driver::Driver& device) {
+    IdentityReading r = readIdentity(device, true);
+    if (r.versionError) return Error::wrap("ККТ не сообщила заводской номер", r.versionError);
+    return r.identity;
 }
 
 ConnectionProfile profileFor(const driver::Config& config, const DeviceIdentity& identity, ProfileTime lastUsed) {
@@ -58,6 +82,15 @@ DeviceIdentity afterConnect(driver::Driver& device, const driver::Config& config
     };
     log("[SYSTEM] Подключение установлено. Чтение информации...");
     const DeviceIdentity identity = identifyDevice(device);
+    afterIdentified(device, config, identity, steps);
+    return identity;
+}
+
+void afterIdentified(driver::Driver& device, const driver::Config& config, const DeviceIdentity& identity,
+                     const AfterConnectSteps& steps) {
+    const auto log = [&steps](const std::string& line) {
+        if (steps.log) steps.log(line);
+    };
     log("[INFO] " + identity.model + ", SN: " + identity.serial + ", FW: " + identity.firmware);
 
     const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
@@ -69,7 +102,6 @@ DeviceIdentity afterConnect(driver::Driver& device, const driver::Config& config
     }
 
     if (Error err = device.SetPowerFlag(1)) log("[WARN] Не удалось установить флаг питания: " + err.message());
-    return identity;
 }
 
 std::unique_ptr<KktMonitor> startMonitoring(std::shared_ptr<driver::Driver> device, const DeviceIdentity& identity,

@@ -47,6 +47,10 @@ struct DeviceIdentity {
 // (0 unsent) without a word.
 DeviceIdentity identifyDevice(driver::Driver& device);
 
+// identifyDevice for a connection just made: a register that does not give
+// its serial number (a failed version query, a time-out) is no connection.
+Result<DeviceIdentity> identifyConnected(driver::Driver& device);
+
 // The profile saved for a connection made with `config`.
 ConnectionProfile profileFor(const driver::Config& config, const DeviceIdentity& identity, ProfileTime lastUsed);
 
@@ -61,6 +65,11 @@ struct AfterConnectSteps {
 // The steps after a successful connect: identify the device, save its
 // profile, set its power flag to 1 (a failure is logged, the steps go on).
 DeviceIdentity afterConnect(driver::Driver& device, const driver::Config& config, const AfterConnectSteps& steps);
+
+// The steps of afterConnect once the device is identified: its "[INFO]" line,
+// its profile saved, its power flag set.
+void afterIdentified(driver::Driver& device, const driver::Config& config, const DeviceIdentity& identity,
+                     const AfterConnectSteps& steps);
 
 // The power monitor of this connection, started; `onChange` hears its start
 // and every change of the power flag, on a background thread. The caller

@@ -17,24 +17,32 @@ HealthReport checkTarget(const driver::Config& config, const WallClock& clock) {
     return report;
 }
 
-std::vector<HealthReport> checkFleet(const std::vector<driver::Config>& configs, size_t jobs, const WallClock& clock,
-                                     const FleetProgress& progress) {
-    std::vector<HealthReport> reports(configs.size());
+void checkFleetEach(const std::vector<driver::Config>& configs, size_t jobs, const WallClock& clock,
+                    const FleetReport& onReport) {
     std::atomic<size_t> next{0};
-    std::mutex progressMu;
-    size_t done = 0;
+    std::mutex reportMu;
     const auto work = [&] {
         for (size_t i = next++; i < configs.size(); i = next++) {
-            reports[i] = checkTarget(configs[i], clock);
-            std::lock_guard lock(progressMu);
-            ++done;
-            if (progress) progress(done, configs.size());
+            HealthReport report = checkTarget(configs[i], clock);
+            std::lock_guard lock(reportMu);
+            onReport(i, std::move(report));
         }
     };
     std::vector<std::thread> workers;
     const size_t count = std::min(std::max<size_t>(jobs, 1), configs.size());
     for (size_t i = 0; i < count; ++i) workers.emplace_back(work);
     for (auto& w : workers) w.join();
+}
+
+std::vector<HealthReport> checkFleet(const std::vector<driver::Config>& configs, size_t jobs, const WallClock& clock,
+                                     const FleetProgress& progress) {
+    std::vector<HealthReport> reports(configs.size());
+    size_t done = 0;
+    checkFleetEach(configs, jobs, clock, [&](size_t index, HealthReport report) {
+        reports[index] = std::move(report);
+        ++done;
+        if (progress) progress(done, configs.size());
+    });
     return reports;
 }
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <string_view>
 
 #include "app/health_fleet.h"
@@ -20,16 +22,7 @@ namespace {
 constexpr int64_t kDefaultJobs = 16;
 constexpr int64_t kMaxJobs = 1024;
 
-struct Format {
-    const char* name;
-    std::string (*print)(const std::vector<CheckedRegister>&);
-};
-
-const Format kFormats[] = {
-    {"table", healthTable},
-    {"csv", healthCsv},
-    {"json", healthJson},
-};
+const char* const kFormats[] = {"table", "csv", "json"};
 
 struct Target {
     std::string text;
@@ -39,7 +32,7 @@ struct Target {
 struct HealthArgs {
     std::vector<Target> targets;
     size_t jobs = kDefaultJobs;
-    const Format* format = &kFormats[0];
+    std::string format = kFormats[0];
 };
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -80,11 +73,10 @@ Result<HealthArgs> parseHealthArgs(const Context& ctx, const std::vector<std::st
             if (!jobs.ok()) return jobs.error();
             parsed.jobs = static_cast<size_t>(jobs.value());
         } else if (a == "--format") {
-            parsed.format = nullptr;
-            for (const Format& f : kFormats) {
-                if (value == f.name) parsed.format = &f;
+            if (std::find(std::begin(kFormats), std::end(kFormats), value) == std::end(kFormats)) {
+                return Error("--format: ожидается table, csv или json, получено \"" + value + "\"");
             }
-            if (!parsed.format) return Error("--format: ожидается table, csv или json, получено \"" + value + "\"");
+            parsed.format = value;
         } else {
             return Error("health: неизвестный параметр " + a);
         }
@@ -143,16 +135,23 @@ int runHealth(Context& ctx, const std::vector<std::string>& args) {
         configs.push_back(std::move(config.value()));
     }
 
+    // Each register's row goes out as it finishes; only the worst level stays.
+    std::vector<std::string> texts;
+    for (const Target& t : h.targets) texts.push_back(t.text);
+    const std::unique_ptr<HealthWriter> writer = healthWriter(h.format, texts);
+    texts = {};
     const app::FleetProgress progress = configs.size() > 1 ? progressPrinter(ctx.err) : app::FleetProgress{};
-    const auto reports = app::checkFleet(configs, h.jobs, app::pcWallTime, progress);
-
-    std::vector<CheckedRegister> checked;
     app::HealthLevel worst = app::HealthLevel::Ok;
-    for (size_t i = 0; i < reports.size(); ++i) {
-        worst = std::max(worst, reports[i].worst());
-        checked.push_back({h.targets[i].text, reports[i]});
-    }
-    ctx.out << h.format->print(checked);
+    size_t done = 0;
+    writer->begin(ctx.out);
+    ctx.out.flush();
+    app::checkFleetEach(configs, h.jobs, app::pcWallTime, [&](size_t i, app::HealthReport report) {
+        worst = std::max(worst, report.worst());
+        writer->add(ctx.out, {h.targets[i].text, std::move(report)});
+        ctx.out.flush();
+        if (progress) progress(++done, configs.size());
+    });
+    writer->end(ctx.out);
     ctx.out.flush();
     return exitFor(worst);
 }

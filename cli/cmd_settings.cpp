@@ -84,6 +84,16 @@ int runDiff(Context& ctx, const std::vector<std::string>& args) {
     return kExitOk;
 }
 
+// Every step the apply took: how many settings were written, and the
+// reboot, which follows a network change whatever else failed.
+std::string applySummary(const app::ApplyResult& r) {
+    if (r.failures == 0) return app::applySuccessText(r.networkChanged);
+    std::string text = app::applyFailureCountText(r.failures) + "\nЗаписано " +
+                       std::to_string(r.total - r.failures) + " из " + std::to_string(r.total) + ".";
+    if (r.networkChanged) text += "\nВ изменениях были сетевые настройки: устройство перезагружается...";
+    return text;
+}
+
 int runApply(Context& ctx, const std::vector<std::string>& args) {
     std::vector<std::string> files;
     bool confirmed = false;
@@ -103,11 +113,7 @@ int runApply(Context& ctx, const std::vector<std::string>& args) {
 
     app::ApplyCallbacks callbacks;
     callbacks.onProgress = [&ctx](int i, int n) { ctx.out << app::applyProgressText(i, n) << std::endl; };
-    callbacks.onFinished = [&ctx](const app::ApplyResult& r) {
-        ctx.out << (r.failures > 0 ? app::applyFailureCountText(r.failures)
-                                   : app::applySuccessText(r.networkChanged))
-                << std::endl;
-    };
+    callbacks.onFinished = [&ctx](const app::ApplyResult& r) { ctx.out << applySummary(r) << std::endl; };
     callbacks.onFailureLine = [&ctx](const std::string& line) { ctx.out << line << std::endl; };
     const app::ApplyResult result = app::ApplyChangesPipeline(*cmp.driver, std::move(cmp.changes), callbacks);
     return result.failures > 0 ? kExitFailure : kExitOk;

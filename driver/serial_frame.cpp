@@ -78,22 +78,36 @@ private:
 
 }  // namespace
 
+std::chrono::milliseconds serialAnswerDeadline(std::chrono::milliseconds readTimeout) {
+    return readTimeout * kSerialAnswerTotalFactor;
+}
+
 Result<Bytes> readSerialAnswer(SerialPort& port, std::chrono::milliseconds readTimeout,
                                std::chrono::milliseconds silenceLimit) {
     using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + silenceLimit;
+    using std::chrono::milliseconds;
+    const milliseconds total = serialAnswerDeadline(readTimeout);
+    const auto start = Clock::now();
+    const auto end = start + total;
+    auto silenceEnd = start + silenceLimit;
     AnswerParser parser;
     uint8_t chunk[256];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left <= std::chrono::milliseconds(0)) {
+        const auto now = Clock::now();
+        if (now >= end) {
+            return Error("ответ ККТ не завершён за " + std::to_string(total.count()) +
+                             " мс, чтение прервано; ККТ могла выполнить команду, повторно она не отправлялась",
+                         kErrorNoAnswer);
+        }
+        if (now >= silenceEnd) {
             return Error("нет ответа от ККТ: превышено время ожидания (" + std::to_string(silenceLimit.count()) +
                              " мс); ККТ могла выполнить команду, повторно она не отправлялась",
                          kErrorNoAnswer);
         }
-        auto got = port.readSome(chunk, sizeof chunk, std::min(readTimeout, left));
+        const auto left = std::chrono::duration_cast<milliseconds>(std::min(end, silenceEnd) - now);
+        auto got = port.readSome(chunk, sizeof chunk, std::max(milliseconds(1), std::min(readTimeout, left)));
         if (!got.ok()) return got.error();
-        if (got.value() > 0) deadline = Clock::now() + silenceLimit;  // a slow device is still talking
+        if (got.value() > 0) silenceEnd = Clock::now() + silenceLimit;  // a slow device is still talking
         // Bytes after the check byte belong to no answer and are dropped.
         for (size_t i = 0; i < got.value(); ++i) {
             switch (parser.feed(chunk[i])) {

@@ -29,6 +29,12 @@ std::string trimmed(const QString& text) { return text.trimmed().toStdString(); 
 
 bool isSearchText(const std::string& text) { return text.empty() || text == kSearchEntry; }
 
+// Saves the profile of a connection; a save that fails (a folder the user
+// cannot write) is said in the log, the connection stays.
+void saveProfile(const app::ConnectionProfile& profile) {
+    if (Error err = app::UpsertProfile(profile)) logMsg("ОШИБКА: профиль подключения не сохранён: %v", err);
+}
+
 }  // namespace
 
 ConnectionBar::ConnectionBar(WindowContext& ctx, ConnectionBarDeps deps, QWidget* parent)
@@ -180,38 +186,48 @@ void ConnectionBar::startConnect(const std::string& text) {
 
 void ConnectionBar::connectTask(const driver::Config& config) {
     auto connected = deps_.connectDevice ? deps_.connectDevice(config) : app::connectDevice(config);
-    if (!connected.ok()) {
-        ctx_.post([this, err = connected.error()] {
-            logMsg("ОШИБКА: %v", err);
-            ctx_.dialogs().showError("Ошибка", "Не удалось подключиться: " + err.message());
-            connecting_ = false;
-            updateUIState();
-        });
-        return;
-    }
+    if (!connected.ok()) return failConnect(connected.error());
     std::shared_ptr<driver::Driver> device = connected.value();
-    ctx_.post([this, device, config] {
+    // Still connecting, the controls disabled, until the register has said
+    // who it is: one that does not answer is a failed connection.
+    logUnchanged("[SYSTEM] Подключение установлено. Чтение информации...");
+    auto identified = app::identifyConnected(*device);
+    if (!identified.ok()) {
+        (void)device->Disconnect();  // the error to show is the identification's
+        return failConnect(identified.error());
+    }
+    ctx_.post([this, device, config, identity = identified.value()] {
         connecting_ = false;
         ctx_.setCurrentDriver(device);
         updateUIState();
         // The rest of the connect task, now that the driver is current.
-        ctx_.runTask([this, device, config] {
-            onConnectSuccess(device, config);
+        ctx_.runTask([this, device, config, identity] {
+            onConnectSuccess(device, config, identity);
             if (onDeviceReady_) onDeviceReady_();
         });
     });
 }
 
-void ConnectionBar::onConnectSuccess(const std::shared_ptr<driver::Driver>& device, const driver::Config& config) {
+void ConnectionBar::failConnect(const Error& err) {
+    ctx_.post([this, err] {
+        logMsg("ОШИБКА: %v", err);
+        ctx_.dialogs().showError("Ошибка", "Не удалось подключиться: " + err.message());
+        connecting_ = false;
+        updateUIState();
+    });
+}
+
+void ConnectionBar::onConnectSuccess(const std::shared_ptr<driver::Driver>& device, const driver::Config& config,
+                                     const app::DeviceIdentity& identity) {
     app::AfterConnectSteps steps;
     steps.log = [](const std::string& line) { logUnchanged(line); };
     steps.saveProfile = [this](const app::ConnectionProfile& profile) {
         ctx_.runTask([this, profile] {
-            (void)app::UpsertProfile(profile);
+            saveProfile(profile);
             ctx_.post([this] { refreshDeviceList(); });
         });
     };
-    const app::DeviceIdentity identity = app::afterConnect(*device, config, steps);
+    app::afterIdentified(*device, config, identity, steps);
 
     // On the window thread, where a disconnect also runs: a device
     // disconnected meanwhile gets no monitor and no status row.

@@ -65,7 +65,9 @@ private:
 
     void startConnect(const std::string& text);
     void connectTask(const driver::Config& config);
-    void onConnectSuccess(const std::shared_ptr<driver::Driver>& device, const driver::Config& config);
+    void failConnect(const Error& err);
+    void onConnectSuccess(const std::shared_ptr<driver::Driver>& device, const driver::Config& config,
+                          const app::DeviceIdentity& identity);
     void disconnectDevice();
     void startNetworkScan();
     void setItems(const std::vector<std::string>& items);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string_view>
@@ -22,8 +23,10 @@
 #include "app/connection_profiles.h"
 #include "app/diagnostic_log.h"
 #include "common/version.h"
+#include "gui/display_check.h"
 #include "gui/fonts.h"
 #include "gui/info_tab.h"
+#include "gui/log.h"
 #include "gui/log_panel.h"
 #include "gui/main_window.h"
 #include "gui/startup_probe.h"
@@ -173,6 +176,20 @@ std::optional<int> answerInfoOption(int argc, char** argv) {
     return std::nullopt;
 }
 
+// Qt stops the program with an abort when the window system it chose cannot
+// be opened; while the application starts, that ends it with our message and
+// exit status 1 instead.
+DisplayEnvironment startDisplay;  // set before the application starts
+
+void exitOnWindowSystemFailure(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) {
+        std::cerr << message.toStdString() << "\n";
+        return;
+    }
+    std::cerr << "tallyscope: " << windowSystemFailure(startDisplay) << std::endl;
+    std::_Exit(1);
+}
+
 }  // namespace
 
 bool installQtTranslation(QCoreApplication& app, QTranslator& translator) {
@@ -221,7 +238,14 @@ std::optional<StartOptions> parseStartOptions(const std::vector<std::string>& ar
 
 int RunApp(int argc, char** argv) {
     if (const auto code = answerInfoOption(argc, argv)) return *code;
+    startDisplay = displayEnvironment(argc, argv);
+    if (const auto missing = missingDisplay(startDisplay)) {
+        std::cerr << "tallyscope: " << *missing << "\n";
+        return 1;
+    }
+    const QtMessageHandler qtHandler = qInstallMessageHandler(exitOnWindowSystemFailure);
     QApplication app(argc, argv);
+    qInstallMessageHandler(qtHandler);
     QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
     // Ties the window to tallyscope.desktop, and so to its icon, on Wayland.
     QGuiApplication::setDesktopFileName(QStringLiteral("tallyscope"));
@@ -235,6 +259,9 @@ int RunApp(int argc, char** argv) {
         return 2;
     }
 
+    // What the store has to say about its file waits for the log panel.
+    auto startNotices = std::make_shared<std::vector<std::string>>();
+    app::setProfileNotices([startNotices](const std::string& line) { startNotices->push_back(line); });
     if (Error err = app::LoadProfiles()) {
         app::diagLog("[GUI] Ошибка загрузки профилей при старте: " + err.message());
     }
@@ -243,6 +270,10 @@ int RunApp(int argc, char** argv) {
     installQtTranslation(app, qtTexts);
 
     MainWindow window;
+    app::setProfileNotices([](const std::string& line) { logUnchanged(line); });
+    // The store reads its file when first used and again here: each line once.
+    startNotices->erase(std::unique(startNotices->begin(), startNotices->end()), startNotices->end());
+    for (const std::string& line : *startNotices) logUnchanged(line);
     window.showTab(options->tab);
     if (options->collapseLog) window.logPanel().toggleLog();
     installStartupProbe(window);
@@ -251,6 +282,7 @@ int RunApp(int argc, char** argv) {
     if (!options->connectTarget.empty()) window.connectionBar().connectTo(options->connectTarget);
     if (!options->screenshotPath.empty()) scheduleScreenshot(window, *options);
     app.exec();
+    app::setProfileNotices({});
     return 0;
 }
 

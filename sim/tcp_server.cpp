@@ -31,9 +31,15 @@ class Connection;
 // or one of its connections, whichever is longer.
 class TcpListener : public std::enable_shared_from_this<TcpListener> {
 public:
-    TcpListener(asio::io_context& io, CommandHandler& commands, LinkFaults& linkFaults,
-                std::chrono::milliseconds silenceLimit)
-        : handler(commands), faults(linkFaults), idleLimit(silenceLimit), io_(io), acceptor_(asio::make_strand(io)),
+    TcpListener(asio::io_context& io, CommandHandler& commands, LinkFaults& linkFaults, CommandBudget& bytes,
+                std::chrono::milliseconds silenceLimit, std::chrono::milliseconds arrivalLimit)
+        : handler(commands),
+          faults(linkFaults),
+          budget(bytes),
+          idleLimit(silenceLimit),
+          commandTimeLimit(arrivalLimit),
+          io_(io),
+          acceptor_(asio::make_strand(io)),
           retry_(acceptor_.get_executor()) {}
 
     Error open(const tcp::endpoint& endpoint);
@@ -46,7 +52,9 @@ public:
 
     CommandHandler& handler;
     LinkFaults& faults;
+    CommandBudget& budget;  // the loop's, shared by every server on it
     const std::chrono::milliseconds idleLimit;
+    const std::chrono::milliseconds commandTimeLimit;
     std::atomic<int> accepted{0};
 
 private:
@@ -70,13 +78,26 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, std::shared_ptr<TcpListener> listener)
-        : socket_(std::move(socket)), idle_(socket_.get_executor()), wait_(socket_.get_executor()),
+        : socket_(std::move(socket)),
+          idle_(socket_.get_executor()),
+          wait_(socket_.get_executor()),
+          arrival_(socket_.get_executor()),
           listener_(std::move(listener)) {}
-    ~Connection() { listener_->ended(this); }
+    ~Connection() {
+        releaseCommand();
+        listener_->ended(this);
+    }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    void start() { readMore(); }
+    void start() {
+        // However steadily it trickles, the command must be in by then.
+        arrival_.expires_after(listener_->commandTimeLimit);
+        arrival_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+            if (!ec && !self->commandDone_) self->finish();
+        });
+        readMore();
+    }
     // From any thread: closes the connection on its strand.
     void abort() {
         asio::post(socket_.get_executor(), [self = shared_from_this()] { self->finish(); });
@@ -103,10 +124,16 @@ private:
             if (buf_[i] != 0x17) command_.push_back(buf_[i]);
         }
         if (command_.size() > kMaxCommandBytes) return finish();
+        // The bytes held count against what all connections may hold.
+        if (!listener_->budget.take(command_.size() - from)) return finish();
+        held_ += command_.size() - from;
         end_.feed(std::string_view(command_).substr(from));
         if (more || !end_.rootClosed()) return readMore();
 
+        commandDone_ = true;
+        arrival_.cancel();
         plan_ = planAnswer(listener_->handler, listener_->faults, command_);
+        releaseCommand();
         after(plan_.delay, [this] {
             if (plan_.silent) return drain();
             writePiece(0);
@@ -163,17 +190,29 @@ private:
         socket_.close(ignored);
         idle_.cancel();
         wait_.cancel();
+        arrival_.cancel();
+        releaseCommand();
+    }
+
+    // The command's bytes, back to the budget and to the allocator.
+    void releaseCommand() {
+        listener_->budget.give(held_);
+        held_ = 0;
+        std::string().swap(command_);
     }
 
     tcp::socket socket_;
     asio::steady_timer idle_;  // the idle limit of the pending read
     asio::steady_timer wait_;  // the answer's delay, the pause between pieces
+    asio::steady_timer arrival_;  // the time the whole command may take to arrive
     std::shared_ptr<TcpListener> listener_;
     std::array<char, 1024> buf_{};
     std::string command_;
     driver::RootTracker end_;  // the command ends where its root element closes
     PlannedAnswer plan_;
+    size_t held_ = 0;  // of command_, taken from the budget
     unsigned idleGeneration_ = 0;
+    bool commandDone_ = false;
     bool finished_ = false;
 };
 
@@ -274,7 +313,8 @@ Error TcpServer::start(const std::string& host, int port) {
     asio::error_code ec;
     const auto address = asio::ip::make_address(host, ec);
     if (ec) return Error("неверный адрес " + host + ": " + ec.message());
-    auto listener = std::make_shared<detail::TcpListener>(loop_->io(), handler_, faults_, idleLimit_);
+    auto listener = std::make_shared<detail::TcpListener>(loop_->io(), handler_, faults_, loop_->commandBudget(),
+                                                          idleLimit_, commandTimeLimit_);
     const asio::ip::tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
     if (Error err = listener->open(endpoint)) return Error("listen " + joinHostPort(host, port) + ": " + err.message());
     port_ = listener->port();

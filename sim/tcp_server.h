@@ -27,12 +27,17 @@ inline constexpr std::size_t kMaxCommandBytes = std::size_t{1} << 20;
 // A connection that sends nothing for this long is closed, so an idle client
 // cannot hold it open for ever.
 inline constexpr std::chrono::milliseconds kDefaultIdleLimit{60000};
+// A command must have arrived whole this long after its connection was
+// accepted: a client trickling a byte now and then cannot keep it open past
+// the idle limit. Real commands arrive in milliseconds.
+inline constexpr std::chrono::milliseconds kDefaultCommandTimeLimit{60000};
 
 class TcpServer {
 public:
     // With an event loop of its own.
     TcpServer(CommandHandler& handler, LinkFaults& faults);
-    // On `loop`, shared with other servers (many registers in one process).
+    // On `loop`, shared with other servers (many registers in one process),
+    // and with them its budget of unfinished command bytes.
     TcpServer(CommandHandler& handler, LinkFaults& faults, std::shared_ptr<ServerLoop> loop);
     ~TcpServer();
     TcpServer(const TcpServer&) = delete;
@@ -40,6 +45,8 @@ public:
 
     // Before start(): how long a connection may stay silent.
     void setIdleLimit(std::chrono::milliseconds limit) { idleLimit_ = limit; }
+    // Before start(): how long a command may take to arrive.
+    void setCommandTimeLimit(std::chrono::milliseconds limit) { commandTimeLimit_ = limit; }
 
     // Port 0 picks a free port; port() tells which. After a failure start()
     // may be tried again.
@@ -57,6 +64,7 @@ private:
     std::shared_ptr<ServerLoop> loop_;
     std::shared_ptr<detail::TcpListener> listener_;
     std::chrono::milliseconds idleLimit_ = kDefaultIdleLimit;
+    std::chrono::milliseconds commandTimeLimit_ = kDefaultCommandTimeLimit;
     int port_ = 0;
 };
 

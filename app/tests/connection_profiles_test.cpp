@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -182,7 +183,19 @@ TEST_F(ProfilesStoreTest, TwentyFirstProfileDropsTheOldestAndOrdersTheFile) {
     }
 }
 
-TEST_F(ProfilesStoreTest, DamagedFileEmptiesTheListUntilTheNextSaveOverwritesIt) {
+// The files beside profiles.json that keep a damaged one: "profiles.json.bad-<time>".
+std::vector<std::string> keptFiles(const std::string& folder) {
+    std::vector<std::string> kept;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("profiles.json.bad-", 0) == 0) kept.push_back(e.path().string());
+    }
+    return kept;
+}
+
+// A file that is not a profiles file at all loads as an empty list; the next
+// save writes a new file and keeps the damaged one beside it.
+TEST_F(ProfilesStoreTest, DamagedFileEmptiesTheListAndIsKeptBesideTheNextSave) {
     const struct {
         const char* name;
         std::string content;
@@ -197,6 +210,7 @@ TEST_F(ProfilesStoreTest, DamagedFileEmptiesTheListUntilTheNextSaveOverwritesIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log_.clear();
+        for (const std::string& old : keptFiles(folder_.path())) std::filesystem::remove(old);
         ProfilesStorage store(folder_.path());
         ASSERT_FALSE(store.UpsertProfile(tcpProfile("kept", moscowTime())));
         writeFileText(path(), c.content);
@@ -211,7 +225,58 @@ TEST_F(ProfilesStoreTest, DamagedFileEmptiesTheListUntilTheNextSaveOverwritesIt)
         ProfilesStorage again(folder_.path());
         ASSERT_FALSE(again.LoadProfiles());
         EXPECT_EQ(serials(again.GetProfiles()), std::vector<std::string>{"next"});
+        const auto kept = keptFiles(folder_.path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(fileText(kept[0]), c.content);
     }
+}
+
+// Five profiles, one named in Windows-1251: the five load (the bad bytes
+// replaced, and said), and the first save keeps the original file beside the
+// new one, telling the window where; later saves keep nothing more.
+TEST_F(ProfilesStoreTest, BadByteInANameCostsNoProfileAndTheFileIsKept) {
+    std::string content = "{\"profiles\": [\n";
+    for (int i = 1; i <= 5; ++i) {
+        const std::string model = i == 3 ? "\xCA\xC0\xD1\xD1\xC0-3" : "Orvek-0" + std::to_string(i);  // "КАССА" in 1251
+        content += std::string(i > 1 ? ",\n" : "") + R"({"serial_number": "SN)" + std::to_string(i) +
+                   R"(", "connection_type": 6, "ip_address": "10.0.0.)" + std::to_string(i) +
+                   R"(", "tcp_port": 8200, "model_name": ")" + model + R"("})";
+    }
+    content += "\n]}";
+    writeFileText(path(), content);
+
+    std::vector<std::string> notices;
+    std::mutex noticesMu;
+    setProfileNotices([&](const std::string& line) {
+        std::lock_guard lock(noticesMu);
+        notices.push_back(line);
+    });
+    ProfilesStorage store(folder_.path());
+    const Error err = store.LoadProfiles();
+    EXPECT_FALSE(err) << err.message();
+    EXPECT_EQ(store.GetProfiles().size(), 5u);
+    ASSERT_NE(store.FindProfile("SN3"), nullptr);
+    EXPECT_EQ(store.FindProfile("SN3")->ModelName, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD-3");
+    EXPECT_EQ(store.FindProfile("SN5")->ModelName, "Orvek-05");
+    EXPECT_TRUE(log_.contains("5 байт не в кодировке UTF-8"));
+    EXPECT_TRUE(keptFiles(folder_.path()).empty()) << "nothing is moved before a save";
+
+    ASSERT_FALSE(store.UpsertProfile(comProfile("SN6", moscowTime())));
+    const auto kept = keptFiles(folder_.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fileText(kept[0]), content);
+    ProfilesStorage again(folder_.path());
+    ASSERT_FALSE(again.LoadProfiles());
+    EXPECT_EQ(again.GetProfiles().size(), 6u);
+    {
+        std::lock_guard lock(noticesMu);
+        ASSERT_FALSE(notices.empty());
+        EXPECT_EQ(notices.back(), "Файл профилей был прочитан не полностью; прежний файл сохранён как " + kept[0]);
+    }
+
+    ASSERT_FALSE(store.UpsertProfile(comProfile("SN7", moscowTime())));
+    EXPECT_EQ(keptFiles(folder_.path()).size(), 1u);
+    setProfileNotices({});
 }
 
 TEST_F(ProfilesStoreTest, LenientReading) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -160,7 +161,8 @@ TEST(SerialLink, AnswerForms) {
 TEST(SerialLink, AnswerWithoutEndIsCutAt1MiB) {
     RawPty pty;
     ASSERT_TRUE(pty.ok());
-    DeviceLink link(serialConfig(pty.slavePath(), 200));
+    // Time enough to read a mebibyte on a busy machine before the answer's deadline.
+    DeviceLink link(serialConfig(pty.slavePath(), 2000));
     std::thread device([&] {
         pty.readBytes(11, std::chrono::seconds(5));
         // A little more than the limit, so nothing is left blocking the writer.
@@ -190,6 +192,36 @@ TEST(SerialLink, SlowButSteadyAnswerArrives) {
     device.join();
     ASSERT_TRUE(answer.ok()) << answer.error().message();
     EXPECT_EQ(text(answer.value()), "<ANS FD='12' FP='3456'/>");
+}
+
+// A device that keeps sending without ever ending its answer: the silence
+// limit restarts with every byte, so the answer's total deadline ends it, and
+// the command, which the device had, is not sent again.
+TEST(SerialLink, TricklingAnswerMeetsTheTotalDeadline) {
+    RawPty pty;
+    ASSERT_TRUE(pty.ok());
+    LogCapture log;
+    Config config = serialConfig(pty.slavePath(), 100);  // silence 500 ms, whole answer 1000 ms
+    config.logger = log.logger();
+    DeviceLink link(config);
+    ASSERT_FALSE(link.Connect());
+    std::atomic<bool> stop{false};
+    std::thread device([&] {
+        pty.readBytes(11, std::chrono::seconds(5));
+        while (!stop) {
+            pty.write("a");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the device's pace
+        }
+    });
+    auto answer = link.sendCommand("<CUT/>");
+    stop = true;
+    device.join();
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().message(),
+              "ответ ККТ не завершён за 1000 мс, чтение прервано; ККТ могла выполнить команду, повторно она не "
+              "отправлялась");
+    EXPECT_TRUE(answer.error().is(kErrorNoAnswer));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{">> TX: <CUT/>"});
 }
 
 // A device silent past the limit may still be executing the command: it is

@@ -17,6 +17,7 @@
 #include "sim/link_faults.h"
 #include "sim/register.h"
 #include "sim/tcp_server.h"
+#include "testsupport/eventually.h"
 #include "testsupport/recording_handler.h"
 
 namespace ts::sim::test {
@@ -136,6 +137,57 @@ TEST_F(RegisterTcpLink, LostAnswersAreCarriedOutButNeverSent) {
     const auto cashier = asked.readUntilClosed(20s);
     ASSERT_TRUE(cashier);
     EXPECT_NE(cashier->find("Ivanov"), std::string::npos) << *cashier;
+}
+
+// A client that keeps the connection alive with a byte now and then still
+// has only the command time limit to get its command across.
+TEST_F(RegisterTcpLink, TricklingCommandMeetsTheCommandTimeLimit) {
+    server.setCommandTimeLimit(500ms);
+    start(60s);
+    RawClient client(server.port());
+    bool closed = false;
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    for (bool open = client.write("<GET DEV="); open && !closed && std::chrono::steady_clock::now() < giveUp;) {
+        // The client's pace: one byte each time the server has not closed within 50 ms.
+        const auto answer = client.readUntilClosed(50ms);
+        if (answer) {
+            closed = true;
+            EXPECT_EQ(*answer, "") << "no answer to a command that never arrived";
+        } else {
+            open = client.write(" ");
+        }
+    }
+    EXPECT_TRUE(closed || !client.write(" ")) << "the trickling connection is still open";
+}
+
+// The bytes of unfinished commands are bounded across all connections of a
+// loop: the one that would pass the bound is closed, the others are served,
+// and what a connection held is given back when it ends.
+TEST(RegisterTcpLinkBudget, UnfinishedCommandsShareOneBound) {
+    SimRegister reg;
+    LinkFaults faults;
+    auto loop = std::make_shared<ServerLoop>();
+    CommandBudget& budget = loop->commandBudget();
+    budget.setLimit(100 * 1024);
+    TcpServer server(reg, faults, loop);
+    ASSERT_FALSE(server.start("127.0.0.1", 0));
+    const std::string part = "<SET CASHIER='" + std::string(60 * 1024, 'x');
+
+    RawClient first(server.port());
+    ASSERT_TRUE(first.write(part));
+    ASSERT_TRUE(testsupport::eventually([&] { return budget.used() >= part.size(); }));
+    RawClient second(server.port());
+    (void)second.write(part);  // may already meet a closed connection
+    const auto refused = second.readUntilClosed(20s);
+    ASSERT_TRUE(refused) << "a connection past the bound is still open";
+    EXPECT_EQ(*refused, "");
+
+    ASSERT_TRUE(first.write("'/>"));
+    const auto answer = first.readUntilClosed(20s);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->empty()) << "the connection within the bound was not answered";
+    EXPECT_TRUE(testsupport::eventually([&] { return budget.used() == 0; })) << budget.used() << " bytes still held";
+    server.stop();
 }
 
 // The threads of this process, as the kernel counts them.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <map>
 #include <regex>
 #include <nlohmann/json.hpp>
@@ -18,6 +20,7 @@
 
 #include "cli_runner.h"
 #include "sim/register_fleet.h"
+#include "testsupport/raw_pty.h"
 #include "testsupport/temp_dir.h"
 
 extern char** environ;
@@ -118,14 +121,21 @@ TEST_F(HealthCli, TableCsvAndJsonOfAFleetFromAFile) {
 
     const CliRun table = runCli({"health", "-T", list});
     EXPECT_EQ(table.exitCode, 4) << table.err;
-    const auto rows = tableRows(table.out);
-    ASSERT_EQ(rows.size(), targets.size() + 1) << table.out;
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"ЦЕЛЬ", "ЗАВОДСКОЙ №", "УРОВЕНЬ", "ЗАМЕЧАНИЯ"}));
+    const auto lines = tableRows(table.out);
+    ASSERT_EQ(lines.size(), targets.size() + 1) << table.out;
+    EXPECT_EQ(lines[0], (std::vector<std::string>{"ЦЕЛЬ", "ЗАВОДСКОЙ №", "УРОВЕНЬ", "ЗАМЕЧАНИЯ"}));
+    // Rows come in the order the registers finish.
+    std::map<std::string, std::vector<std::string>> rowOf;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), 4u) << table.out;
+        rowOf[lines[i][0]] = lines[i];
+    }
     const std::map<std::string, std::string> words = {{"ok", "норма"}, {"warning", "внимание"}, {"alert", "тревога"}};
+    std::vector<std::vector<std::string>> rows = {lines[0]};
     for (size_t i = 0; i < targets.size(); ++i) {
         SCOPED_TRACE(targets[i]);
-        ASSERT_EQ(rows[i + 1].size(), 4u) << table.out;
-        EXPECT_EQ(rows[i + 1][0], targets[i]);
+        ASSERT_EQ(rowOf.count(targets[i]), 1u) << table.out;
+        rows.push_back(rowOf[targets[i]]);
         EXPECT_EQ(rows[i + 1][1], serials[i].empty() ? "—" : serials[i]);
         EXPECT_EQ(rows[i + 1][2], words.at(worst[i]));
     }
@@ -135,6 +145,27 @@ TEST_F(HealthCli, TableCsvAndJsonOfAFleetFromAFile) {
     EXPECT_EQ(rows[3][3].rfind("нет ответа (подключение: ", 0), 0u) << rows[3][3];
     EXPECT_NE(rows[4][3].find("(5 дн.)"), std::string::npos) << rows[4][3];
     EXPECT_EQ(rows[5][3].rfind("Часы ККТ спешат (", 0), 0u) << rows[5][3];
+    // The columns line up although no row waited for the others: each cell
+    // starts, in characters, where its heading does.
+    const auto columnStarts = [](const std::string& line, const std::vector<std::string>& cells) {
+        std::vector<size_t> starts;
+        size_t from = 0;
+        for (const std::string& cell : cells) {
+            from = line.find(cell, from);
+            size_t chars = 0;
+            for (size_t b = 0; b < from; ++b) chars += (static_cast<unsigned char>(line[b]) & 0xC0) != 0x80;
+            starts.push_back(chars);
+            from += cell.size();
+        }
+        return starts;
+    };
+    std::istringstream text(table.out);
+    std::vector<std::string> raw;
+    for (std::string line; std::getline(text, line);) raw.push_back(line);
+    ASSERT_EQ(raw.size(), lines.size());
+    for (size_t i = 1; i < raw.size(); ++i) {
+        EXPECT_EQ(columnStarts(raw[i], lines[i]), columnStarts(raw[0], lines[0])) << table.out;
+    }
     // Progress goes to standard error only.
     EXPECT_NE(table.err.find("проверено 5 из 5"), std::string::npos) << table.err;
     EXPECT_EQ(table.out.find("проверено"), std::string::npos);
@@ -166,9 +197,16 @@ TEST_F(HealthCli, TableCsvAndJsonOfAFleetFromAFile) {
 
     const CliRun js = runCli({"health", "-T", list, "--format", "json"});
     EXPECT_EQ(js.exitCode, 4);
-    const json parsed = json::parse(js.out, nullptr, false);
-    ASSERT_TRUE(parsed.is_array()) << js.out;
-    ASSERT_EQ(parsed.size(), targets.size());
+    const json registers = json::parse(js.out, nullptr, false);
+    ASSERT_TRUE(registers.is_array()) << js.out;
+    ASSERT_EQ(registers.size(), targets.size());
+    json parsed = json::array();
+    for (const std::string& t : targets) {
+        for (const auto& r : registers) {
+            if (r["target"] == t) parsed.push_back(r);
+        }
+    }
+    ASSERT_EQ(parsed.size(), targets.size()) << js.out;
     for (size_t i = 0; i < targets.size(); ++i) {
         SCOPED_TRACE(targets[i]);
         EXPECT_EQ(parsed[i]["target"], targets[i]);
@@ -259,12 +297,10 @@ TEST_F(HealthCli, WrongUsageExitsTwoAndAsksNoRegister) {
     EXPECT_EQ(connections(), 0);
 }
 
-// tallyscope-sim running as its own process until the test ends.
-class SimProcess {
+// A program running as its own process until the test ends.
+class ChildProcess {
 public:
-    explicit SimProcess(const std::vector<std::string>& args) {
-        std::vector<std::string> store{TALLYSCOPE_SIM_PATH};
-        store.insert(store.end(), args.begin(), args.end());
+    explicit ChildProcess(std::vector<std::string> store) {
         std::vector<char*> argv;
         for (auto& a : store) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -279,7 +315,7 @@ public:
         ::close(out[1]);
         out_ = out[0];
     }
-    ~SimProcess() {
+    ~ChildProcess() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             int status = 0;
@@ -287,12 +323,15 @@ public:
         }
         if (out_ >= 0) ::close(out_);
     }
-    SimProcess(const SimProcess&) = delete;
-    SimProcess& operator=(const SimProcess&) = delete;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
 
     // Standard output up to the first line matching `pattern`; empty when it
     // does not come.
     std::smatch waitForLine(const std::regex& pattern) {
+        if (out_ < 0) return {};
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         std::smatch match;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -317,11 +356,75 @@ private:
     std::string text_, line_;
 };
 
+// tallyscope-sim running as its own process.
+std::vector<std::string> simArgs(const std::vector<std::string>& args) {
+    std::vector<std::string> all{TALLYSCOPE_SIM_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+// A serial device that never ends its answer: a byte every 20 ms, whatever
+// it is asked, until the test ends.
+class TricklingPort {
+public:
+    TricklingPort() {
+        device_ = std::thread([this] {
+            while (!stop_) {
+                (void)pty_.read(std::chrono::milliseconds(20));  // what it is asked, and the device's pace
+                pty_.write("a");
+            }
+        });
+    }
+    ~TricklingPort() {
+        stop_ = true;
+        device_.join();
+    }
+    TricklingPort(const TricklingPort&) = delete;
+    TricklingPort& operator=(const TricklingPort&) = delete;
+    const std::string& path() const { return pty_.slavePath(); }
+
+private:
+    testsupport::RawPty pty_;
+    std::atomic<bool> stop_{false};
+    std::thread device_;
+};
+
+std::string regexQuoted(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+// A port that keeps sending without ever ending an answer holds only its
+// own row: the other registers are written meanwhile, and the port's answer
+// ends at its total deadline (ten time-outs) with "нет ответа".
+TEST_F(HealthCli, TricklingPortHoldsOnlyItsOwnRow) {
+    TricklingPort port;
+    {
+        // Ten minutes before the port's answer would end: the register's row comes long before.
+        ChildProcess cli({TALLYSCOPE_CLI_PATH, "--timeout", "60000", "health", "-t", port.path(), "-t", target(0)});
+        const std::smatch row = cli.waitForLine(std::regex("^" + regexQuoted(target(0)) + " +" + serial(0) + " +норма"));
+        EXPECT_FALSE(row.empty()) << "no row for the register while the port trickles";
+        EXPECT_TRUE(cli.running());
+    }
+    const CliRun run = runCli({"--timeout", "200", "health", "-t", port.path(), "-t", target(0)});
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    const auto rows = tableRows(run.out);
+    ASSERT_EQ(rows.size(), 3u) << run.out;
+    bool portRow = false;
+    for (const auto& r : rows) {
+        if (r[0] != port.path()) continue;
+        portRow = true;
+        ASSERT_EQ(r.size(), 4u) << run.out;
+        EXPECT_EQ(r[2], "тревога");
+        EXPECT_NE(r[3].find("ответ ККТ не завершён за 2000 мс"), std::string::npos) << r[3];
+    }
+    EXPECT_TRUE(portRow) << run.out;
+}
+
 // The simulator program's own options: a fleet on free consecutive ports,
 // registered, two of them aged.
 TEST(HealthSimulatorProgram, FleetOptionsProduceTheirFindings) {
-    SimProcess sim({"--count", "3", "--listen", "127.0.0.1:0", "--no-ofd", "--registered", "--fn-flags", "0x01@2",
-                    "--clock-skew", "-900@3"});
+    ChildProcess sim(simArgs({"--count", "3", "--listen", "127.0.0.1:0", "--no-ofd", "--registered", "--fn-flags",
+                              "0x01@2", "--clock-skew", "-900@3"}));
     const std::smatch ports = sim.waitForLine(std::regex("TCP 127\\.0\\.0\\.1:([0-9]+) … 127\\.0\\.0\\.1:([0-9]+)"));
     ASSERT_EQ(ports.size(), 3u) << "the simulator did not say where it listens";
     const int first = std::stoi(ports[1]);
@@ -331,8 +434,16 @@ TEST(HealthSimulatorProgram, FleetOptionsProduceTheirFindings) {
     for (int i = 0; i < 3; ++i) args.insert(args.end(), {"-t", "127.0.0.1:" + std::to_string(first + i)});
     const CliRun run = runCli(args);
     EXPECT_EQ(run.exitCode, 4) << run.err;
-    const json parsed = json::parse(run.out, nullptr, false);
-    ASSERT_TRUE(parsed.is_array() && parsed.size() == 3) << run.out;
+    const json list = json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(list.is_array() && list.size() == 3) << run.out;
+    // In the order of the targets, whichever finished first.
+    json parsed = json::array();
+    for (int i = 0; i < 3; ++i) {
+        for (const auto& r : list) {
+            if (r["target"] == "127.0.0.1:" + std::to_string(first + i)) parsed.push_back(r);
+        }
+    }
+    ASSERT_EQ(parsed.size(), 3u) << run.out;
     EXPECT_EQ(parsed[0]["worst"], "ok");
     EXPECT_EQ(parsed[1]["worst"], "alert");
     EXPECT_EQ(parsed[2]["worst"], "warning");
