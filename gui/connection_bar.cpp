@@ -164,6 +164,7 @@ void ConnectionBar::onActionBtnClicked() {
 
 void ConnectionBar::startConnect(const std::string& text) {
     const auto target = app::resolveTarget(text);
+    if (target.ok() && target.value().profileNotFound) logUnchanged(app::kProfileNotFoundWarning);
     const Error refused = target.ok() ? app::checkDialledAddress(target.value().config) : target.error();
     if (refused) {
         // Refused before anything is dialled, reported like a failed connection.
@@ -173,7 +174,6 @@ void ConnectionBar::startConnect(const std::string& text) {
     }
     const app::ResolvedTarget& resolved = target.value();
     if (resolved.profile) logMsg("Подключение по профилю: %s...", resolved.profile->SerialNumber);
-    if (resolved.profileNotFound) logUnchanged(app::kProfileNotFoundWarning);
     driver::Config config = resolved.config;
     config.Timeout = driver::kDefaultTimeoutMs;
     // Device lines are shown as they are, never read as a format.

@@ -89,7 +89,6 @@ TEST_F(FailedConnection, ReEnablesTheControlsAndShowsTheError) {
         std::string logLine;  // logged before the attempt
     } cases[] = {
         {"127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()), "Соединение с 127.0.0.1:"},
-        {"SN123 - COM7 - —", "[WARN] Профиль не найден, пробуем парсить строку..."},
         {odd.DisplayString(), "Подключение по профилю: 777..."},
     };
     for (const auto& c : cases) {
@@ -124,6 +123,8 @@ TEST_F(FailedConnection, TargetThatIsNotWhatWasMeantIsRefusedUndialled) {
         badPort("127.0.0.1:10000000000"),
         badPort("127.0.0.1:8460x"),
         {"127.0.0.1 8200", "неверный адрес «127.0.0.1 8200»: ожидается IP-адрес или имя узла"},
+        // No such profile: the line is read as a target, and is none.
+        {"SN123 - COM7 - —", "неверный адрес «SN123 - COM7 - —»: ожидается IP-адрес или имя узла"},
     };
     for (const auto& [text, error] : cases) {
         SCOPED_TRACE(text);
@@ -135,8 +136,9 @@ TEST_F(FailedConnection, TargetThatIsNotWhatWasMeantIsRefusedUndialled) {
         EXPECT_TRUE(deviceCombo()->isEnabled());
         EXPECT_EQ(caption(), "Подключить");
         ASSERT_TRUE(waitFor([&] { return logHas("ОШИБКА: " + error); }));
-        EXPECT_FALSE(logHas("Соединение с 127.0.0.1"));
+        EXPECT_FALSE(logHas("Соединение с "));
     }
+    EXPECT_TRUE(logHas("[WARN] Профиль не найден, пробуем парсить строку..."));
     EXPECT_FALSE(window_->context().currentDriver());
     EXPECT_EQ(server_.connectionCount(), 0);
 }
