@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/apply_pipeline.h"
+#include "app/change_texts.h"
 #include "app/settings_read.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
@@ -36,10 +37,12 @@ Result<SnapshotRef> readSettingsFile(const std::string& path) {
     return std::make_shared<const SettingsSnapshot>(std::move(snapshot.value()));
 }
 
+// The values as the service tab shows them; an empty list says so.
 void printChanges(std::ostream& out, const std::vector<settings::Change>& changes) {
+    if (changes.empty()) out << "изменений нет\n";
     for (const auto& c : changes) {
-        out << c.ID << ": " << c.Description << ": " << settings::displayText(c.OldValue) << " -> "
-            << settings::displayText(c.NewValue) << "\n";
+        const app::ChangeTexts texts = app::changeTexts(c);
+        out << c.ID << ": " << c.Description << ": " << texts.before << " -> " << texts.after << "\n";
     }
 }
 
@@ -109,7 +112,10 @@ int runApply(Context& ctx, const std::vector<std::string>& args) {
         if (!cmp.changes.empty()) ctx.err << "Ничего не записано: для записи добавьте --yes\n";
         return kExitOk;
     }
-    if (cmp.changes.empty()) return kExitOk;
+    if (cmp.changes.empty()) {
+        printChanges(ctx.out, cmp.changes);
+        return kExitOk;
+    }
 
     app::ApplyCallbacks callbacks;
     callbacks.onProgress = [&ctx](int i, int n) { ctx.out << app::applyProgressText(i, n) << std::endl; };
