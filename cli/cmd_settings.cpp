@@ -4,6 +4,7 @@
 
 #include "app/apply_pipeline.h"
 #include "app/change_texts.h"
+#include "app/settings_file.h"
 #include "app/settings_read.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
@@ -32,8 +33,8 @@ Result<SnapshotRef> readDevice(driver::Driver& d) {
 Result<SnapshotRef> readSettingsFile(const std::string& path) {
     auto content = readInputFile(path);
     if (!content.ok()) return content.error();
-    auto snapshot = settings::parseSnapshotJson(content.value());
-    if (!snapshot.ok()) return Error::wrap(path, snapshot.error());
+    auto snapshot = app::parseSettingsFile(path, content.value());
+    if (!snapshot.ok()) return snapshot.error();
     return std::make_shared<const SettingsSnapshot>(std::move(snapshot.value()));
 }
 
