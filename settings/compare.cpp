@@ -76,7 +76,7 @@ const std::vector<Row>& rows() {
          "Printer", [](const S& from, S& into) { into.Printer.Font = from.Printer.Font; }},
         {"Drawer_Settings", "Параметры ден. ящика", PriorityNormal,
          [](const S& s) -> ChangeValue {
-             return ts::format("Pin:%d, R:%d, F:%d", s.Drawer.Pin, s.Drawer.Rise, s.Drawer.Fall);
+             return ts::format("PIN %d, Rise %d, Fall %d", s.Drawer.Pin, s.Drawer.Rise, s.Drawer.Fall);
          },
          writesRecord(&S::Drawer, &Driver::SetMoneyDrawerSettings), {},
          "Drawer", [](const S& from, S& into) { into.Drawer = from.Drawer; }},
