@@ -18,7 +18,7 @@ struct ChangeTexts {
 // By the change's ID: "Timezone" 5 → "UTC+5 (Екб)", "Opt_Rounding" 2 →
 // "0.50", "Opt_Cut" 1 → "включено", a network record with address, mask,
 // gateway and port (and DNS, which no control shows, when it differs), a
-// header line "«ООО Ромашка» (по центру, шрифт A, масштаб 1×1)". A code
+// header line "«ООО Ромашка» (центр, шрифт A, масштаб 1×1)". A code
 // outside its list reads "N (нет в списке)"; an ID without a formatter
 // shows its values in plain codes (settings::displayText).
 ChangeTexts changeTexts(const settings::Change& change);
