@@ -10,9 +10,6 @@ namespace {
 
 using driver::DeviceOptions;
 
-constexpr int64_t kFullXBit = 16;
-constexpr int64_t kBaseTaxMask = 0x0F;
-
 // Options shown as a code in a combo box.
 struct CodeOption {
     int64_t DeviceOptions::*bit;
@@ -45,13 +42,6 @@ struct TaxName {
 constexpr TaxName kTaxNames[] = {
     {"0", "ОСН"}, {"1", "УСН доход"}, {"2", "УСН д-р"}, {"3", "ЕНВД"}, {"4", "ЕСХН"}, {"5", "Патент"},
 };
-
-std::string taxName(const std::string& code) {
-    for (const TaxName& t : kTaxNames) {
-        if (code == t.code) return t.name;
-    }
-    return "СНО #" + code;
-}
 
 int propertyCode(const std::string& code) { return static_cast<int>(integerValue(code)); }
 
@@ -99,6 +89,13 @@ ServiceViewModel makeServiceViewModel(settings::WallTime pcNow) {
     ServiceViewModel model;
     model.TargetTimeStr = settings::formatDisplayTime(pcNow);
     return model;
+}
+
+std::string taxName(const std::string& code) {
+    for (const TaxName& t : kTaxNames) {
+        if (code == t.code) return t.name;
+    }
+    return "СНО #" + code;
 }
 
 int64_t integerValue(const std::string& text) { return decimalValue(text, kSigned).value_or(0); }

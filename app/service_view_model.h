@@ -104,8 +104,14 @@ int64_t integerValue(const std::string& text);
 // (checked exactly when the value is 1; written as 1 or 0); b1, b2, b5 are
 // codes as decimal texts; b9 is the full X-report box (bit value 16) and the
 // base tax code (the low four bits). b0 is never shown and written back as 0.
+inline constexpr int64_t kFullXBit = 16;
+inline constexpr int64_t kBaseTaxMask = 0x0F;
 void fillOptions(ServiceViewModel& model, const driver::DeviceOptions& options);
 driver::DeviceOptions optionsFromView(const ServiceViewModel& model);
+
+// A tax system's name by the code the registration reports ("1" → "УСН
+// доход"); "СНО #n" for a code without one.
+std::string taxName(const std::string& code);
 
 // The items of "Баз. СНО:" from the registration's TaxSystems ("0,5, 9,x"):
 // "Не выбрано" (code "0"), then every piece that is a decimal integer n, under

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "app/apply_pipeline.h"
+#include "app/change_texts.h"
+#include "app/settings_file.h"
 #include "app/settings_read.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
@@ -31,15 +33,17 @@ Result<SnapshotRef> readDevice(driver::Driver& d) {
 Result<SnapshotRef> readSettingsFile(const std::string& path) {
     auto content = readInputFile(path);
     if (!content.ok()) return content.error();
-    auto snapshot = settings::parseSnapshotJson(content.value());
-    if (!snapshot.ok()) return Error::wrap(path, snapshot.error());
+    auto snapshot = app::parseSettingsFile(path, content.value());
+    if (!snapshot.ok()) return snapshot.error();
     return std::make_shared<const SettingsSnapshot>(std::move(snapshot.value()));
 }
 
+// The values as the service tab shows them; an empty list says so.
 void printChanges(std::ostream& out, const std::vector<settings::Change>& changes) {
+    if (changes.empty()) out << "изменений нет\n";
     for (const auto& c : changes) {
-        out << c.ID << ": " << c.Description << ": " << settings::displayText(c.OldValue) << " -> "
-            << settings::displayText(c.NewValue) << "\n";
+        const app::ChangeTexts texts = app::changeTexts(c);
+        out << c.ID << ": " << c.Description << ": " << texts.before << " -> " << texts.after << "\n";
     }
 }
 
@@ -109,7 +113,10 @@ int runApply(Context& ctx, const std::vector<std::string>& args) {
         if (!cmp.changes.empty()) ctx.err << "Ничего не записано: для записи добавьте --yes\n";
         return kExitOk;
     }
-    if (cmp.changes.empty()) return kExitOk;
+    if (cmp.changes.empty()) {
+        printChanges(ctx.out, cmp.changes);
+        return kExitOk;
+    }
 
     app::ApplyCallbacks callbacks;
     callbacks.onProgress = [&ctx](int i, int n) { ctx.out << app::applyProgressText(i, n) << std::endl; };

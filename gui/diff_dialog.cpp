@@ -15,9 +15,11 @@
 namespace ts::gui {
 namespace {
 
-constexpr int kMinWidth = 650;
+// A header line with its format in words and a network record with all its
+// fields take more room than a code.
+constexpr int kMinWidth = 860;
 constexpr int kMinHeight = 400;
-constexpr int kColumnWidths[] = {220, 180, 180};
+constexpr int kColumnWidths[] = {220, 300, 300};
 
 // A right button press on the table drops the change of the row under the
 // pointer (it becomes the current row first), or of the current row.

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+#include "app/change_texts.h"
 #include "app/service_cliche.h"
 
 namespace ts::gui {
@@ -64,8 +65,8 @@ std::string DiffModel::Value(int row, int column) const {
     const settings::Change& c = changes_[static_cast<size_t>(row)];
     switch (column) {
         case 0: return c.Description;
-        case 1: return settings::displayText(c.OldValue);
-        case 2: return settings::displayText(c.NewValue);
+        case 1: return app::changeTexts(c).before;
+        case 2: return app::changeTexts(c).after;
         default: return "";
     }
 }
@@ -82,7 +83,8 @@ int DiffModel::rowCount(const QModelIndex& parent) const { return parent.isValid
 int DiffModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kDiffColumns; }
 
 QVariant DiffModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole) return {};
+    // The tooltip holds the whole text of a cell too narrow for it.
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     return QString::fromStdString(Value(index.row(), index.column()));
 }
 

@@ -20,9 +20,14 @@ enum Priority : int {
     PriorityNetwork = 2,  // LAN: the device restarts its network afterwards
 };
 
-// A value shown to the user: a text, or an integer shown in decimal.
-using ChangeValue = std::variant<std::string, int64_t>;
+// A value as the settings hold it: a text, an integer, the whole network
+// record, or a header line with its format. The words the user reads are
+// made from it in app/ (changeTexts), where the form's item lists are.
+using ChangeValue = std::variant<std::string, int64_t, driver::LanSettings, driver::ClicheLineData>;
 
+// The value in plain codes, for logs and tests: integers in decimal, the
+// network record as "IP:…, Mask:…, GW:…, DNS:…, P:…", a header line as
+// "\"FORMAT-TEXT\"".
 std::string displayText(const ChangeValue& value);
 
 using ApplyFunc = std::function<Error(driver::Driver&)>;

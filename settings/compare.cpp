@@ -76,7 +76,7 @@ const std::vector<Row>& rows() {
          "Printer", [](const S& from, S& into) { into.Printer.Font = from.Printer.Font; }},
         {"Drawer_Settings", "Параметры ден. ящика", PriorityNormal,
          [](const S& s) -> ChangeValue {
-             return ts::format("Pin:%d, R:%d, F:%d", s.Drawer.Pin, s.Drawer.Rise, s.Drawer.Fall);
+             return ts::format("PIN %d, Rise %d, Fall %d", s.Drawer.Pin, s.Drawer.Rise, s.Drawer.Fall);
          },
          writesRecord(&S::Drawer, &Driver::SetMoneyDrawerSettings), {},
          "Drawer", [](const S& from, S& into) { into.Drawer = from.Drawer; }},
@@ -120,14 +120,11 @@ const std::vector<Row>& rows() {
              into.Oism.Addr = from.Oism.Addr;
              into.Oism.Port = from.Oism.Port;
          }},
-        // The display shows only address and port; mask, gateway and DNS
-        // count as well.
+        // The whole record: mask, gateway and DNS count as much as the
+        // address and port, and the texts name each field that changed.
         {"Lan_Settings", "Сетевые настройки LAN", PriorityNetwork,
-         [](const S& s) -> ChangeValue {
-             return ts::format("IP:%s, P:%d", s.Lan.Addr, s.Lan.Port);
-         },
-         writesRecord(&S::Lan, &Driver::SetLanSettings),
-         [](const S& a, const S& b) { return a.Lan != b.Lan; },
+         [](const S& s) -> ChangeValue { return s.Lan; },
+         writesRecord(&S::Lan, &Driver::SetLanSettings), {},
          "Lan", [](const S& from, S& into) { into.Lan = from.Lan; }},
     };
     return table;
@@ -144,13 +141,10 @@ void appendClicheChanges(const SettingsSnapshot& old, const SettingsSnapshot& cu
             const ClicheLineData was = j < oldLines.size() ? oldLines[j] : ClicheLineData{};
             const ClicheLineData& now = newLines[j];
             if (!clicheLineChanged(oldLines, j, now)) continue;
-            const auto shown = [](const ClicheLineData& l) {
-                return ts::format("\"%s-%s\"", l.Format, l.Text);
-            };
             const auto line = static_cast<int64_t>(j);
             out.push_back({ts::format("Cliche_%d_%d", h, line),
                            ts::format("Клише \"%s\", Строка %d", clicheHeaderName(h), line + 1),
-                           shown(was), shown(now), PriorityCliche,
+                           was, now, PriorityCliche,
                            [h, line, text = now.Text, fmt = now.Format](Driver& d) {
                                return d.SetHeaderLine(h, line, text, fmt);
                            }});

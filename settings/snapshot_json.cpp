@@ -11,24 +11,29 @@ namespace {
 using nlohmann::json;
 
 Error fieldError(const std::string& path, const std::string& expected) {
-    return Error("field \"" + path + "\": expected " + expected);
+    return Error("поле «" + path + "»: ожидается " + expected);
 }
 
-Error missingField(const std::string& path) { return Error("missing field \"" + path + "\""); }
+Error missingField(const std::string& path) { return Error("нет поля «" + path + "»"); }
 
 // A key the file's form does not have is a typo (or a setting this program
 // does not know): refused, so that no intended change is silently lost.
 Error checkKnownKeys(const json& object, const json& model, const std::string& at) {
     for (const auto& [key, unused] : object.items()) {
-        if (!model.contains(key)) return Error("unknown field \"" + (at.empty() ? key : at + "." + key) + "\"");
+        if (!model.contains(key)) return Error("неизвестное поле «" + (at.empty() ? key : at + "." + key) + "»");
     }
     return {};
 }
 
+// An integer the settings can hold (a 64-bit signed one).
+bool isInteger(const json& value) {
+    return value.is_number_integer() && !(value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX));
+}
+
 // Same kind of JSON value as the exported form: text or integer.
 Error checkKind(const json& value, const json& model, const std::string& path) {
-    if (model.is_string() && !value.is_string()) return fieldError(path, "a string");
-    if (model.is_number_integer() && !value.is_number_integer()) return fieldError(path, "an integer");
+    if (model.is_string() && !value.is_string()) return fieldError(path, "строка");
+    if (model.is_number_integer() && !isInteger(value)) return fieldError(path, "целое число");
     return {};
 }
 
@@ -36,7 +41,7 @@ template <class Record>
 Error readGroup(const json& top, const char* key, Record& out) {
     const auto it = top.find(key);
     if (it == top.end()) return missingField(key);
-    if (!it->is_object()) return fieldError(key, "an object");
+    if (!it->is_object()) return fieldError(key, "объект");
     const json model = Record{};
     if (Error err = checkKnownKeys(*it, model, key)) return err;
     for (const auto& [name, example] : model.items()) {
@@ -46,7 +51,7 @@ Error readGroup(const json& top, const char* key, Record& out) {
         if (Error err = checkKind(*field, example, path)) return err;
     }
     Result<Record> record = driver::recordFromJson<Record>(*it);
-    if (!record.ok()) return Error::wrap(key, record.error());
+    if (!record.ok()) return Error::wrap(std::string("группа «") + key + "»", record.error());
     out = record.value();
     return {};
 }
@@ -54,28 +59,28 @@ Error readGroup(const json& top, const char* key, Record& out) {
 Error readCliches(const json& top, ClicheMap& out) {
     const auto it = top.find("Cliches");
     if (it == top.end()) return missingField("Cliches");
-    if (!it->is_object()) return fieldError("Cliches", "an object");
+    if (!it->is_object()) return fieldError("Cliches", "объект");
     for (const auto& [key, lines] : it->items()) {
         const std::string path = "Cliches." + key;
         if (key.size() != 1 || key[0] < '1' || key[0] > '4') {
-            return fieldError(path, "a header number 1 to 4 as the key");
+            return Error("поле «" + path + "»: ключ должен быть номером заголовка от 1 до 4");
         }
-        if (!lines.is_array()) return fieldError(path, "an array");
+        if (!lines.is_array()) return fieldError(path, "массив");
         if (lines.size() > driver::kMaxHeaderLines) {
-            return fieldError(path, "at most " + std::to_string(driver::kMaxHeaderLines) + " lines");
+            return fieldError(path, "не более " + std::to_string(driver::kMaxHeaderLines) + " строк");
         }
         std::vector<driver::ClicheLineData> header;
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string linePath = path + "[" + std::to_string(i) + "]";
             const json& line = lines[i];
-            if (!line.is_object()) return fieldError(linePath, "an object");
+            if (!line.is_object()) return fieldError(linePath, "объект");
             if (Error err = checkKnownKeys(line, json(driver::ClicheLineData{}), linePath)) return err;
             driver::ClicheLineData data;
             for (auto [name, member] : {std::pair{"Text", &driver::ClicheLineData::Text},
                                         std::pair{"Format", &driver::ClicheLineData::Format}}) {
                 const auto field = line.find(name);
                 if (field == line.end()) return missingField(linePath + "." + name);
-                if (!field->is_string()) return fieldError(linePath + "." + name, "a string");
+                if (!field->is_string()) return fieldError(linePath + "." + name, "строка");
                 data.*member = field->get<std::string>();
             }
             header.push_back(std::move(data));
@@ -100,7 +105,7 @@ std::string snapshotJsonText(const SettingsSnapshot& snapshot) {
 }
 
 Result<SettingsSnapshot> snapshotFromJson(const json& j) {
-    if (!j.is_object()) return Error("expected a JSON object");
+    if (!j.is_object()) return Error("ожидается объект JSON");
     if (Error err = checkKnownKeys(j, snapshotToJson(SettingsSnapshot{}), "")) return err;
     SettingsSnapshot s;
     if (Error e = readGroup(j, "Ofd", s.Ofd)) return e;
@@ -108,10 +113,7 @@ Result<SettingsSnapshot> snapshotFromJson(const json& j) {
     if (Error e = readGroup(j, "Lan", s.Lan)) return e;
     const auto tz = j.find("Timezone");
     if (tz == j.end()) return missingField("Timezone");
-    if (!tz->is_number_integer() ||
-        (tz->is_number_unsigned() && tz->get<uint64_t>() > uint64_t(INT64_MAX))) {
-        return fieldError("Timezone", "an integer");
-    }
+    if (!isInteger(*tz)) return fieldError("Timezone", "целое число");
     s.Timezone = tz->get<int64_t>();
     if (Error e = readGroup(j, "Printer", s.Printer)) return e;
     if (Error e = readGroup(j, "Drawer", s.Drawer)) return e;

@@ -18,9 +18,11 @@ std::string snapshotJsonText(const SettingsSnapshot& snapshot);
 
 // Every group and every field of a group must be present with the right kind
 // (a file missing a field would otherwise write a zero to the device); the
-// error names the field ("field \"Lan.Port\": expected an integer"). Headers
-// may be left out; a header holds at most ten lines. A key the form does not
-// have is refused by name ("unknown field \"Lan.Adr\"").
+// error, in Russian, names the field ("поле «Lan.Port»: ожидается целое
+// число", "нет поля «Ofd»"). Headers may be left out; a header holds at most
+// ten lines. A key the form does not have is refused by name ("неизвестное
+// поле «Lan.Adr»"). The values themselves are checked against the form in
+// app/ (checkSettingsValues).
 Result<SettingsSnapshot> snapshotFromJson(const nlohmann::json& j);
 Result<SettingsSnapshot> parseSnapshotJson(const std::string& text);
 

@@ -396,8 +396,8 @@ TEST_F(ServiceForm, ClicheEditorLinesAndHeaders) {
     ASSERT_TRUE(applyClicheLine(model, 0, {"", "1", "0", "0", 0, 0, false}));
     EXPECT_TRUE(clicheRowChanged(state, model, 0));
     EXPECT_EQ(pendingIds(), (std::vector<std::string>{"Cliche_1_0", "Cliche_1_1"}));
-    EXPECT_EQ(state.pendingChanges[0].OldValue, settings::ChangeValue("\"000001-ООО Ромашка\""));
-    EXPECT_EQ(state.pendingChanges[0].NewValue, settings::ChangeValue("\"000001-\""));
+    EXPECT_EQ(state.pendingChanges[0].OldValue, settings::ChangeValue(driver::ClicheLineData{"ООО Ромашка", "000001"}));
+    EXPECT_EQ(state.pendingChanges[0].NewValue, settings::ChangeValue(driver::ClicheLineData{"", "000001"}));
     // Bold rows and pending changes are the same lines, row by row.
     for (int row = 0; row < 10; ++row) {
         const bool pending = std::any_of(state.pendingChanges.begin(), state.pendingChanges.end(),

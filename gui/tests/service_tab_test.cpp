@@ -325,9 +325,12 @@ TEST_F(ServiceTabTest, PrinterFirstNetworkLastThenRestartAndReadAgain) {
         press(d, "Применить");
     });
     ASSERT_TRUE(waitFor([&] { return idle() && dialogs_->shown().size() > shown; })) << logged();
+    // The values as the form's controls show them, the network with every field.
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][1], "1");
-    EXPECT_EQ(rows[0][2], "2");
+    EXPECT_EQ(rows[0][1], "RP-809");
+    EXPECT_EQ(rows[0][2], "F80");
+    EXPECT_EQ(rows[1][1], "IP 192.168.1.50, маска 255.255.255.0, шлюз 192.168.1.1, порт 8200");
+    EXPECT_EQ(rows[1][2], "IP 127.0.0.5, маска 255.255.255.0, шлюз 192.168.1.1, порт 8200");
 
     std::vector<std::string> sent;
     for (const auto& cmd : recorder.commands()) {

@@ -45,6 +45,9 @@ struct Case {
 
 using V = ChangeValue;
 
+// A header line as the change holds it: {Text, Format}.
+V Line(std::string text, std::string format) { return driver::ClicheLineData{std::move(text), std::move(format)}; }
+
 
 
 std::vector<Case> cases() {
@@ -69,8 +72,8 @@ std::vector<Case> cases() {
          {"<SET PRINTER='2' BAUDRATE='9600' PAPER='80' FONT='0'/>",
           "<SET PRINTER='2' BAUDRATE='9600' PAPER='80' FONT='0'/>"}},
         {"Drawer", [](auto& s) { s.Drawer.Pin = 6; },
-         {{"Drawer_Settings", "Параметры ден. ящика", V("Pin:5, R:100, F:100"),
-           V("Pin:6, R:100, F:100"), PriorityNormal}},
+         {{"Drawer_Settings", "Параметры ден. ящика", V("PIN 5, Rise 100, Fall 100"),
+           V("PIN 6, Rise 100, Fall 100"), PriorityNormal}},
          {"<SET CD='6' RISE='100' FALL='100'/>"}},
         {"Timezone", [](auto& s) { s.Timezone = 254; },
          {{"Timezone", "Часовой пояс", V(int64_t{3}), V(int64_t{254}), PriorityNormal}},
@@ -92,14 +95,16 @@ std::vector<Case> cases() {
          {{"Oism_Addr", "Адрес сервера ОИСМ", V("oism.example.ru:9000"), V("oism.example.ru:9001"),
            PriorityNormal}},
          {"<SET OISM='oism.example.ru' PORT='9001'/>"}},
-        // DNS is not shown but still counts.
+        // DNS has no control on the form but still counts.
         {"LanDnsOnly", [](auto& s) { s.Lan.Dns = "1.1.1.1"; },
-         {{"Lan_Settings", "Сетевые настройки LAN", V("IP:192.168.1.50, P:8200"),
-           V("IP:192.168.1.50, P:8200"), PriorityNetwork}},
+         {{"Lan_Settings", "Сетевые настройки LAN", V(base().Lan),
+           V(driver::LanSettings{"192.168.1.50", 8200, "255.255.255.0", "1.1.1.1", "192.168.1.1"}),
+           PriorityNetwork}},
          {"<SET LAN='192.168.1.50' MASK='255.255.255.0' PORT='8200' DNS='1.1.1.1' GW='192.168.1.1'/>"}},
         {"LanAddress", [](auto& s) { s.Lan.Addr = "10.0.0.7"; },
-         {{"Lan_Settings", "Сетевые настройки LAN", V("IP:192.168.1.50, P:8200"),
-           V("IP:10.0.0.7, P:8200"), PriorityNetwork}},
+         {{"Lan_Settings", "Сетевые настройки LAN", V(base().Lan),
+           V(driver::LanSettings{"10.0.0.7", 8200, "255.255.255.0", "8.8.8.8", "192.168.1.1"}),
+           PriorityNetwork}},
          {"<SET LAN='10.0.0.7' MASK='255.255.255.0' PORT='8200' DNS='8.8.8.8' GW='192.168.1.1'/>"}},
         {"NeverComparedFields",
          [](auto& s) { s.Printer.Width = 384; s.Printer.Length = 9; s.Options.b0 = 7; s.Oism.Okp = "x"; },
@@ -109,19 +114,19 @@ std::vector<Case> cases() {
              s.Cliches[2].push_back({"Line 4", "000000"});
              s.Cliches[2].push_back({"Line 5", "012112"});
          },
-         {{"Cliche_2_3", "Клише \"После пользователя\", Строка 4", V("\"-\""), V("\"000000-Line 4\""),
+         {{"Cliche_2_3", "Клише \"После пользователя\", Строка 4", Line("", ""), Line("Line 4", "000000"),
            PriorityCliche},
-          {"Cliche_2_4", "Клише \"После пользователя\", Строка 5", V("\"-\""), V("\"012112-Line 5\""),
+          {"Cliche_2_4", "Клише \"После пользователя\", Строка 5", Line("", ""), Line("Line 5", "012112"),
            PriorityCliche}},
          {"<SET HEADER='2'><L3 FORM='000000'>Line 4</L3></SET>",
           "<SET HEADER='2'><L4 FORM='012112'>Line 5</L4></SET>"}},
         // An emptied line is written empty.
         {"ClicheTextCleared", [](auto& s) { s.Cliches[2][1].Text = ""; },
-         {{"Cliche_2_1", "Клише \"После пользователя\", Строка 2", V("\"000000-Line 2\""), V("\"000000-\""),
+         {{"Cliche_2_1", "Клише \"После пользователя\", Строка 2", Line("Line 2", "000000"), Line("", "000000"),
            PriorityCliche}},
          {"<SET HEADER='2'><L1 FORM='000000'></L1></SET>"}},
         {"ClicheTextClearedAndFormatReset", [](auto& s) { s.Cliches[1][0] = {"", "000000"}; },
-         {{"Cliche_1_0", "Клише \"Заголовок\", Строка 1", V("\"010001-ООО Ромашка\""), V("\"000000-\""),
+         {{"Cliche_1_0", "Клише \"Заголовок\", Строка 1", Line("ООО Ромашка", "010001"), Line("", "000000"),
            PriorityCliche}},
          {"<SET HEADER='1'><L0 FORM='000000'></L0></SET>"}},
         // Lines the edited list does not hold are not spoken of: they stay.
@@ -130,11 +135,11 @@ std::vector<Case> cases() {
         // A line the device did not report is an empty one in the default format.
         {"ClicheEmptyLinesAdded", [](auto& s) { s.Cliches[2].resize(10, {"", "000000"}); }, {}, {}},
         {"ClicheFormatOnly", [](auto& s) { s.Cliches[1][0].Format = "110001"; },
-         {{"Cliche_1_0", "Клише \"Заголовок\", Строка 1", V("\"010001-ООО Ромашка\""),
-           V("\"110001-ООО Ромашка\""), PriorityCliche}},
+         {{"Cliche_1_0", "Клише \"Заголовок\", Строка 1", Line("ООО Ромашка", "010001"),
+           Line("ООО Ромашка", "110001"), PriorityCliche}},
          {"<SET HEADER='1'><L0 FORM='110001'>ООО Ромашка</L0></SET>"}},
         {"ClicheNewHeader", [](auto& s) { s.Cliches[4] = {{"", "000000"}, {"Спасибо", "000001"}}; },
-         {{"Cliche_4_1", "Клише \"Конец чека\", Строка 2", V("\"-\""), V("\"000001-Спасибо\""),
+         {{"Cliche_4_1", "Клише \"Конец чека\", Строка 2", Line("", ""), Line("Спасибо", "000001"),
            PriorityCliche}},
          {"<SET HEADER='4'><L1 FORM='000001'>Спасибо</L1></SET>"}},
     };
@@ -259,6 +264,9 @@ TEST(CompareAbsent, EqualOrAbsentSnapshotsGiveNoChanges) {
 TEST(ChangeValueDisplay, TextsAsTheyAreIntegersInDecimal) {
     EXPECT_EQ(displayText(ChangeValue(std::string("80мм"))), "80мм");
     EXPECT_EQ(displayText(ChangeValue(int64_t{-15})), "-15");
+    EXPECT_EQ(displayText(ChangeValue(base().Lan)),
+              "IP:192.168.1.50, Mask:255.255.255.0, GW:192.168.1.1, DNS:8.8.8.8, P:8200");
+    EXPECT_EQ(displayText(ChangeValue(ClicheLineData{"ООО Ромашка", "010001"})), "\"010001-ООО Ромашка\"");
 }
 
 }  // namespace

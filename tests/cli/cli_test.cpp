@@ -390,7 +390,7 @@ TEST_F(Cli, ArgumentErrorsExitTwoAndSendNothing) {
         {{"rnm", "1", "2"}, "rnm ожидает три аргумента"},
         {{"register", "/dev/zero"}, "файл /dev/zero больше 1048576 байт"},
         {{"settings", "diff", bigSettings}, "файл " + bigSettings + " больше 1048576 байт"},
-        {{"settings", "apply", misspeltSettings}, "unknown field \"Lans\""},
+        {{"settings", "apply", misspeltSettings}, misspeltSettings + ": неизвестное поле «Lans»"},
         {{"ofd", "ping", "127.0.0.1:99999", fn}, "АДРЕС:ПОРТ: ожидается адрес и порт от 1 до 65535"},
         {{"ofd", "ping", "127.0.0.1", fn}, "АДРЕС:ПОРТ: ожидается"},
         {{"ofd", "ping", ":7777", fn}, "АДРЕС:ПОРТ: ожидается"},
