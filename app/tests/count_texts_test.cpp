@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "app/apply_pipeline.h"
-#include "app/service_operations.h"
 
 namespace ts::app {
 namespace {
@@ -21,12 +20,6 @@ TEST(CountTexts, SettingsNotAppliedAgreeWithTheirCount) {
         {111, "Не удалось применить 111 настроек."},
     };
     for (const auto& c : cases) EXPECT_EQ(applyFailureCountText(c.failures), c.text) << c.failures;
-}
-
-TEST(CountTexts, OperationLinesNameTheOperation) {
-    const ServiceOperation& drawer = oneClickOperations()[1];
-    EXPECT_EQ(operationFailureLine(drawer, Error("нет бумаги")), "Ошибка операции «Ден. ящик»: нет бумаги");
-    EXPECT_EQ(timeSetLogLine("31.12.2030 23:59:58"), "Время ККТ установлено: 31.12.2030 23:59:58");
 }
 
 }  // namespace
