@@ -379,8 +379,8 @@ Error ProfilesStorage::LoadProfiles() {
         return Error::wrap("ошибка разбора JSON", reading.decoded.error());
     }
     const auto loaded = static_cast<int64_t>(reading.decoded.value().profiles.size());
-    diagLog(std::string("[PROFILES] ") + pluralForm(loaded, kLoaded) + " " + countOf(loaded, kProfiles) +
-            " из файла " + filePath_);
+    diagLog(std::string("[PROFILES] ") + pluralForm(loaded, kLoaded) + " " + countOf(loaded, kProfiles) + " из файла " +
+            filePath_);
     if (damaged) {
         notice("Файл профилей " + filePath_ + " прочитан не полностью: перед первым сохранением он будет сохранён "
                "рядом как " + filePath_ + ".bad-<время>");

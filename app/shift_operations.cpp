@@ -52,13 +52,11 @@ ShiftOutcome runShiftDocument(driver::Driver& driver, const char* headline,
 }  // namespace
 
 ShiftOutcome runShiftOpening(driver::Driver& driver, const std::string& cashier) {
-    return runShiftDocument(driver, "Смена открыта.",
-                            [&cashier](driver::Driver& d) { return d.OpenShift(cashier); });
+    return runShiftDocument(driver, "Смена открыта.", [&cashier](driver::Driver& d) { return d.OpenShift(cashier); });
 }
 
 ShiftOutcome runShiftClosingBy(driver::Driver& driver, const std::string& cashier) {
-    return runShiftDocument(driver, "Смена закрыта.",
-                            [&cashier](driver::Driver& d) { return d.CloseShift(cashier); });
+    return runShiftDocument(driver, "Смена закрыта.", [&cashier](driver::Driver& d) { return d.CloseShift(cashier); });
 }
 
 ShiftOutcome runXReport(driver::Driver& driver) {

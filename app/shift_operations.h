@@ -15,7 +15,7 @@
 namespace ts::app {
 
 struct ShiftOutcome {
-    const char* Headline = "";                // "Смена открыта.", "Смена закрыта.", "X-отчёт напечатан."
+    const char* Headline = "";  // "Смена открыта.", "Смена закрыта.", "X-отчёт напечатан."
     std::optional<int64_t> ShiftNumber;       // when it could be read
     std::optional<int64_t> FdNumber;          // the document's number, for a fiscal document that could be read
     std::string FpNumber;                     // its fiscal sign; empty when there is none or it was unread

@@ -33,8 +33,7 @@ DeviceStep writes(std::function<Error(Driver&)> write, ReadBack readBack) {
         if (Error err = write(d)) return err;
         auto now = readBack(d);
         if (!now.ok()) {
-            std::cerr << "Предупреждение: значение на ККТ прочитать не удалось: " << now.error().message()
-                      << std::endl;
+            std::cerr << "Предупреждение: значение на ККТ прочитать не удалось: " << now.error().message() << std::endl;
             return std::string("Записано.");
         }
         return nowOnRegister(now.value());
@@ -74,15 +73,17 @@ Prepare mergedRecord(const char* what, std::function<Result<T>(Driver&)> read,
         if (!input.ok()) return input.error();
         auto checked = recordArgument<T>(what, input.value());
         if (!checked.ok()) return checked.error();
-        return writes([what, read, write, changes = input.value()](Driver& d) -> Error {
-            auto current = read(d);
-            if (!current.ok()) return current.error();
-            nlohmann::json merged = current.value();
-            merged.update(changes);
-            auto record = recordArgument<T>(what, merged);
-            if (!record.ok()) return record.error();
-            return write(d, record.value());
-        }, [read](Driver& d) { return asJsonText(read(d)); });
+        return writes(
+            [what, read, write, changes = input.value()](Driver& d) -> Error {
+                auto current = read(d);
+                if (!current.ok()) return current.error();
+                nlohmann::json merged = current.value();
+                merged.update(changes);
+                auto record = recordArgument<T>(what, merged);
+                if (!record.ok()) return record.error();
+                return write(d, record.value());
+            },
+            [read](Driver& d) { return asJsonText(read(d)); });
     };
 }
 
@@ -141,41 +142,54 @@ Result<DeviceStep> prepareReceipt(const Args& args) {
 const std::vector<Item>& setItems() {
     using namespace driver;
     static const std::vector<Item> items{
-        {"timezone", "N", 1, 1, withIntegers({{"N", INT32_MIN, INT32_MAX}}, [](Driver& d, const auto& v) {
-             return d.SetTimezone(v[0]);
-         }, [](Driver& d) { return asText(d.GetTimezone()); })},
+        {"timezone", "N", 1, 1,
+         withIntegers(
+             {{"N", INT32_MIN, INT32_MAX}}, [](Driver& d, const auto& v) { return d.SetTimezone(v[0]); },
+             [](Driver& d) { return asText(d.GetTimezone()); })},
         {"datetime", "ГГГГ-ММ-ДДTЧЧ:ММ:СС", 1, 1, prepareDateTime},
         {"cashier", "ИМЯ [ИНН]", 1, 2, prepareCashier},
-        {"com", "СКОРОСТЬ", 1, 1, withIntegers({{"СКОРОСТЬ", 1, INT32_MAX}}, [](Driver& d, const auto& v) {
-             return d.SetComSettings(static_cast<int32_t>(v[0]));
-         }, [](Driver& d) { return asText(d.GetComSettings()); })},
-        {"printer", "JSON", 1, 1, mergedRecord<PrinterSettings>(
+        {"com", "СКОРОСТЬ", 1, 1,
+         withIntegers(
+             {{"СКОРОСТЬ", 1, INT32_MAX}},
+             [](Driver& d, const auto& v) { return d.SetComSettings(static_cast<int32_t>(v[0])); },
+             [](Driver& d) { return asText(d.GetComSettings()); })},
+        {"printer", "JSON", 1, 1,
+         mergedRecord<PrinterSettings>(
              "printer", [](Driver& d) { return d.GetPrinterSettings(); },
              [](Driver& d, const PrinterSettings& s) { return d.SetPrinterSettings(s); })},
-        {"drawer", "JSON", 1, 1, mergedRecord<DrawerSettings>(
+        {"drawer", "JSON", 1, 1,
+         mergedRecord<DrawerSettings>(
              "drawer", [](Driver& d) { return d.GetMoneyDrawerSettings(); },
              [](Driver& d, const DrawerSettings& s) { return d.SetMoneyDrawerSettings(s); })},
         {"header", "N JSON-СПИСОК", 2, 2, prepareHeader},
         {"header-line", "N СТРОКА ТЕКСТ [ФОРМАТ]", 3, 4, prepareHeaderLine},
-        {"lan", "JSON", 1, 1, mergedRecord<LanSettings>(
+        {"lan", "JSON", 1, 1,
+         mergedRecord<LanSettings>(
              "lan", [](Driver& d) { return d.GetLanSettings(); },
              [](Driver& d, const LanSettings& s) { return d.SetLanSettings(s); })},
-        {"ofd", "JSON", 1, 1, mergedRecord<OfdSettings>(
+        {"ofd", "JSON", 1, 1,
+         mergedRecord<OfdSettings>(
              "ofd", [](Driver& d) { return d.GetOfdSettings(); },
              [](Driver& d, const OfdSettings& s) { return d.SetOfdSettings(s); })},
-        {"oism", "JSON", 1, 1, mergedRecord<OismSettings>(
+        {"oism", "JSON", 1, 1,
+         mergedRecord<OismSettings>(
              "oism", [](Driver& d) { return d.GetOismSettings(); },
-             [](Driver& d, const OismSettings& s) { return d.SetOismSettings({s.Addr, "", s.Port}); })},
-        {"okp", "JSON", 1, 1, mergedRecord<ServerSettings>(
+             [](Driver& d, const OismSettings& s) {
+                 return d.SetOismSettings({s.Addr, "", s.Port});
+             })},
+        {"okp", "JSON", 1, 1,
+         mergedRecord<ServerSettings>(
              "okp", [](Driver& d) { return d.GetOkpSettings(); },
              [](Driver& d, const ServerSettings& s) { return d.SetOkpSettings(s); })},
         {"option", "N ЗНАЧЕНИЕ", 2, 2,
-         withIntegers({{"N", 0, 9}, {"ЗНАЧЕНИЕ", INT64_MIN, INT64_MAX}},
-                      [](Driver& d, const auto& v) { return d.SetOption(v[0], v[1]); },
-                      [](Driver& d) { return asJsonText(d.GetOptions()); })},
-        {"power", "ЗНАЧЕНИЕ", 1, 1, withIntegers({{"ЗНАЧЕНИЕ", INT64_MIN, INT64_MAX}}, [](Driver& d, const auto& v) {
-             return d.SetPowerFlag(v[0]);
-         }, [](Driver& d) { return asText(d.GetPowerFlag()); })},
+         withIntegers(
+             {{"N", 0, 9}, {"ЗНАЧЕНИЕ", INT64_MIN, INT64_MAX}},
+             [](Driver& d, const auto& v) { return d.SetOption(v[0], v[1]); },
+             [](Driver& d) { return asJsonText(d.GetOptions()); })},
+        {"power", "ЗНАЧЕНИЕ", 1, 1,
+         withIntegers(
+             {{"ЗНАЧЕНИЕ", INT64_MIN, INT64_MAX}}, [](Driver& d, const auto& v) { return d.SetPowerFlag(v[0]); },
+             [](Driver& d) { return asText(d.GetPowerFlag()); })},
         {"ofd-receipt", "HEX", 1, 1, prepareReceipt},
         {"factory-reset", "", 0, 0, always([](Driver& d) -> Result<std::string> {
              if (Error err = d.TechReset()) return err;
