@@ -66,6 +66,29 @@ TEST_F(CliResults, ShiftOperationsNameTheShiftAndTheDocument) {
     EXPECT_EQ(reopened, "Смена открыта.\nСмена: 2\n" + lastDocumentLines(2));
 }
 
+// The shift opened but the answer never came back: the FN tells, the shift's
+// document is printed once and the register holds one; a lost closing is
+// neither repeated nor reported as a failure.
+TEST_F(CliResults, LostAnswerToAShiftOperationMakesOneDocument) {
+    registerTheRegister();
+    const size_t before = loopback.reg.state().archive.size();
+    loopback.faults.loseAnswers("<Do SHIFT='OPEN'");
+    const CliRun opened = cli({"do", "open-shift", "Иванов"});
+    loopback.faults.clear();
+    EXPECT_EQ(opened.exitCode, 0) << opened.err;
+    ASSERT_EQ(loopback.reg.state().archive.size(), before + 1);
+    EXPECT_EQ(opened.out, "Смена открыта.\nСмена: 1\n" + lastDocumentLines(2));
+    EXPECT_NE(opened.err.find("Предупреждение: ответ ККТ на команду не получен ("), std::string::npos) << opened.err;
+
+    loopback.faults.loseAnswers("<Do SHIFT='CLOSE'");
+    const CliRun closed = cli({"do", "close-shift", "Иванов"});
+    loopback.faults.clear();
+    EXPECT_EQ(closed.exitCode, 0) << closed.err;
+    ASSERT_EQ(loopback.reg.state().archive.size(), before + 2);
+    EXPECT_EQ(closed.out, "Смена закрыта.\nСмена: 1\n" + lastDocumentLines(5));
+    EXPECT_FALSE(loopback.reg.state().shift.open);
+}
+
 TEST_F(CliResults, ShiftOperationThatFailedPrintsNoResult) {
     registerTheRegister();
     const CliRun closed = cli({"do", "close-shift", "Иванов"});
