@@ -3,9 +3,16 @@
 #include <algorithm>
 
 #include "app/diagnostic_log.h"
+#include "common/plural.h"
 #include "settings/compare.h"
 
 namespace ts::app {
+namespace {
+
+// "применить" takes the accusative: 1 настройку, 2 настройки, 5 настроек.
+constexpr PluralForms kSettingsToApply{"настройку", "настройки", "настроек"};
+
+}  // namespace
 
 ApplyResult ApplyChangesPipeline(driver::Driver& driver, std::vector<settings::Change> changes,
                                  const ApplyCallbacks& callbacks) {
@@ -39,7 +46,7 @@ std::string applySuccessText(bool networkChanged) {
 }
 
 std::string applyFailureCountText(int failures) {
-    return "Не удалось применить " + std::to_string(failures) + " настроек.";
+    return "Не удалось применить " + countOf(failures, kSettingsToApply) + ".";
 }
 
 std::string applyProgressText(int i, int n) {

@@ -22,11 +22,17 @@
 #include "app/diagnostic_log.h"
 #include "common/files.h"
 #include "common/json.h"
+#include "common/plural.h"
 
 namespace ts::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The participle agrees with the count: "Загружен 1 профиль", "Загружены 2
+// профиля", "Загружено 5 профилей".
+constexpr PluralForms kLoaded{"Загружен", "Загружены", "Загружено"};
+constexpr PluralForms kSaved{"сохранён", "сохранены", "сохранено"};
 using nlohmann::json;
 
 // A folder of this name on the executable's path marks a scratch build
@@ -372,8 +378,9 @@ Error ProfilesStorage::LoadProfiles() {
         profiles_.clear();
         return Error::wrap("ошибка разбора JSON", reading.decoded.error());
     }
-    diagLog("[PROFILES] Загружено " + std::to_string(reading.decoded.value().profiles.size()) +
-            " профилей из файла " + filePath_);
+    const auto loaded = static_cast<int64_t>(reading.decoded.value().profiles.size());
+    diagLog(std::string("[PROFILES] ") + pluralForm(loaded, kLoaded) + " " + countOf(loaded, kProfiles) + " из файла " +
+            filePath_);
     if (damaged) {
         notice("Файл профилей " + filePath_ + " прочитан не полностью: перед первым сохранением он будет сохранён "
                "рядом как " + filePath_ + ".bad-<время>");
@@ -443,12 +450,13 @@ Error ProfilesStorage::writeFailed(const Error& err) const {
 
 // Called with the store's file lock held.
 Error ProfilesStorage::saveProfilesLocked() {
-    const std::string count = std::to_string(profiles_.size());
-    diagLog("[PROFILES] Начинаем сохранение " + count + " профилей в файл " + filePath_);
+    const std::string count = countOf(static_cast<int64_t>(profiles_.size()), kProfiles);
+    diagLog("[PROFILES] Сохраняем " + count + " в файл " + filePath_);
     removeStaleTemporaries(filePath_);
     // Encoding cannot fail: invalid UTF-8 in a text is replaced, not refused.
     if (Error err = replaceFile(filePath_, encodeProfiles(profiles_))) return writeFailed(err);
-    diagLog("[PROFILES] Успешно сохранено " + count + " профилей");
+    diagLog(std::string("[PROFILES] Успешно ") + pluralForm(static_cast<int64_t>(profiles_.size()), kSaved) + " " +
+            count);
     unsaved_.clear();
     return {};
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/diagnostic_log.h"
+#include "common/plural.h"
 #include "common/scope_exit.h"
 #include "common/text.h"
 #include "ofdclient/client.h"
@@ -85,7 +86,7 @@ Result<OfdTransferResult> SendFirstUnsentDocument(driver::Driver& driver, const 
 
     auto status = driver.GetOfdExchangeStatus();
     if (!status.ok()) return Error::wrap("ошибка получения статуса ОФД", status.error());
-    diagLog("[OFD] Статус ОФД: " + std::to_string(status.value().Count) + " неотправленных документов");
+    diagLog("[OFD] Статус ОФД: " + countOf(status.value().Count, kUnsentDocuments));
     if (status.value().Count == 0) {
         result.Success = true;
         result.DocumentsSent = 0;

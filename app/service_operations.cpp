@@ -12,15 +12,22 @@ std::span<const ServiceOperation> oneClickOperations() {
     static constexpr ServiceOperation operations[] = {
         {"Прогон/Отрезка",
          [](driver::Driver& d) {
-             (void)d.Feed(kFeedLines);
-             (void)d.Cut();
-         }},
-        {"Ден. ящик", [](driver::Driver& d) { (void)d.DeviceJob(kDrawerJob); }},
-        {"X-отчёт", [](driver::Driver& d) { (void)d.PrintXReport(); }},
-        {"Сброс МГМ", [](driver::Driver& d) { (void)d.ResetMGM(); }, true},
+             if (Error err = d.Feed(kFeedLines)) return err;
+             return d.Cut();
+         },
+         "Прогон и отрезка выполнены"},
+        {"Ден. ящик", [](driver::Driver& d) { return d.DeviceJob(kDrawerJob); }, "Денежный ящик открыт"},
+        {"X-отчёт", [](driver::Driver& d) { return d.PrintXReport(); }, "X-отчёт напечатан"},
+        {"Сброс МГМ", [](driver::Driver& d) { return d.ResetMGM(); }, "Сброс МГМ выполнен", true},
     };
     return operations;
 }
+
+std::string operationFailureLine(const ServiceOperation& operation, const Error& error) {
+    return std::string("Ошибка операции «") + operation.caption + "»: " + error.message();
+}
+
+std::string timeSetLogLine(const std::string& displayTime) { return "Время ККТ установлено: " + displayTime; }
 
 std::string timeSyncFailureText(const Error& error) { return "Ошибка синхронизации: " + error.message(); }
 

@@ -13,10 +13,11 @@
 
 namespace ts::app {
 
-// A button of "Операции" whose calls report nothing: no box, no log line.
+// A button of "Операции": no box, one log line saying how it ended.
 struct ServiceOperation {
     const char* caption;
-    void (*run)(driver::Driver& driver);
+    Error (*run)(driver::Driver& driver);
+    const char* doneLine;  // the log line when it succeeded: "X-отчёт напечатан"
     // It changes the register's state (not only the paper or the drawer):
     // one such operation at a time.
     bool writes = false;
@@ -25,8 +26,13 @@ struct ServiceOperation {
 // "X-отчёт" (PrintXReport), "Сброс МГМ" (ResetMGM).
 std::span<const ServiceOperation> oneClickOperations();
 
+// The log line of an operation that failed: "Ошибка операции «X-отчёт»: " + error.
+std::string operationFailureLine(const ServiceOperation& operation, const Error& error);
+
 // "Установить": the text parses (parseTimeToSet) before anything is sent.
 inline constexpr const char* kTimeSetText = "Время установлено успешно.";
+// The log line once it is set: "Время ККТ установлено: 31.12.2030 23:59:58".
+std::string timeSetLogLine(const std::string& displayTime);
 std::string timeSyncFailureText(const Error& error);  // "Ошибка синхронизации: " + error
 
 // "Тех. сброс": asked first, titled "ВНИМАНИЕ", with a warning icon; only Yes acts.
@@ -34,6 +40,7 @@ inline constexpr const char* kTechResetTitle = "ВНИМАНИЕ";
 inline constexpr const char* kTechResetQuestion =
     "Выполнить ТЕХНОЛОГИЧЕСКОЕ ОБНУЛЕНИЕ?\nЭто полностью очистит настройки ККТ.";
 inline constexpr const char* kTechResetDoneText = "Технологическое обнуление выполнено.";
+inline constexpr const char* kTechResetDoneLogLine = "Технологическое обнуление выполнено";
 std::string techResetFailureText(const Error& error);  // "Сбой тех. обнуления: " + error
 
 // "Клиент:" set to "Встроенный (LAN)": asked, titled "Подтверждение"; on

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/reg_operations.h"
+#include "app/shift_operations.h"
 #include "cli/commands_do.h"
 #include "cli/item_table.h"
 
@@ -15,10 +16,22 @@ std::function<Result<DeviceStep>(const Args&)> plain(std::function<Error(Driver&
     return always([run](Driver& d) { return asNothing(run(d)); });
 }
 
-std::function<Result<DeviceStep>(const Args&)> withName(std::function<Error(Driver&, const std::string&)> run) {
+// What a shift operation made, or why it made nothing: warnings go to
+// standard error, a document that may or may not exist is its own exit code.
+Result<std::string> shiftResult(const app::ShiftOutcome& done) {
+    if (done.Failure) {
+        const Error& err = done.Failure->Err;
+        return done.Failure->Uncertain ? Error(err.message(), kDocumentUncertain) : err;
+    }
+    for (const std::string& line : app::warningLines(done.Warnings)) std::cerr << line << std::endl;
+    return app::shiftOutcomeText(done);
+}
+
+std::function<Result<DeviceStep>(const Args&)> withCashier(
+    std::function<app::ShiftOutcome(Driver&, const std::string&)> run) {
     return [run](const Args& args) -> Result<DeviceStep> {
         const std::string name = args.empty() ? "" : args[0];
-        return DeviceStep([run, name](Driver& d) { return asNothing(run(d, name)); });
+        return DeviceStep([run, name](Driver& d) { return shiftResult(run(d, name)); });
     };
 }
 
@@ -46,9 +59,9 @@ Result<std::string> zReport(Driver& d) {
 
 const std::vector<Item>& doItems() {
     static const std::vector<Item> items{
-        {"open-shift", "[КАССИР]", 0, 1, withName([](Driver& d, const std::string& n) { return d.OpenShift(n); })},
-        {"close-shift", "[КАССИР]", 0, 1, withName([](Driver& d, const std::string& n) { return d.CloseShift(n); })},
-        {"x-report", "", 0, 0, plain([](Driver& d) { return d.PrintXReport(); })},
+        {"open-shift", "[КАССИР]", 0, 1, withCashier(app::runShiftOpening)},
+        {"close-shift", "[КАССИР]", 0, 1, withCashier(app::runShiftClosingBy)},
+        {"x-report", "", 0, 0, always([](Driver& d) { return shiftResult(app::runXReport(d)); })},
         {"z-report", "", 0, 0, always(zReport)},
         {"diagnostics", "", 0, 0, plain([](Driver& d) { return d.PrintDiagnostics(); })},
         {"print-last", "", 0, 0, plain([](Driver& d) { return d.PrintLastDocument(); })},

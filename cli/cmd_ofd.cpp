@@ -8,11 +8,19 @@
 #include "app/ofd_transfer.h"
 #include "cli/command.h"
 #include "cli/commands_ofd.h"
+#include "common/plural.h"
 #include "ofdclient/client.h"
 #include "ofdclient/types.h"
 
 namespace ts::cli {
 namespace {
+
+// "Отправлен в ОФД 1 документ", "Отправлены в ОФД 2 документа", "Отправлено в ОФД 5 документов".
+constexpr PluralForms kSent{"Отправлен", "Отправлены", "Отправлено"};
+
+std::string sentLine(int64_t sent) {
+    return std::string(pluralForm(sent, kSent)) + " в ОФД " + countOf(sent, kDocuments);
+}
 
 std::string oneLine(std::string text) {
     for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, "; ");
@@ -34,12 +42,21 @@ int runSend(Context& ctx, bool all) {
     if (!status.ok()) return ctx.fail(Error::wrap("ошибка получения статуса ОФД", status.error()));
     // Unsigned: a register announcing INT64_MAX documents must not overflow the count.
     const uint64_t passes = static_cast<uint64_t>(std::max<int64_t>(status.value().Count, 0)) + 1;
+    int64_t sent = 0;
     for (uint64_t i = 0; i < passes; ++i) {
         auto result = app::SendFirstUnsentDocument(*driver.value());
-        if (!result.ok()) return ctx.fail(result.error());
+        if (!result.ok()) {
+            if (sent > 0) ctx.out << sentLine(sent) << std::endl;
+            return ctx.fail(result.error());
+        }
         ctx.out << oneLine(result.value().ErrorMessage) << std::endl;
-        if (result.value().DocumentsSent == 0) return kExitOk;
+        if (result.value().DocumentsSent == 0) {
+            if (sent > 0) ctx.out << sentLine(sent) << std::endl;
+            return kExitOk;
+        }
+        sent += result.value().DocumentsSent;
     }
+    ctx.out << sentLine(sent) << std::endl;
     return ctx.fail(Error("документы остаются неотправленными: ККТ не принимает квитанции"));
 }
 

@@ -10,6 +10,7 @@
 #include "cli/command.h"
 #include "cli/commands_settings.h"
 #include "common/files.h"
+#include "common/plural.h"
 #include "settings/compare.h"
 #include "settings/snapshot_json.h"
 
@@ -47,6 +48,12 @@ void printChanges(std::ostream& out, const std::vector<settings::Change>& change
     }
 }
 
+// "Записано 9 групп настроек в FILE", the participle agreeing with the count.
+std::string exportedLine(int64_t groups, const std::string& path) {
+    constexpr PluralForms kWritten{"Записана", "Записаны", "Записано"};
+    return std::string(pluralForm(groups, kWritten)) + " " + countOf(groups, kGroups) + " настроек в " + path;
+}
+
 int runExport(Context& ctx, const std::vector<std::string>& args) {
     if (args.size() > 1) return ctx.usage("settings export ожидает не более одного аргумента: ФАЙЛ");
     auto driver = ctx.connect();
@@ -59,6 +66,7 @@ int runExport(Context& ctx, const std::vector<std::string>& args) {
         return kExitOk;
     }
     if (Error err = replaceFile(args[0], text)) return ctx.fail(err);
+    ctx.out << exportedLine(static_cast<int64_t>(settings::snapshotToJson(*snapshot.value()).size()), args[0]) << "\n";
     return kExitOk;
 }
 

@@ -147,22 +147,27 @@ void InfoTab::refreshInfo() {
         });
 }
 
-void InfoTab::runQuick(const char* failure, std::function<Error(driver::Driver&)> steps) {
-    ctx_.runOnDevice(std::move(steps), [failure](const Error& err) {
-        if (err) logMsg("%s: %v", failure, err);
+void InfoTab::runQuick(const char* failure, const char* done, std::function<Error(driver::Driver&)> steps) {
+    ctx_.runOnDevice(std::move(steps), [failure, done](const Error& err) {
+        if (err) {
+            logMsg("%s: %v", failure, err);
+        } else {
+            logUnchanged(done);
+        }
     });
 }
 
 void InfoTab::onPrintX() {
-    runQuick("Ошибка X-отчёта", [](driver::Driver& d) { return d.PrintXReport(); });
+    runQuick("Ошибка X-отчёта", "X-отчёт напечатан", [](driver::Driver& d) { return d.PrintXReport(); });
 }
 
 void InfoTab::onPrintCopy() {
-    runQuick("Ошибка печати копии документа", [](driver::Driver& d) { return d.PrintLastDocument(); });
+    runQuick("Ошибка печати копии документа", "Копия последнего документа напечатана",
+             [](driver::Driver& d) { return d.PrintLastDocument(); });
 }
 
 void InfoTab::onFeedAndCut() {
-    runQuick("Ошибка прогона/отрезки", [](driver::Driver& d) {
+    runQuick("Ошибка прогона/отрезки", "Прогон и отрезка выполнены", [](driver::Driver& d) {
         if (Error err = d.Feed(kFeedLines)) return err;
         return d.Cut();
     });

@@ -35,9 +35,9 @@ private:
     void onPrintCopy();
     void onPrintZ();
     void onFeedAndCut();
-    // Runs a quick operation's steps on the connected register; a failure is
-    // a log line "`failure`: error".
-    void runQuick(const char* failure, std::function<Error(driver::Driver&)> steps);
+    // Runs a quick operation's steps on the connected register, then one log
+    // line: `done`, or "`failure`: error".
+    void runQuick(const char* failure, const char* done, std::function<Error(driver::Driver&)> steps);
 
     WindowContext& ctx_;
     QPlainTextEdit* infoText_;

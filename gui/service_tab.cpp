@@ -359,6 +359,7 @@ void ServiceTab::onSyncTime() {
             }
             serviceViewModel_.KktTimeStr = app::displayTimeOf(value);
             if (controls_) controls_->kktTimeLabel->setText(qs(serviceViewModel_.KktTimeStr));
+            logUnchanged(app::timeSetLogLine(serviceViewModel_.KktTimeStr));
             ctx_.dialogs().showInfo("Успех", app::kTimeSetText);
         },
         std::move(hold));
@@ -377,6 +378,7 @@ void ServiceTab::onTechReset() {
                 ctx_.dialogs().showError("Ошибка", app::techResetFailureText(err));
                 return;
             }
+            logUnchanged(app::kTechResetDoneLogLine);
             ctx_.dialogs().showInfo("Успех", app::kTechResetDoneText);
             onReadAllSettings();
         },
@@ -391,7 +393,12 @@ void ServiceTab::onOneClick(const app::ServiceOperation& operation) {
         hold = ctx_.beginExclusive(operation.caption);
         if (!hold) return;
     }
-    ctx_.runOn(session, [run = operation.run](driver::Driver& device) { run(device); }, [] {}, std::move(hold));
+    ctx_.runOn(
+        session, [run = operation.run](driver::Driver& device) { return run(device); },
+        [&operation](const Error& err) {
+            logUnchanged(err ? app::operationFailureLine(operation, err) : std::string(operation.doneLine));
+        },
+        std::move(hold));
 }
 
 void ServiceTab::checkOfdClientChange() {

@@ -70,7 +70,10 @@ protected:
 TEST_F(ProfilesStoreTest, FileBytesKeyOrderIndentTimeAndMode) {
     ProfilesStorage store(folder_.path());
     ASSERT_FALSE(store.UpsertProfile(tcpProfile("0123456789", moscowTime(512345600))));
+    EXPECT_TRUE(log_.contains("[PROFILES] Сохраняем 1 профиль в файл " + path()));
+    EXPECT_TRUE(log_.contains("[PROFILES] Успешно сохранён 1 профиль"));
     ASSERT_FALSE(store.UpsertProfile(comProfile("ab\"12", moscowTime(0, 1))));
+    EXPECT_TRUE(log_.contains("[PROFILES] Успешно сохранены 2 профиля"));
     EXPECT_EQ(fileText(path()),
               "{\n"
               "  \"profiles\": [\n"
@@ -109,7 +112,7 @@ TEST_F(ProfilesStoreTest, FileBytesKeyOrderIndentTimeAndMode) {
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(*loaded[0], comProfile("ab\"12", moscowTime(0, 1)));
     EXPECT_EQ(*loaded[1], tcpProfile("0123456789", moscowTime(512345600)));
-    EXPECT_TRUE(log_.contains("[PROFILES] Загружено 2 профилей из файла " + path()));
+    EXPECT_TRUE(log_.contains("[PROFILES] Загружены 2 профиля из файла " + path()));
 }
 
 TEST_F(ProfilesStoreTest, UtcZoneWritesZ) {
@@ -131,7 +134,7 @@ TEST_F(ProfilesStoreTest, MissingFileIsAnEmptyListAndStaysMissingUntilASave) {
 
     ASSERT_FALSE(store.ClearProfiles());
     EXPECT_EQ(fileText(path()), "{\n  \"profiles\": []\n}");
-    EXPECT_TRUE(log_.contains("[PROFILES] Начинаем сохранение 0 профилей в файл " + path()));
+    EXPECT_TRUE(log_.contains("[PROFILES] Сохраняем 0 профилей в файл " + path()));
     EXPECT_TRUE(log_.contains("[PROFILES] Успешно сохранено 0 профилей"));
 }
 

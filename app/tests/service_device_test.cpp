@@ -190,7 +190,7 @@ TEST_F(ServiceOnDevice, TwoFailuresOfFiveAreCountedLoggedAndTheRestWritten) {
     ASSERT_EQ(w.summaries.size(), 1u);
     EXPECT_TRUE(w.summaries[0].withErrors);
     EXPECT_EQ(w.summaries[0].title, "Завершено с ошибками");
-    EXPECT_EQ(w.summaries[0].text, "Не удалось применить 2 настроек.\nСм. лог (консоль).");
+    EXPECT_EQ(w.summaries[0].text, "Не удалось применить 2 настройки.\nСм. лог (консоль).");
     ASSERT_EQ(w.log.size(), 2u);
     EXPECT_EQ(w.log[0].rfind("Error applying Printer_Model: ", 0), 0u) << w.log[0];
     EXPECT_EQ(w.log[1].rfind("Error applying Printer_Baud: ", 0), 0u) << w.log[1];
@@ -312,18 +312,20 @@ TEST_F(ServiceOnDevice, OperationsClockAndTechnologicalResetReachTheRegister) {
     const struct {
         const char* caption;
         const char* printed;
+        const char* doneLine;
     } cases[] = {
-        {"Прогон/Отрезка", "отрез"},
-        {"Ден. ящик", "ДЕНЕЖНЫЙ ЯЩИК ОТКРЫТ"},
-        {"X-отчёт", "ОТЧЕТ БЕЗ ГАШЕНИЯ"},
-        {"Сброс МГМ", "СБРОС МГМ"},
+        {"Прогон/Отрезка", "отрез", "Прогон и отрезка выполнены"},
+        {"Ден. ящик", "ДЕНЕЖНЫЙ ЯЩИК ОТКРЫТ", "Денежный ящик открыт"},
+        {"X-отчёт", "ОТЧЕТ БЕЗ ГАШЕНИЯ", "X-отчёт напечатан"},
+        {"Сброс МГМ", "СБРОС МГМ", "Сброс МГМ выполнен"},
     };
     ASSERT_EQ(oneClickOperations().size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const ServiceOperation& op = oneClickOperations()[i];
         EXPECT_STREQ(op.caption, cases[i].caption);
+        EXPECT_STREQ(op.doneLine, cases[i].doneLine);
         const size_t printedBefore = loopback.reg.paperLines().size();
-        op.run(*dev);
+        EXPECT_FALSE(op.run(*dev)) << op.caption;
         EXPECT_TRUE(printedSince(printedBefore, cases[i].printed)) << op.caption;
         if (std::string(op.caption) == "Прогон/Отрезка") {
             EXPECT_EQ(loopback.reg.paperLines().size(), printedBefore + 6) << "five lines fed, then the cut";

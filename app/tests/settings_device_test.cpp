@@ -129,7 +129,7 @@ TEST_F(SettingsOnDevice, FailingChangesAreCountedAndTheRestWritten) {
 
     EXPECT_EQ(result.failures, 2);
     EXPECT_FALSE(result.networkChanged);
-    EXPECT_EQ(applyFailureCountText(result.failures), "Не удалось применить 2 настроек.");
+    EXPECT_EQ(applyFailureCountText(result.failures), "Не удалось применить 2 настройки.");
     // Each failure in the diagnostic log, nothing on standard output.
     const std::vector<std::string> lines = diagnostics.lines();
     ASSERT_EQ(lines.size(), 2u);

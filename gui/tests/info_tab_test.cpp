@@ -97,6 +97,11 @@ TEST_F(InfoTab, QuickOperationsSendTheirCommands) {
     const auto feed = std::find(c.begin(), c.end(), "<FEED N='5'/>");
     ASSERT_NE(feed, c.end());
     EXPECT_LT(feed - c.begin(), std::find(c.begin(), c.end(), "<CUT/>") - c.begin());
+    ASSERT_TRUE(waitFor([&] { return logHas("Прогон и отрезка выполнены"); })) << logged();
+
+    printXBtn()->click();
+    ASSERT_TRUE(waitFor([&] { return logHas("X-отчёт напечатан"); })) << logged();
+    EXPECT_EQ(count("<MAKE REPORT='X'/>"), 1u);
 
     register_.failCommands("<MAKE REPORT", 1);
     printXBtn()->click();

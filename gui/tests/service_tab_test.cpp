@@ -443,7 +443,7 @@ TEST_F(ServiceTabTest, FailuresAreCountedLoggedAndTheRestWritten) {
     const auto boxes = since(shown);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Завершено с ошибками");
-    EXPECT_EQ(boxes[0].text, "Не удалось применить 2 настроек.\nСм. лог (консоль).");
+    EXPECT_EQ(boxes[0].text, "Не удалось применить 2 настройки.\nСм. лог (консоль).");
     EXPECT_EQ(boxes[0].icon, DialogIcon::Warning);
     EXPECT_TRUE(logHas("Error applying Printer_Model: ")) << logged();
     EXPECT_TRUE(logHas("Error applying Printer_Baud: ")) << logged();
@@ -605,10 +605,12 @@ TEST_F(ServiceTabTest, SettingTheClockTakesOnlyAFullDate) {
             EXPECT_EQ(box.title, "Ошибка") << k.text;
             EXPECT_EQ(box.text, app::kTimeFormatErrorText) << k.text;
             EXPECT_TRUE(writes.empty()) << k.text;
+            EXPECT_FALSE(logHas("Время ККТ установлено")) << k.text;
             continue;
         }
         EXPECT_EQ(box.title, "Успех");
         EXPECT_EQ(box.text, app::kTimeSetText);
+        EXPECT_TRUE(logHas("Время ККТ установлено: 15.03.2026 09:05:07")) << logged();
         EXPECT_EQ(writes, std::vector<std::string>{"<SET DATE='2026-03-15' TIME='09:05:07' />"});
         EXPECT_EQ(c().kktTimeLabel->text().toStdString().substr(0, 11), "15.03.2026 ");
     }
@@ -639,11 +641,12 @@ TEST_F(ServiceTabTest, OperationsReachTheRegisterAndTheResetAsksFirst) {
     const struct {
         const char* caption;
         std::vector<std::string> sent;
+        const char* logged;
     } operations[] = {
-        {"Прогон/Отрезка", {"<FEED N='5'/>", "<CUT/>"}},
-        {"Ден. ящик", {"<DEVICE JOB='2'/>"}},
-        {"X-отчёт", {"<MAKE REPORT='X'/>", "<PRINT/>"}},
-        {"Сброс МГМ", {"<MAKE FISCAL='RESET'/>"}},
+        {"Прогон/Отрезка", {"<FEED N='5'/>", "<CUT/>"}, "Прогон и отрезка выполнены"},
+        {"Ден. ящик", {"<DEVICE JOB='2'/>"}, "Денежный ящик открыт"},
+        {"X-отчёт", {"<MAKE REPORT='X'/>", "<PRINT/>"}, "X-отчёт напечатан"},
+        {"Сброс МГМ", {"<MAKE FISCAL='RESET'/>"}, "Сброс МГМ выполнен"},
     };
     for (const auto& op : operations) {
         const size_t before = commands().size();
@@ -657,8 +660,16 @@ TEST_F(ServiceTabTest, OperationsReachTheRegisterAndTheResetAsksFirst) {
         ASSERT_TRUE(found) << op.caption;
         settle();
         EXPECT_EQ(writesSince(before), op.sent) << op.caption;
+        EXPECT_TRUE(waitFor([&] { return logHas(op.logged); })) << logged();
     }
     EXPECT_TRUE(dialogs_->shown().empty());
+
+    // A refused operation says so in the log, and not that it was done.
+    register_.failCommands("<DEVICE JOB", 1);
+    for (const auto& [button, operation] : c().oneClick) {
+        if (button->text() == QString::fromUtf8("Ден. ящик")) button->click();
+    }
+    ASSERT_TRUE(waitFor([&] { return logHas("Ошибка операции «Ден. ящик»: "); })) << logged();
 
     choose(ServiceLabel::Timezone, "7");
     ASSERT_FALSE(side().SetTimezone(7));
@@ -677,6 +688,7 @@ TEST_F(ServiceTabTest, OperationsReachTheRegisterAndTheResetAsksFirst) {
     ASSERT_TRUE(waitFor([&] { return idle() && dialogs_->shown().size() == 3u; })) << logged();
     EXPECT_EQ(dialogs_->shown()[2].title, "Успех");
     EXPECT_EQ(dialogs_->shown()[2].text, app::kTechResetDoneText);
+    EXPECT_TRUE(logHas(app::kTechResetDoneLogLine)) << logged();
     EXPECT_EQ(comboText(ServiceLabel::Timezone), "UTC+3 (Мск)") << "read again: the factory zone";
     EXPECT_TRUE(pendingIds().empty());
 }

@@ -34,7 +34,7 @@ TEST(SettingsApply, SaysItRebootedAfterFailedWrites) {
     const CliRun run = cli({"settings", "apply", file, "--yes"});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.out.find("Error applying "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Не удалось применить 1 настроек.\nЗаписано 1 из 2.\n"
+    EXPECT_NE(run.out.find("Не удалось применить 1 настройку.\nЗаписано 1 из 2.\n"
                            "В изменениях были сетевые настройки: устройство перезагружается...\n"),
               std::string::npos)
         << run.out;
