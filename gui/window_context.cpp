@@ -15,7 +15,6 @@ WindowContext::WindowContext(QWidget* window, std::shared_ptr<Dialogs> dialogs)
     if (!dialogs_) dialogs_ = std::make_shared<MessageBoxDialogs>(window);
     // Device calls wait on the driver's lock, not on the pool: room for a
     // search, a refresh and a quick operation at once.
-    tasks_.setMaxThreadCount(8);
 }
 
 WindowContext::~WindowContext() { shutDown(); }

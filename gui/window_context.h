@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QObject>
-#include <QThreadPool>
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include "driver/driver.h"
 #include "gui/dialogs.h"
 #include "gui/log.h"
+#include "gui/task_pool.h"
 
 namespace ts::gui {
 
@@ -161,7 +161,7 @@ private:
 
     std::shared_ptr<std::atomic<int>> pendingTasks_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<bool> closing_{false};
-    QThreadPool tasks_;
+    TaskPool tasks_{8};
 };
 
 }  // namespace ts::gui
