@@ -72,9 +72,11 @@ std::string daysText(int64_t days) { return format("%d дн.", days); }
 // "22.11" of a device date; the text as it came when it is none.
 std::string dayMonthText(const std::string& text) {
     const std::string date = text.substr(0, 10);
-    if (const auto d = driver::parseDateTimeForm(date, "Y-M-D")) return format("%02d.%02d", d->Day, d->Month);
-    if (const auto d = driver::parseDateTimeForm(date, "D.M.Y")) return format("%02d.%02d", d->Day, d->Month);
-    return text;
+    auto d = driver::parseDateTimeForm(date, "Y-M-D");
+    if (!d) d = driver::parseDateTimeForm(date, "D.M.Y");
+    if (!d) return text;
+    const auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    return two(d->Day) + "." + two(d->Month);
 }
 
 // When the open shift began, "2024-03-15" or "15.03.2024" with "09:05:00"

@@ -249,6 +249,34 @@ TEST_F(HealthCli, ExitStatusFollowsTheWorstLevel) {
     EXPECT_EQ(tableRows(global.out).size(), 3u) << global.out;
 }
 
+// A shift left open: over 20 hours a warning, over 24 (the register sells
+// nothing more) an alert, both in the shift's own row with its hours.
+TEST_F(HealthCli, AShiftOpenTooLongIsAWarningThenAnAlert) {
+    struct Case {
+        int hours;
+        int exit;
+        std::string level, text, figure;
+    } const cases[] = {
+        {19, 0, "ok", "Смена №1 открыта", "19 ч 0 мин"},
+        {21, 3, "warning", "Смена №1 открыта", "21 ч 0 мин"},
+        {25, 4, "alert", "Смена №1 открыта больше 24 ч, чеки не пробиваются: закройте смену", "1 дн. 1 ч"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hours);
+        fleet_.at(0).reg.ageOpenShift(c.hours);
+        const CliRun run = runCli({"health", "-t", target(0), "--format", "csv"});
+        EXPECT_EQ(run.exitCode, c.exit) << run.out << run.err;
+        std::vector<std::string> shift;
+        for (const auto& r : csvRows(run.out)) {
+            if (r.size() == 7 && r[3] == "shift") shift = r;
+        }
+        ASSERT_EQ(shift.size(), 7u) << run.out;
+        EXPECT_EQ(shift[4], c.level);
+        EXPECT_EQ(shift[5], c.text);
+        EXPECT_EQ(shift[6], c.figure);
+    }
+}
+
 // A file saved by a Windows editor: a byte-order mark before the first line,
 // CR LF line ends, spaces and tabs around a target. None of it is part of a
 // target: both registers are reached.
