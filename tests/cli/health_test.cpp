@@ -449,10 +449,10 @@ TEST_F(HealthCli, TricklingPortHoldsOnlyItsOwnRow) {
 }
 
 // The simulator program's own options: a fleet on free consecutive ports,
-// registered, two of them aged.
+// registered, each of them aged.
 TEST(HealthSimulatorProgram, FleetOptionsProduceTheirFindings) {
     ChildProcess sim(simArgs({"--count", "3", "--listen", "127.0.0.1:0", "--no-ofd", "--registered", "--fn-flags",
-                              "0x01@2", "--clock-skew", "-900@3"}));
+                              "0x01@2", "--clock-skew", "-900@3", "--shift-age", "22@1"}));
     const std::smatch ports = sim.waitForLine(std::regex("TCP 127\\.0\\.0\\.1:([0-9]+) … 127\\.0\\.0\\.1:([0-9]+)"));
     ASSERT_EQ(ports.size(), 3u) << "the simulator did not say where it listens";
     const int first = std::stoi(ports[1]);
@@ -472,7 +472,7 @@ TEST(HealthSimulatorProgram, FleetOptionsProduceTheirFindings) {
         }
     }
     ASSERT_EQ(parsed.size(), 3u) << run.out;
-    EXPECT_EQ(parsed[0]["worst"], "ok");
+    EXPECT_EQ(parsed[0]["worst"], "warning");
     EXPECT_EQ(parsed[1]["worst"], "alert");
     EXPECT_EQ(parsed[2]["worst"], "warning");
     EXPECT_EQ(parsed[1]["serial"], "0493001235");
@@ -485,6 +485,8 @@ TEST(HealthSimulatorProgram, FleetOptionsProduceTheirFindings) {
     EXPECT_EQ(textOf(1, "fn-flag"), "Срочная замена ФН");
     EXPECT_EQ(textOf(2, "clock"), "Часы ККТ отстают");
     EXPECT_EQ(textOf(0, "fn-phase"), "Фаза ФН: Боевой режим");
+    EXPECT_EQ(textOf(0, "shift"), "Смена №1 открыта");
+    EXPECT_EQ(textOf(1, "shift"), "Смена №0 закрыта");
 }
 
 }  // namespace
