@@ -266,11 +266,11 @@ protected:
 
 TEST_F(HealthOnRegister, ReadsOnlyAndFindsWhatTheRegisterWasGiven) {
     ASSERT_FALSE(register_.fiscalize());
-    register_.ageOpenShift(25);
+    register_.skewClock(-600);
+    register_.ageOpenShift(25);  // by the register's clock; its document waits for the OFD too
     register_.ageOldestUnsent(26);
     register_.setFnDaysLeft(5);
     register_.setFnFlags(0x5);
-    register_.skewClock(-600);
     const auto stateBefore = sim::stateToJson(register_.state());
 
     const HealthReport report = check();
@@ -280,7 +280,7 @@ TEST_F(HealthOnRegister, ReadsOnlyAndFindsWhatTheRegisterWasGiven) {
         Level level;
         std::string text;
     } const wanted[] = {
-        {"unsent", Level::Alert, "Не переданы в ОФД: 1, первый от "},
+        {"unsent", Level::Alert, "Не переданы в ОФД: 2, первый от "},
         {"fn-validity", Level::Alert, "Срок действия ФН до "},
         {"fn-phase", Level::Ok, "Фаза ФН: Боевой режим"},
         {"fn-flag", Level::Alert, "Срочная замена ФН"},

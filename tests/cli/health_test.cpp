@@ -287,10 +287,10 @@ TEST_F(HealthCli, ByteOrderMarkLineEndsAndSpacesAreNotPartOfATarget) {
     EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
     const auto rows = tableRows(run.out);
     ASSERT_EQ(rows.size(), 3u) << run.out;
-    EXPECT_EQ(rows[1].at(0), target(0));
-    EXPECT_EQ(rows[1].at(1), serial(0));
-    EXPECT_EQ(rows[2].at(0), target(1));
-    EXPECT_EQ(rows[2].at(1), serial(1));
+    // Rows come in the order the registers finish.
+    std::map<std::string, std::string> serialOf;
+    for (size_t i = 1; i < rows.size(); ++i) serialOf[rows[i].at(0)] = rows[i].at(1);
+    EXPECT_EQ(serialOf, (std::map<std::string, std::string>{{target(0), serial(0)}, {target(1), serial(1)}})) << run.out;
 }
 
 TEST_F(HealthCli, WrongUsageExitsTwoAndAsksNoRegister) {
