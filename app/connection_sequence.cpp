@@ -101,6 +101,13 @@ void afterIdentified(driver::Driver& device, const driver::Config& config, const
         (void)UpsertProfile(profile);
     }
 
+    // Read before it is set, so that a restart since the flag was last set is
+    // seen rather than overwritten; a failed read says nothing.
+    const auto power = device.GetPowerFlag();
+    if (power.ok() && !power.value()) {
+        log(kRestartFoundOnConnect);
+        if (steps.restartFound) steps.restartFound();
+    }
     if (Error err = device.SetPowerFlag(1)) log("[WARN] Не удалось установить флаг питания: " + err.message());
 }
 

@@ -18,7 +18,7 @@
 
 namespace ts::app {
 
-inline const std::string kProfileNotFoundWarning = "[WARN] Профиль не найден, пробуем парсить строку...";
+inline const std::string kProfileNotFoundWarning = "[WARN] Профиль не найден, строка разбирается как адрес...";
 
 struct ResolvedTarget {
     driver::Config config;         // Timeout 3000, no logger
@@ -60,14 +60,21 @@ struct AfterConnectSteps {
     // Keeps the new profile; empty: UpsertProfile here. Its failure is the
     // store's to log.
     std::function<void(const ConnectionProfile& profile)> saveProfile;
+    // Hears that the power flag was at 0 before it was set: the register
+    // restarted since the flag was last set. Empty: only the log line.
+    std::function<void()> restartFound;
 };
 
+// The log line of a restart found on connect.
+inline constexpr const char* kRestartFoundOnConnect = "[WARN] ККТ перезагружалась с момента прошлой проверки";
+
 // The steps after a successful connect: identify the device, save its
-// profile, set its power flag to 1 (a failure is logged, the steps go on).
+// profile, read its power flag (a 0 is logged and heard by restartFound),
+// then set it to 1 (a failure is logged, the steps go on).
 DeviceIdentity afterConnect(driver::Driver& device, const driver::Config& config, const AfterConnectSteps& steps);
 
 // The steps of afterConnect once the device is identified: its "[INFO]" line,
-// its profile saved, its power flag set.
+// its profile saved, its power flag read, then set.
 void afterIdentified(driver::Driver& device, const driver::Config& config, const DeviceIdentity& identity,
                      const AfterConnectSteps& steps);
 

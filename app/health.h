@@ -47,6 +47,8 @@ struct HealthThresholds {
     int64_t fnWarningDaysLeft;   // fewer days of FN validity left than this: warning
     int64_t fnAlertDaysLeft;     // alert
     std::chrono::seconds clockWarning;  // the clocks further apart than this: warning
+    std::chrono::seconds shiftWarning;  // the shift open longer than this: warning
+    std::chrono::seconds shiftAlert;    // alert: the register sells nothing after 24 hours
 };
 
 inline constexpr HealthThresholds kHealthThresholds{
@@ -55,6 +57,8 @@ inline constexpr HealthThresholds kHealthThresholds{
     .fnWarningDaysLeft = 30,
     .fnAlertDaysLeft = 7,
     .clockWarning = std::chrono::minutes(5),
+    .shiftWarning = std::chrono::hours(20),
+    .shiftAlert = std::chrono::hours(24),
 };
 
 // What the check read, each query's answer or error as it came. When the
@@ -65,6 +69,9 @@ struct HealthReadings {
     Result<driver::ShiftStatus> shift = driver::ShiftStatus{};
     Result<driver::DateTime> clock = driver::DateTime{};
     Result<int64_t> power = int64_t{1};
+    // The connect found the power flag at 0 before setting it: a restart
+    // the flag read now no longer shows.
+    bool restartFoundOnConnect = false;
     // This computer's wall-clock time just after the register's clock was read.
     settings::WallTime now{};
 };
@@ -78,13 +85,14 @@ using WallClock = std::function<settings::WallTime()>;
 HealthReadings readHealth(driver::Driver& device, const WallClock& clock);
 
 // The findings, in a fixed order: unsent documents, FN validity, FN phase,
-// each FN warning flag, shift, clock, power flag. A failed query gives one
+// each FN warning flag, shift (how long it has been open, by the register's
+// clock when it was read), clock, power flag. A failed query gives one
 // "нет ответа" finding (alert) with its error in place of the findings it
 // would have fed.
 HealthReport judgeHealth(const HealthReadings& readings, const HealthThresholds& limits = kHealthThresholds);
 
-// readHealth, then judgeHealth.
-HealthReport checkHealth(driver::Driver& device, const WallClock& clock);
+// readHealth, then judgeHealth; `restartFoundOnConnect` as in HealthReadings.
+HealthReport checkHealth(driver::Driver& device, const WallClock& clock, bool restartFoundOnConnect = false);
 
 // The report of a register that could not be reached at all.
 HealthReport unreachableReport(const Error& error);

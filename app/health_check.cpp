@@ -16,8 +16,10 @@ HealthReadings readHealth(driver::Driver& device, const WallClock& clock) {
     return r;
 }
 
-HealthReport checkHealth(driver::Driver& device, const WallClock& clock) {
-    return judgeHealth(readHealth(device, clock));
+HealthReport checkHealth(driver::Driver& device, const WallClock& clock, bool restartFoundOnConnect) {
+    HealthReadings readings = readHealth(device, clock);
+    readings.restartFoundOnConnect = restartFoundOnConnect;
+    return judgeHealth(readings);
 }
 
 }  // namespace ts::app

@@ -69,6 +69,28 @@ std::optional<sys_days> deviceDay(const std::string& text) {
 
 std::string daysText(int64_t days) { return format("%d дн.", days); }
 
+// "22.11" of a device date; the text as it came when it is none.
+std::string dayMonthText(const std::string& text) {
+    const std::string date = text.substr(0, 10);
+    auto d = driver::parseDateTimeForm(date, "Y-M-D");
+    if (!d) d = driver::parseDateTimeForm(date, "D.M.Y");
+    if (!d) return text;
+    const auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    return two(d->Day) + "." + two(d->Month);
+}
+
+// When the open shift began, "2024-03-15" or "15.03.2024" with "09:05:00"
+// or "09:05".
+std::optional<settings::WallTime> shiftOpened(const driver::ShiftStatus& shift) {
+    for (const char* dateForm : {"Y-M-D", "D.M.Y"}) {
+        for (const char* timeForm : {"h:m:s", "h:m"}) {
+            const auto at = driver::parseDateTimeForm(shift.Date + " " + shift.Time, std::string(dateForm) + " " + timeForm);
+            if (at) return wallTimeOf(*at);
+        }
+    }
+    return std::nullopt;
+}
+
 // "42 с", "5 мин 3 с", "2 ч 10 мин", "3 дн. 4 ч".
 std::string durationText(int64_t seconds) {
     if (seconds < 60) return format("%d с", seconds);
@@ -86,7 +108,7 @@ HealthFinding unsentFinding(const driver::ShiftOfdInfo& ofd, sys_days today, con
     }
     const int64_t age = (today - *first).count();
     return {"unsent", fromAge(age, limits.unsentWarningDays, limits.unsentAlertDays),
-            format("Не переданы в ОФД: %d, первый от %s", ofd.Count, ofd.Date), daysText(age)};
+            format("Не переданы в ОФД: %d, первый от %s", ofd.Count, dayMonthText(ofd.Date)), daysText(age)};
 }
 
 HealthFinding validityFinding(const driver::FnStatus& fn, sys_days today, const HealthThresholds& limits) {
@@ -129,10 +151,21 @@ std::vector<HealthFinding> flagFindings(const driver::FnStatus& fn) {
     return found;
 }
 
-HealthFinding shiftFinding(const driver::ShiftStatus& shift) {
-    const bool open = shift.State == "1";
-    return {"shift", Level::Ok, format(open ? "Смена №%d открыта" : "Смена №%d закрыта", shift.ShiftNum),
-            std::to_string(shift.ShiftNum)};
+// A shift open longer than a day: the register refuses receipts until it is
+// closed; the register's own clock judges it when it was read.
+HealthFinding shiftFinding(const driver::ShiftStatus& shift, settings::WallTime registerNow,
+                           const HealthThresholds& limits) {
+    const std::string number = std::to_string(shift.ShiftNum);
+    if (shift.State != "1") return {"shift", Level::Ok, format("Смена №%d закрыта", shift.ShiftNum), number};
+    const auto opened = shiftOpened(shift);
+    if (!opened) return {"shift", Level::Ok, format("Смена №%d открыта", shift.ShiftNum), number};
+    const int64_t open = std::max<int64_t>(0, (registerNow - *opened).count());
+    const Level level = open > limits.shiftAlert.count()     ? Level::Alert
+                        : open > limits.shiftWarning.count() ? Level::Warning
+                                                             : Level::Ok;
+    const char* form = level == Level::Alert ? "Смена №%d открыта больше 24 ч, чеки не пробиваются: закройте смену"
+                                             : "Смена №%d открыта";
+    return {"shift", level, format(form, shift.ShiftNum), durationText(open)};
 }
 
 HealthFinding clockFinding(const driver::DateTime& device, settings::WallTime now, const HealthThresholds& limits) {
@@ -142,8 +175,11 @@ HealthFinding clockFinding(const driver::DateTime& device, settings::WallTime no
     return {"clock", apart > limits.clockWarning.count() ? Level::Warning : Level::Ok, text, durationText(apart)};
 }
 
-HealthFinding powerFinding(int64_t power) {
+HealthFinding powerFinding(int64_t power, bool restartFoundOnConnect) {
     // A restart is news, not a risk: the flag only says one happened.
+    if (restartFoundOnConnect) {
+        return {"power", Level::Ok, "ККТ перезагружалась с момента прошлой проверки", "0 при подключении"};
+    }
     if (power == 1) return {"power", Level::Ok, "Флаг питания установлен", "1"};
     return {"power", Level::Ok, "ККТ перезапускалась (флаг питания сброшен)", std::to_string(power)};
 }
@@ -201,9 +237,12 @@ HealthReport judgeHealth(const HealthReadings& r, const HealthThresholds& limits
     } else {
         out.push_back(noAnswer("статус ФН", r.fn.error()));
     }
-    if (r.shift.ok()) out.push_back(shiftFinding(r.shift.value()));
+    if (r.shift.ok()) {
+        const settings::WallTime registerNow = r.clock.ok() ? wallTimeOf(r.clock.value()) : r.now;
+        out.push_back(shiftFinding(r.shift.value(), registerNow, limits));
+    }
     out.push_back(r.clock.ok() ? clockFinding(r.clock.value(), r.now, limits) : noAnswer("дата и время", r.clock.error()));
-    out.push_back(r.power.ok() ? powerFinding(r.power.value()) : noAnswer("флаг питания", r.power.error()));
+    out.push_back(r.power.ok() ? powerFinding(r.power.value(), r.restartFoundOnConnect) : noAnswer("флаг питания", r.power.error()));
     return report;
 }
 

@@ -1,5 +1,5 @@
 // The health check as the information tab shows it: one coloured line with
-// the worst level and the number of findings, the full list beside it.
+// the worst level and the worst finding, the full list beside it.
 #pragma once
 
 #include <string>
@@ -12,8 +12,9 @@ namespace ts::app {
 // Shown while the check runs.
 inline constexpr const char* kHealthLineChecking = "Проверка ККТ...";
 
-// "Проверка ККТ: норма (проверок: 7)", or with findings above "норма"
-// "Проверка ККТ: тревога (замечаний: 2 из 8)".
+// "Проверка ККТ: норма (проверок: 7)", or the first of the worst findings
+// "Проверка ККТ: внимание — Не переданы в ОФД: 4, первый от 22.11 (24 дн.)",
+// followed by "; ещё 2 замечания" when more are above "норма".
 std::string healthLineText(const HealthReport& report);
 
 // Every finding on a line of its own: "тревога: Срочная замена ФН (0x1)".

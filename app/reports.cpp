@@ -90,16 +90,16 @@ std::string localTimeStamp() {
 Result<std::vector<kv>> buildReportLines(const ReportData& data, const ReportKind& kind) {
     if (kind == kReportCloseFn) {
         const auto* d = std::get_if<ReportFnCloseData>(&data);
-        if (!d) return Error("invalid report data type: " + typeName(data));
+        if (!d) return Error("данные другого вида, чем нужны отчёту: " + typeName(data));
         return buildCloseFnLines(d->DateTime, d->FP, d->FD, d->RNM, d->FNNumber, d->KKTNumber, d->Address,
                                  d->Place);
     }
     if (kind == kReportRegistration) {
         const auto* d = std::get_if<RegData>(&data);
-        if (!d) return Error("invalid report data type: " + typeName(data));
+        if (!d) return Error("данные другого вида, чем нужны отчёту: " + typeName(data));
         return buildRegistrationLines(*d);
     }
-    return Error("unknown report kind: " + kind);
+    return Error("неизвестный вид отчёта: " + kind);
 }
 
 std::vector<kv> buildRegistrationLines(const RegData& d) {
@@ -180,7 +180,7 @@ std::string formatKeyValueText(const std::vector<kv>& lines) {
 }
 
 Result<std::string> buildFormattedReportText(const ReportMeta& meta) {
-    if (std::holds_alternative<std::monostate>(meta.Data)) return Error("report data is nil");
+    if (std::holds_alternative<std::monostate>(meta.Data)) return Error("нет данных отчёта");
     if (!meta.Text.empty()) return meta.Text;
     auto lines = buildReportLines(meta.Data, meta.Kind);
     if (!lines.ok()) return lines.error();

@@ -1,5 +1,5 @@
 // health: each register's risks (unsent documents, FN validity, phase and
-// flags, shift, clock, power flag), for targets given with -t or listed in a
+// flags, the shift and its hours, clock, power flag), for targets given with -t or listed in a
 // file, up to --jobs registers at once. Exit status by the worst level found.
 #include <unistd.h>
 

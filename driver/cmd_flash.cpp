@@ -18,9 +18,9 @@ Error OrvekDriver::UploadImage(int64_t image, const Bytes& data) {
                           data.begin() + static_cast<std::ptrdiff_t>(offset + length));
         Error err = sendOnly(*this, formatArgs("<FLASH MODE='1' LENGTH='%d' OFFSET='%d'>%s</FLASH>",
                                                 {dec(length), slot, toHexLower(block)}));
-        if (err) return Error::wrap("ошибка записи блока (offset " + dec(offset) + ")", err);
+        if (err) return Error::wrap("ошибка записи блока (смещение " + dec(offset) + ")", err);
     }
-    return withContext("ошибка фиксации изображения (MODE=3)",
+    return withContext("ошибка фиксации изображения",
                        sendOnly(*this, "<FLASH MODE='3' LENGTH='0' OFFSET='0'/>"));
 }
 

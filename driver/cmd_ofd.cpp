@@ -59,7 +59,7 @@ Result<int64_t> OrvekDriver::OfdBeginRead() {
     Result<Bytes> answer = sendCommand("<Do OFD='BEGIN'/>");
     if (!answer.ok()) return Error::wrap("ошибка начала чтения документа ОФД", answer.error());
     auto resp = decodeRecord<OfdBeginResp>(answer.value());
-    if (!resp.ok()) return Error::wrap("ошибка разбора ответа OFD BEGIN", resp.error());
+    if (!resp.ok()) return Error::wrap("ошибка разбора ответа на начало чтения документа ОФД", resp.error());
     return resp.value().Length;
 }
 
@@ -68,13 +68,13 @@ Result<OfdBlock> OrvekDriver::OfdReadBlock(int64_t offset, int64_t length) {
     Result<Bytes> answer = sendCommand(
         formatArgs("<Do OFD='READ' OFFSET='%d' LENGTH='%d'/>", {dec(offset), dec(capped)}));
     if (!answer.ok()) {
-        return Error::wrap("ошибка чтения блока OFD offset=" + dec(offset) + " length=" + dec(capped),
+        return Error::wrap("ошибка чтения блока документа ОФД (смещение " + dec(offset) + ", длина " + dec(capped) + ")",
                            answer.error());
     }
     auto resp = decodeRecord<HexBlockResp>(answer.value());
-    if (!resp.ok()) return Error::wrap("ошибка разбора ответа OFD READ", resp.error());
+    if (!resp.ok()) return Error::wrap("ошибка разбора ответа на чтение блока документа ОФД", resp.error());
     Result<Bytes> data = fromHex(resp.value().Data);
-    if (!data.ok()) return Error::wrap("ошибка декодирования HEX данных OFD", data.error());
+    if (!data.ok()) return Error::wrap("ошибка декодирования шестнадцатеричных данных документа ОФД", data.error());
     return OfdBlock{std::move(data.value()), resp.value().Length};
 }
 
@@ -144,14 +144,14 @@ Result<std::string> OrvekDriver::GetDocumentXMLFromFN(int64_t documentNumber) {
     auto location = decodeRecord<DocLocationResp>(answer.value());
     if (!location.ok()) return Error::wrap("ошибка парсинга информации о документе", location.error());
     Result<uint64_t> offset = parseHexOffset(location.value().Offset);
-    if (!offset.ok()) return Error::wrap("ошибка парсинга OFFSET как hex", offset.error());
+    if (!offset.ok()) return Error::wrap("ошибка разбора смещения документа (OFFSET) как шестнадцатеричного числа", offset.error());
     const int64_t length = location.value().Length;
     if (length > kMaxArchiveDocumentSize) {
         return Error("длина документа " + dec(length) + " байт превышает предел " + dec(kMaxArchiveDocumentSize) +
                      " байт");
     }
     if (length > 0 && offset.value() > UINT64_MAX - static_cast<uint64_t>(length)) {
-        return Error(ts::format("документ выходит за пределы архива: OFFSET=%X LENGTH=%d", offset.value(), length));
+        return Error(ts::format("документ выходит за пределы архива: смещение %X, длина %d", offset.value(), length));
     }
 
     Bytes document;
@@ -162,13 +162,13 @@ Result<std::string> OrvekDriver::GetDocumentXMLFromFN(int64_t documentNumber) {
         Result<Bytes> blockAnswer = sendCommand(formatArgs(
             "<READ OFFSET='%X' LENGTH='%d'/>", {position, blockSize}));
         if (!blockAnswer.ok()) {
-            return Error::wrap(ts::format("ошибка чтения блока offset=%X length=%d", position, blockSize),
+            return Error::wrap(ts::format("ошибка чтения блока архива (смещение %X, длина %d)", position, blockSize),
                                blockAnswer.error());
         }
         auto block = decodeRecord<HexBlockResp>(blockAnswer.value());
-        if (!block.ok()) return Error::wrap("ошибка парсинга блока", block.error());
+        if (!block.ok()) return Error::wrap("ошибка разбора блока архива", block.error());
         Result<Bytes> data = fromHex(block.value().Data);
-        if (!data.ok()) return Error::wrap("ошибка декодирования HEX блока", data.error());
+        if (!data.ok()) return Error::wrap("ошибка декодирования шестнадцатеричных данных блока архива", data.error());
         const int64_t decoded = static_cast<int64_t>(data.value().size());
         if (decoded != blockSize) {
             return Error("ожидалось " + dec(blockSize) + " байт, декодировано " + dec(decoded));
@@ -179,7 +179,7 @@ Result<std::string> OrvekDriver::GetDocumentXMLFromFN(int64_t documentNumber) {
     }
 
     Result<std::string> text = toUTF8(document);
-    if (!text.ok()) return Error::wrap("ошибка конвертации XML в UTF8", text.error());
+    if (!text.ok()) return Error::wrap("ошибка перекодировки документа XML в UTF-8", text.error());
     return text;
 }
 

@@ -116,7 +116,7 @@ Result<Bytes> DeviceLink::send(const std::string& command, bool logTraffic) {
         // its answer went missing: only a command that never left goes again.
         if (!last.is(kErrorNotSent)) return last;
         if (attempt < attempts) {
-            log("COM Error (" + last.message() + "). Retrying...");
+            log("Ошибка COM-порта (" + last.message() + "). Повтор...");
             if (port_) {
                 port_->close();
                 port_.reset();

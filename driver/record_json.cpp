@@ -186,7 +186,8 @@ const JsonFields<ShiftStatus>& jsonFields() {
     static const JsonFields<ShiftStatus> f{
         TS_FIELD(ShiftStatus, ShiftNum), TS_FIELD(ShiftStatus, State),
         TS_FIELD(ShiftStatus, Count),    TS_FIELD(ShiftStatus, FdNum),
-        TS_FIELD(ShiftStatus, KeyValid), TS_FIELD(ShiftStatus, Ofd),
+        TS_FIELD(ShiftStatus, KeyValid), TS_FIELD(ShiftStatus, Date),
+        TS_FIELD(ShiftStatus, Time),     TS_FIELD(ShiftStatus, Ofd),
     };
     return f;
 }

@@ -51,6 +51,8 @@ const Mapping<ShiftStatus>& mappingOf<ShiftStatus>() {
         attr("COUNT", &ShiftStatus::Count),
         attr("FD", &ShiftStatus::FdNum),
         attr("KeyValid", &ShiftStatus::KeyValid),
+        attr("DATE", &ShiftStatus::Date),
+        attr("TIME", &ShiftStatus::Time),
         child("OFD", &ShiftStatus::Ofd),
     };
     return m;

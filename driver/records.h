@@ -54,6 +54,9 @@ struct ShiftStatus {
     int64_t Count = 0;
     int64_t FdNum = 0;
     int64_t KeyValid = 0;
+    // When the open shift began ("2024-03-15", "09:05:00"); empty when the
+    // register does not say.
+    std::string Date, Time;
     ShiftOfdInfo Ofd;
 };
 

@@ -58,7 +58,7 @@ ConnectionBar::ConnectionBar(WindowContext& ctx, ConnectionBarDeps deps, QWidget
     deviceCombo_->setMinimumContentsLength(10);
     deviceCombo_->setMinimumWidth(220);
     deviceCombo_->setToolTip(
-        QString::fromUtf8("Введите COMx:Baud или IP:Port. Примеры: COM9:115200, 192.168.1.50:8200"));
+        QString::fromUtf8("Введите порт:скорость или IP-адрес:порт. Примеры: COM9:115200, 192.168.1.50:8200"));
     deviceCombo_->setAccessibleName(QString::fromUtf8("Устройство"));
     deviceCombo_->lineEdit()->setAccessibleName(QString::fromUtf8("Устройство"));
 
@@ -226,6 +226,10 @@ void ConnectionBar::onConnectSuccess(const std::shared_ptr<driver::Driver>& devi
             saveProfile(profile);
             ctx_.post([this] { refreshDeviceList(); });
         });
+    };
+    steps.restartFound = [this, device] {
+        const DeviceSession session = ctx_.currentDevice();
+        if (session.driver == device) ctx_.noteRestartOnConnect(session);
     };
     app::afterIdentified(*device, config, identity, steps);
 

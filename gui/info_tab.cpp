@@ -133,9 +133,9 @@ void InfoTab::refreshInfo() {
     });
     ctx_.runOn(
         session,
-        [](driver::Driver& device) {
+        [this, session](driver::Driver& device) {
             Refreshed r{app::readInfoText(device), {}};
-            r.health = app::checkHealth(device, app::pcWallTime);
+            r.health = app::checkHealth(device, app::pcWallTime, ctx_.takeRestartOnConnect(session));
             return r;
         },
         [this](const Refreshed& r) {

@@ -38,7 +38,7 @@ KktStatusPanel::KktStatusPanel(QWidget* parent) : QWidget(parent) {
     indicatorFont.setBold(true);
     powerIndicator_->setFont(indicatorFont);
     setIndicatorColour(kGreen);
-    powerIndicator_->setToolTip(QString::fromUtf8("ON: Норма (Флаг=1)\nOFF: Был сбой питания (Флаг=0)"));
+    powerIndicator_->setToolTip(QString::fromUtf8("⦿: питание в норме (флаг = 1)\n○: был сбой питания (флаг = 0)"));
     // The symbol alone says nothing to a screen reader.
     powerIndicator_->setAccessibleName(QString::fromUtf8("Питание"));
 

@@ -51,6 +51,18 @@ bool WindowContext::isCurrent(const DeviceSession& session) const {
     return session.driver && session.driver == currentDriver_ && session.connection == connection_;
 }
 
+void WindowContext::noteRestartOnConnect(const DeviceSession& session) {
+    std::lock_guard lock(driverMu_);
+    restartConnection_ = session.connection;
+}
+
+bool WindowContext::takeRestartOnConnect(const DeviceSession& session) {
+    std::lock_guard lock(driverMu_);
+    if (session.connection == 0 || restartConnection_ != session.connection) return false;
+    restartConnection_ = 0;
+    return true;
+}
+
 ExclusiveHold WindowContext::beginExclusive(const std::string& what) {
     if (exclusiveRunning()) {
         log("Операция «%s» ещё выполняется: «%s» не начата.", exclusiveWhat_, what);

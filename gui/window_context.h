@@ -59,6 +59,11 @@ public:
     DeviceSession currentDevice() const;
     // True while `session` is still the connected register; any thread.
     bool isCurrent(const DeviceSession& session) const;
+    // A restart the connect of `session` found (the power flag at 0 before
+    // it was set); the next health check of that session takes it, once.
+    // Any thread.
+    void noteRestartOnConnect(const DeviceSession& session);
+    bool takeRestartOnConnect(const DeviceSession& session);
 
     // Window thread. A hold for the fiscal or writing operation `what`, or
     // null while another one runs (a line in the log panel says which): one
@@ -153,6 +158,7 @@ private:
     mutable std::mutex driverMu_;
     std::shared_ptr<driver::Driver> currentDriver_;
     uint64_t connection_ = 0;        // guarded by driverMu_
+    uint64_t restartConnection_ = 0;  // the connection whose restart is not yet reported; guarded by driverMu_
     std::weak_ptr<void> exclusive_;  // window thread
     std::string exclusiveWhat_;      // window thread
     // Counts pendingTasks until it is released; any thread, and safe to

@@ -76,6 +76,9 @@ public:
     void setFnFlags(unsigned flags);
     // The clock runs `seconds` ahead of this computer's (behind when negative).
     void skewClock(int64_t seconds);
+    // The shift has been open `hours` by the register's clock (one is
+    // opened first when none is).
+    void ageOpenShift(int hours);
 
     // For tests and the program.
     RegisterState state() const;

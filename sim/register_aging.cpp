@@ -1,6 +1,6 @@
 // A register in service and what time does to it: documents waiting for the
 // OFD, an FN near the end of its validity or raising its warning flags, a
-// clock drifting away. The health checks meet every finding through these.
+// clock drifting away, a shift left open. The health checks meet every finding through these.
 #include "app/rnm.h"
 #include "sim/fiscal_documents.h"
 #include "sim/register.h"
@@ -10,6 +10,7 @@ namespace ts::sim {
 namespace {
 
 constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
+constexpr int64_t kSecondsPerHour = 60 * 60;
 
 // A registration as the registration tab sends it, for the register's own
 // serial number.
@@ -64,6 +65,16 @@ void SimRegister::setFnFlags(unsigned flags) {
 void SimRegister::skewClock(int64_t seconds) {
     std::lock_guard lock(mu_);
     device_->state.clockOffset = seconds;
+    saveLocked();
+}
+
+void SimRegister::ageOpenShift(int hours) {
+    // Through the command itself, so the shift opens with its document.
+    if (!state().shift.open) (void)handle("<Do SHIFT='OPEN'/>");
+    std::lock_guard lock(mu_);
+    ShiftState& shift = device_->state.shift;
+    if (!shift.open) return;  // a closed FN opens none
+    shift.openedAt = device_->now() - hours * kSecondsPerHour;
     saveLocked();
 }
 

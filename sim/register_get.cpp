@@ -81,14 +81,15 @@ std::string getShiftStatus(Device& d, const Command&) {
     const ShiftState& sh = d.state.shift;
     Answer ofd("OFD");
     withUnsent(ofd, firstUnsent(d.state));
-    return Answer()
-        .attr("SHIFT", sh.number)
+    Answer a;
+    a.attr("SHIFT", sh.number)
         .attr("STATE", sh.open ? "1" : "0")
         .attr("COUNT", sh.receipts)
         .attr("FD", d.state.fn.lastFd)
-        .attr("KeyValid", 30)
-        .inner(ofd.str())
-        .str();
+        .attr("KeyValid", 30);
+    // When the open shift began, by the register's clock; a closed shift says nothing.
+    if (sh.open) a.attr("DATE", deviceDate(sh.openedAt)).attr("TIME", deviceTime(sh.openedAt));
+    return a.inner(ofd.str()).str();
 }
 
 std::string getShiftTotals(Device& d, const Command&) {

@@ -15,6 +15,7 @@ std::string openShift(Device& d, const Command&) {
     if (d.state.shift.open) return errorAnswer(20);
     ShiftState& sh = d.state.shift;
     sh = ShiftState{sh.number + 1, true};
+    sh.openedAt = d.now();
     issueDocument(d, kDocShiftOpen,
                   {{"КАССИР", "1021", d.setting("CASHIER", "CASHIER")}, {"СМЕНА", "1038", std::to_string(sh.number)}});
     return kOkAnswer;

@@ -18,7 +18,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HeaderLine, text, form)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FnState, serial, ffd, phase, valid, edition, lastFd, flags)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Registration, attributes, elements, count)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ShiftState, number, open, receipts, incomeCount, incomeKopecks,
-                                                payoutCount, payoutKopecks, cashKopecks)
+                                                payoutCount, payoutKopecks, cashKopecks, openedAt)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ArchiveDocument, number, type, wallTime, fiscalSign, offset, xml,
                                                 paper)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RegisterState, identity, clockOffset, settings, headers, fn,

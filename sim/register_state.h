@@ -57,6 +57,7 @@ struct ShiftState {
     int64_t incomeCount = 0, incomeKopecks = 0;
     int64_t payoutCount = 0, payoutKopecks = 0;
     int64_t cashKopecks = 0;
+    int64_t openedAt = 0;  // device clock when the shift was opened
 };
 
 // Fiscal document types as the register reports the last one.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/connection_target.h"
@@ -80,6 +81,7 @@ protected:
         device_ = connected.value();
         steps_.log = log_.logger();
         steps_.saveProfile = [this](const ConnectionProfile& p) { saved_.push_back(p); };
+        steps_.restartFound = [this] { ++restartsHeard_; };
     }
     bool powerFlagOnDevice() { return device_->GetPowerFlag().valueOr(false); }
 
@@ -89,11 +91,13 @@ protected:
     testsupport::LogCapture log_;
     AfterConnectSteps steps_;
     std::vector<ConnectionProfile> saved_;
+    int restartsHeard_ = 0;
 };
 
 TEST_F(AfterConnect, IdentifiesSavesTheProfileAndMarksThePowerNormal) {
     register_.addUnsentDocuments(2);
     ASSERT_FALSE(device_->SetPowerFlag(0));
+    ASSERT_FALSE(device_->SetPowerFlag(1));  // set by the connect before: no restart since
     const driver::Config config = loopback_.config();
 
     const DeviceIdentity id = afterConnect(*device_, config, steps_);
@@ -109,12 +113,39 @@ TEST_F(AfterConnect, IdentifiesSavesTheProfileAndMarksThePowerNormal) {
     EXPECT_EQ(p.ModelName, "Orvek-01Ф");
     EXPECT_GT(p.LastUsed.time_since_epoch().count(), 0);
     EXPECT_TRUE(powerFlagOnDevice());
+    EXPECT_EQ(restartsHeard_, 0);
+}
+
+// A register that lost power while nobody was connected: the connect sees
+// the flag at 0 before setting it, says so once, and the next connect finds
+// the flag it set.
+TEST_F(AfterConnect, ARestartBeforeConnectingIsReadBeforeTheFlagIsSet) {
+    ASSERT_FALSE(device_->SetPowerFlag(1));
+    register_.powerLoss();
+    const size_t before = loopback_.commands().size();
+
+    (void)afterConnect(*device_, loopback_.config(), steps_);
+    EXPECT_EQ(log_.lines(), (std::vector<std::string>{"[SYSTEM] Подключение установлено. Чтение информации...",
+                                                      "[INFO] Orvek-01Ф, SN: 0493001234, FW: 3.2.17",
+                                                      "[WARN] ККТ перезагружалась с момента прошлой проверки"}));
+    EXPECT_EQ(restartsHeard_, 1);
+    EXPECT_TRUE(powerFlagOnDevice());
+    // Read first, then set.
+    const auto sent = loopback_.commandsSince(before);
+    const auto read = std::find(sent.begin(), sent.end(), "<GET POWER='?'/>");
+    ASSERT_NE(read, sent.end());
+    EXPECT_NE(std::find(read, sent.end(), "<SET POWER='1'/>"), sent.end());
+
+    (void)afterConnect(*device_, loopback_.config(), steps_);
+    EXPECT_EQ(log_.lines().size(), 5u);  // the two lines of a connect, no restart
+    EXPECT_EQ(restartsHeard_, 1);
 }
 
 TEST_F(AfterConnect, FailedQueriesLeaveBlanksAndTheStepsGoOn) {
     register_.addUnsentDocuments(2);
     register_.failCommands("<GET DEV", 1);
     register_.failCommands("<GET INFO", 1);
+    register_.failCommands("<GET POWER", 1);  // a restart it would have shown: not read, not told
     register_.failCommands("<SET POWER", 1);
 
     const DeviceIdentity id = afterConnect(*device_, loopback_.config(), steps_);
@@ -126,6 +157,7 @@ TEST_F(AfterConnect, FailedQueriesLeaveBlanksAndTheStepsGoOn) {
     EXPECT_EQ(lines[1], "[INFO] , SN: 0493001234, FW: 3.2.17");
     EXPECT_EQ(lines[2].rfind("[WARN] Не удалось установить флаг питания: ", 0), 0u) << lines[2];
     EXPECT_EQ(saved_.size(), 1u);
+    EXPECT_EQ(restartsHeard_, 0);
 }
 
 TEST(ConnectDevice, RefusedConnectionIsTheLinksError) {

@@ -78,17 +78,25 @@ void fn(HealthReadings& r, const std::function<void(driver::FnStatus&)>& change)
     r.fn = status;
 }
 void clockAhead(HealthReadings& r, seconds by) { r.clock = deviceTimeOf(kNow + by); }
+// The shift opened `ago` before the register's clock (kNow).
+void shiftOpenFor(HealthReadings& r, seconds ago) {
+    auto shift = r.shift.value();
+    const driver::DateTime opened = deviceTimeOf(kNow - ago);
+    shift.Date = driver::formatDeviceDate(opened);
+    shift.Time = driver::formatDeviceTime(opened);
+    r.shift = shift;
+}
 
 const JudgeCase kJudgeCases[] = {
     {"NothingUnsent", [](auto&) {}, "unsent", {{Level::Ok, "Все документы переданы в ОФД", "0"}}},
     {"Unsent19Days", [](auto& r) { unsent(r, 3, dayOffset(-19)); }, "unsent",
-     {{Level::Ok, "Не переданы в ОФД: 3, первый от 2024-02-25", "19 дн."}}},
+     {{Level::Ok, "Не переданы в ОФД: 3, первый от 25.02", "19 дн."}}},
     {"Unsent20Days", [](auto& r) { unsent(r, 3, dayOffset(-20)); }, "unsent",
-     {{Level::Warning, "Не переданы в ОФД: 3, первый от 2024-02-24", "20 дн."}}},
+     {{Level::Warning, "Не переданы в ОФД: 3, первый от 24.02", "20 дн."}}},
     {"Unsent24Days", [](auto& r) { unsent(r, 1, dayOffset(-24)); }, "unsent",
-     {{Level::Warning, "Не переданы в ОФД: 1, первый от 2024-02-20", "24 дн."}}},
+     {{Level::Warning, "Не переданы в ОФД: 1, первый от 20.02", "24 дн."}}},
     {"Unsent25Days", [](auto& r) { unsent(r, 1, dayOffset(-25)); }, "unsent",
-     {{Level::Alert, "Не переданы в ОФД: 1, первый от 2024-02-19", "25 дн."}}},
+     {{Level::Alert, "Не переданы в ОФД: 1, первый от 19.02", "25 дн."}}},
     {"UnsentWithoutADate", [](auto& r) { unsent(r, 2, ""); }, "unsent",
      {{Level::Warning, "Не переданы в ОФД: 2, дата первого не прочитана", ""}}},
 
@@ -136,6 +144,21 @@ const JudgeCase kJudgeCases[] = {
     {"ShiftOpen", [](auto&) {}, "shift", {{Level::Ok, "Смена №12 открыта", "12"}}},
     {"ShiftClosed", [](auto& r) { auto s = r.shift.value(); s.State = "0"; r.shift = s; }, "shift",
      {{Level::Ok, "Смена №12 закрыта", "12"}}},
+    {"ShiftOpen20Hours", [](auto& r) { shiftOpenFor(r, 20h); }, "shift", {{Level::Ok, "Смена №12 открыта", "20 ч 0 мин"}}},
+    {"ShiftOpen20HoursAndAMinute", [](auto& r) { shiftOpenFor(r, 20h + 1min); }, "shift",
+     {{Level::Warning, "Смена №12 открыта", "20 ч 1 мин"}}},
+    {"ShiftOpen24Hours", [](auto& r) { shiftOpenFor(r, 24h); }, "shift",
+     {{Level::Warning, "Смена №12 открыта", "1 дн. 0 ч"}}},
+    {"ShiftOpen24HoursAndAMinute", [](auto& r) { shiftOpenFor(r, 24h + 1min); }, "shift",
+     {{Level::Alert, "Смена №12 открыта больше 24 ч, чеки не пробиваются: закройте смену", "1 дн. 0 ч"}}},
+    {"ShiftOpenedInTheDottedFormWithoutSeconds",
+     [](auto& r) { auto s = r.shift.value(); s.Date = "14.03.2024"; s.Time = "11:30"; r.shift = s; }, "shift",
+     {{Level::Alert, "Смена №12 открыта больше 24 ч, чеки не пробиваются: закройте смену", "1 дн. 0 ч"}}},
+    // Judged by the register's clock, which is what refuses the receipts.
+    {"ShiftAgeByTheRegistersClock", [](auto& r) { shiftOpenFor(r, 19h); clockAhead(r, 2h); }, "shift",
+     {{Level::Warning, "Смена №12 открыта", "21 ч 0 мин"}}},
+    {"ShiftOpeningUnreadable", [](auto& r) { auto s = r.shift.value(); s.Date = "вчера"; r.shift = s; }, "shift",
+     {{Level::Ok, "Смена №12 открыта", "12"}}},
 
     {"ClocksAgree", [](auto&) {}, "clock", {{Level::Ok, "Часы ККТ точны", "0 с"}}},
     {"Clock5MinutesAhead", [](auto& r) { clockAhead(r, 300s); }, "clock", {{Level::Ok, "Часы ККТ спешат", "5 мин 0 с"}}},
@@ -150,6 +173,9 @@ const JudgeCase kJudgeCases[] = {
     {"PowerFlagSet", [](auto&) {}, "power", {{Level::Ok, "Флаг питания установлен", "1"}}},
     {"PowerFlagCleared", [](auto& r) { r.power = int64_t{0}; }, "power",
      {{Level::Ok, "ККТ перезапускалась (флаг питания сброшен)", "0"}}},
+    // The connect set the flag again after finding it at 0.
+    {"RestartFoundOnConnect", [](auto& r) { r.restartFoundOnConnect = true; }, "power",
+     {{Level::Ok, "ККТ перезагружалась с момента прошлой проверки", "0 при подключении"}}},
 };
 
 class Judge : public ::testing::TestWithParam<JudgeCase> {};
@@ -240,10 +266,11 @@ protected:
 
 TEST_F(HealthOnRegister, ReadsOnlyAndFindsWhatTheRegisterWasGiven) {
     ASSERT_FALSE(register_.fiscalize());
+    register_.skewClock(-600);
+    register_.ageOpenShift(25);  // by the register's clock; its document waits for the OFD too
     register_.ageOldestUnsent(26);
     register_.setFnDaysLeft(5);
     register_.setFnFlags(0x5);
-    register_.skewClock(-600);
     const auto stateBefore = sim::stateToJson(register_.state());
 
     const HealthReport report = check();
@@ -253,12 +280,12 @@ TEST_F(HealthOnRegister, ReadsOnlyAndFindsWhatTheRegisterWasGiven) {
         Level level;
         std::string text;
     } const wanted[] = {
-        {"unsent", Level::Alert, "Не переданы в ОФД: 1, первый от "},
+        {"unsent", Level::Alert, "Не переданы в ОФД: 2, первый от "},
         {"fn-validity", Level::Alert, "Срок действия ФН до "},
         {"fn-phase", Level::Ok, "Фаза ФН: Боевой режим"},
         {"fn-flag", Level::Alert, "Срочная замена ФН"},
         {"fn-flag", Level::Warning, "Память ФН заполнена на 90 %"},
-        {"shift", Level::Ok, "Смена №0 закрыта"},
+        {"shift", Level::Alert, "Смена №1 открыта больше 24 ч"},
         {"clock", Level::Warning, "Часы ККТ отстают"},
         {"power", Level::Ok, "ККТ перезапускалась (флаг питания сброшен)"},
     };
@@ -271,6 +298,7 @@ TEST_F(HealthOnRegister, ReadsOnlyAndFindsWhatTheRegisterWasGiven) {
     }
     EXPECT_EQ(report.findings[0].figure, "26 дн.");
     EXPECT_EQ(report.findings[1].figure, "5 дн.");
+    EXPECT_EQ(report.findings[5].figure, "1 дн. 1 ч");
 
     // Queries only, the power flag included: nothing was written.
     const std::vector<std::string> queries = {"<GET VER='?'/>", "<GET INFO='F'/>", "<GET INFO='0'/>",

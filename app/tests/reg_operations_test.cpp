@@ -286,7 +286,7 @@ TEST_F(RegOperations, ClosingWithoutItsDocumentOrItsReport) {
     EXPECT_FALSE(refused.Report);
 
     // Another last document type still gives the closing report (never an
-    // English "unknown report kind"), with a warning.
+    // "неизвестный вид отчёта"), with a warning.
     ASSERT_FALSE(dev->CloseShift("Иванов"));
     rewriteAnswers([](const std::string& command, std::string answer) {
         return command == "<GET DOC='0'/>" ? std::string("<ANS TYPE='11'/>") : answer;

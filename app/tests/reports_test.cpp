@@ -185,13 +185,13 @@ TEST(Reports, FormattedTextAndItsFailures) {
         ReportMeta meta;
         std::string error;  // empty: succeeds
     } cases[] = {
-        {"no data", {kReportRegistration, "Отчет", {}, "готовый"}, "report data is nil"},
-        {"unknown kind", {"z_report", "", close, ""}, "unknown report kind: z_report"},
-        {"empty kind", {"", "Неизвестный отчет", close, ""}, "unknown report kind: "},
+        {"no data", {kReportRegistration, "Отчет", {}, "готовый"}, "нет данных отчёта"},
+        {"unknown kind", {"z_report", "", close, ""}, "неизвестный вид отчёта: z_report"},
+        {"empty kind", {"", "Неизвестный отчет", close, ""}, "неизвестный вид отчёта: "},
         {"closing data for a registration", {kReportRegistration, "", close, ""},
-         "invalid report data type: ts::app::ReportFnCloseData"},
+         "данные другого вида, чем нужны отчёту: ts::app::ReportFnCloseData"},
         {"registration data for a closing", {kReportCloseFn, "", driver::RegData{}, ""},
-         "invalid report data type: ts::driver::RegData"},
+         "данные другого вида, чем нужны отчёту: ts::driver::RegData"},
         {"closing", {kReportCloseFn, "", close, ""}, ""},
         {"ready text over an unknown kind", {"z", "", close, "готовый текст"}, ""},
     };

@@ -153,14 +153,14 @@ TEST_F(DoTest, ImageFailures) {
                       "<ERROR No='134'/>");
     err = driver_.UploadImage(1, image);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err.message(), "ошибка записи блока (offset 512): Ошибка ККТ #134: неудача при записи на флэш-память");
+    EXPECT_EQ(err.message(), "ошибка записи блока (смещение 512): Ошибка ККТ #134: неудача при записи на флэш-память");
     EXPECT_EQ(sent().size(), 2u);
 
     device_.clear();
     device_.setAnswer("<FLASH MODE='3' LENGTH='0' OFFSET='0'/>", "<ERROR No='134'/>");
     err = driver_.UploadImage(1, {1, 2, 3});
     ASSERT_TRUE(err);
-    EXPECT_EQ(err.message().rfind("ошибка фиксации изображения (MODE=3): Ошибка ККТ #134", 0), 0u);
+    EXPECT_EQ(err.message().rfind("ошибка фиксации изображения: Ошибка ККТ #134", 0), 0u);
 }
 
 }  // namespace

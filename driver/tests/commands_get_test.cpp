@@ -47,7 +47,7 @@ TEST_F(GetTest, EachQuerySendsItsCommand) {
 
 TEST_F(GetTest, ShiftStatusReadsAttributesAndTheOfdChild) {
     device_.setAnswer("<GET INFO='0'/>",
-                      "<ANS SHIFT='12' STATE='1' COUNT='4' FD='230' KeyValid='55'>"
+                      "<ANS SHIFT='12' STATE='1' COUNT='4' FD='230' KeyValid='55' DATE='2024-03-14' TIME='20:10:00'>"
                       "<OFD COUNT='3' FIRST='105' DATE='2024-03-15' TIME='09:05'/></ANS>");
     auto status = driver_.GetShiftStatus();
     ASSERT_TRUE(status.ok()) << status.error().message();
@@ -56,6 +56,9 @@ TEST_F(GetTest, ShiftStatusReadsAttributesAndTheOfdChild) {
     EXPECT_EQ(status.value().Count, 4);
     EXPECT_EQ(status.value().FdNum, 230);
     EXPECT_EQ(status.value().KeyValid, 55);
+    // The shift's own opening time, not its first unsent document's.
+    EXPECT_EQ(status.value().Date, "2024-03-14");
+    EXPECT_EQ(status.value().Time, "20:10:00");
     EXPECT_EQ(status.value().Ofd.Count, 3);
     EXPECT_EQ(status.value().Ofd.First, 105);
     EXPECT_EQ(status.value().Ofd.Date, "2024-03-15");

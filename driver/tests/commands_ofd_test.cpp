@@ -119,11 +119,11 @@ TEST_F(OfdTest, AFailedBlockCancelsTheRead) {
     };
     const Case cases[] = {
         {"<ERROR No='54'/>",
-         "ошибка чтения блока OFD offset=1000 length=1000: Ошибка ККТ #54: ошибка ФН при выдаче "
+         "ошибка чтения блока документа ОФД (смещение 1000, длина 1000): Ошибка ККТ #54: ошибка ФН при выдаче "
          "команды 'Прочитать блок сообщения для сервера ОФД'"},
-        {"<ANS LENGTH='1000'>0G</ANS>", "ошибка декодирования HEX данных OFD: "},
-        {"<ANS LENGTH='1000'>ABC</ANS>", "ошибка декодирования HEX данных OFD: "},
-        {"<ANS LENGTH='z'>00</ANS>", "ошибка разбора ответа OFD READ: "},
+        {"<ANS LENGTH='1000'>0G</ANS>", "ошибка декодирования шестнадцатеричных данных документа ОФД: "},
+        {"<ANS LENGTH='1000'>ABC</ANS>", "ошибка декодирования шестнадцатеричных данных документа ОФД: "},
+        {"<ANS LENGTH='z'>00</ANS>", "ошибка разбора ответа на чтение блока документа ОФД: "},
     };
     for (const Case& c : cases) {
         device_.clear();
@@ -149,7 +149,7 @@ TEST_F(OfdTest, BeginAndEndFailuresAreWrapped) {
     device_.setAnswer("<Do OFD='BEGIN'/>", "<ANS LENGTH='many'/>");
     read = driver_.OfdReadFullDocument();
     ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.error().message().rfind("ошибка разбора ответа OFD BEGIN: ", 0), 0u);
+    EXPECT_EQ(read.error().message().rfind("ошибка разбора ответа на начало чтения документа ОФД: ", 0), 0u);
 
     device_.clear();
     scriptMessage(device_, patternBytes(10));
@@ -236,14 +236,14 @@ TEST_F(OfdTest, ArchiveReadFailures) {
     const Bytes doc = archiveDocument(1100);
     const Case cases[] = {
         {"<GET DOC='X:42'/>", "<ANS OFFSET='1A2B0' LENGTH='x'/>", "ошибка парсинга информации о документе: "},
-        {"<GET DOC='X:42'/>", "<ANS OFFSET='0x1A' LENGTH='10'/>", "ошибка парсинга OFFSET как hex: "},
-        {"<GET DOC='X:42'/>", "<ANS OFFSET='' LENGTH='10'/>", "ошибка парсинга OFFSET как hex: "},
+        {"<GET DOC='X:42'/>", "<ANS OFFSET='0x1A' LENGTH='10'/>", "ошибка разбора смещения документа (OFFSET) как шестнадцатеричного числа: "},
+        {"<GET DOC='X:42'/>", "<ANS OFFSET='' LENGTH='10'/>", "ошибка разбора смещения документа (OFFSET) как шестнадцатеричного числа: "},
         {"<GET DOC='X:42'/>", "<ERROR No='64'/>",
          "Ошибка ККТ #64: ошибка ФН: отсутствуют необходимые данные документа в архиве"},
         {"<READ OFFSET='1A4B0' LENGTH='512'/>", "<ERROR No='63'/>",
-         "ошибка чтения блока offset=1A4B0 length=512: Ошибка ККТ #63"},
-        {"<READ OFFSET='1A4B0' LENGTH='512'/>", "<ANS LENGTH='5'><X/></ANS>", "ошибка декодирования HEX блока: "},
-        {"<READ OFFSET='1A4B0' LENGTH='512'/>", "<ANS LENGTH='q'></ANS>", "ошибка парсинга блока: "},
+         "ошибка чтения блока архива (смещение 1A4B0, длина 512): Ошибка ККТ #63"},
+        {"<READ OFFSET='1A4B0' LENGTH='512'/>", "<ANS LENGTH='5'><X/></ANS>", "ошибка декодирования шестнадцатеричных данных блока архива: "},
+        {"<READ OFFSET='1A4B0' LENGTH='512'/>", "<ANS LENGTH='q'></ANS>", "ошибка разбора блока архива: "},
         {"<READ OFFSET='1A4B0' LENGTH='512'/>", "<ANS LENGTH='512'>" + hexOf(doc, 512, 511) + "</ANS>",
          "ожидалось 512 байт, декодировано 511"},
         {"<GET DOC='X:42'/>", "<ANS OFFSET='0' LENGTH='9223372036854775807'/>",
@@ -251,7 +251,7 @@ TEST_F(OfdTest, ArchiveReadFailures) {
         {"<GET DOC='X:42'/>", "<ANS OFFSET='0' LENGTH='1048577'/>",
          "длина документа 1048577 байт превышает предел 1048576 байт"},
         {"<GET DOC='X:42'/>", "<ANS OFFSET='FFFFFFFFFFFFFE00' LENGTH='1100'/>",
-         "документ выходит за пределы архива: OFFSET=FFFFFFFFFFFFFE00 LENGTH=1100"},
+         "документ выходит за пределы архива: смещение FFFFFFFFFFFFFE00, длина 1100"},
     };
     for (const Case& c : cases) {
         device_.clear();

@@ -114,7 +114,7 @@ TEST(SerialLink, WriteFailureIsRetriedExceptForFiscalCommands) {
         const std::vector<std::string> lines = log.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], std::string(">> TX: ") + c.command);
-        const bool retried = lines.size() > 1 && lines[1].rfind("COM Error (write: ", 0) == 0;
+        const bool retried = lines.size() > 1 && lines[1].rfind("Ошибка COM-порта (write: ", 0) == 0;
         EXPECT_EQ(retried, c.retried) << ::testing::PrintToString(lines);
         if (!c.retried) {
             EXPECT_EQ(lines.size(), 1u);

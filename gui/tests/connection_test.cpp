@@ -138,7 +138,7 @@ TEST_F(FailedConnection, TargetThatIsNotWhatWasMeantIsRefusedUndialled) {
         ASSERT_TRUE(waitFor([&] { return logHas("ОШИБКА: " + error); }));
         EXPECT_FALSE(logHas("Соединение с "));
     }
-    EXPECT_TRUE(logHas("[WARN] Профиль не найден, пробуем парсить строку..."));
+    EXPECT_TRUE(logHas("[WARN] Профиль не найден, строка разбирается как адрес..."));
     EXPECT_FALSE(window_->context().currentDriver());
     EXPECT_EQ(server_.connectionCount(), 0);
 }

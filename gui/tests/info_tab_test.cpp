@@ -125,8 +125,9 @@ TEST_F(InfoTab, PowerIndicatorTurnsRedAfterARestartAndGreenWhenTheFlagIsBack) {
     EXPECT_EQ(powerIndicator()->toolTip().toStdString(), "Питание в норме");
 }
 
-// The check's line under the summary: the worst level, how many findings,
-// the whole list in its tooltip; the summary itself stays as it was.
+// The check's line under the summary: the worst level and the first finding
+// at it, how many more, the whole list in its tooltip; the summary itself
+// stays as it was.
 TEST_F(InfoTab, HealthLineShowsTheWorstLevelAndListsEveryFinding) {
     register_.setFnFlags(0x1);
     register_.setFnDaysLeft(3);
@@ -137,11 +138,15 @@ TEST_F(InfoTab, HealthLineShowsTheWorstLevelAndListsEveryFinding) {
     ASSERT_TRUE(waitFor(checked)) << line->text().toStdString();
 
     // Registered nowhere, an FN ending in three days asking to be replaced.
-    EXPECT_EQ(line->text().toStdString(), "Проверка ККТ: тревога (замечаний: 3 из 7)");
+    const std::string text = line->text().toStdString();
+    EXPECT_EQ(text.rfind("Проверка ККТ: тревога — Срок действия ФН до ", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with(" (3 дн.); ещё 2 замечания")) << text;
     EXPECT_EQ(colour(), QColor(255, 0, 0));
     const std::string tip = line->toolTip().toStdString();
     for (const char* finding : {"тревога: Срок действия ФН до ", "внимание: Фаза ФН: Готов к фискализации (1)",
-                                "тревога: Срочная замена ФН (0x1)", "норма: Смена №0 закрыта (0)"}) {
+                                "тревога: Срочная замена ФН (0x1)", "норма: Смена №0 закрыта (0)",
+                                // the simulator starts with the flag at 0: the connect found a restart
+                                "норма: ККТ перезагружалась с момента прошлой проверки (0 при подключении)"}) {
         EXPECT_NE(tip.find(finding), std::string::npos) << finding << " in\n" << tip;
     }
     EXPECT_EQ(std::count(tip.begin(), tip.end(), '\n'), 6) << tip;
@@ -167,6 +172,39 @@ TEST_F(InfoTab, HealthLineShowsTheWorstLevelAndListsEveryFinding) {
     ASSERT_TRUE(waitFor([&] { return line->text() == QString::fromUtf8("Проверка ККТ: норма (проверок: 7)"); }))
         << line->text().toStdString();
     EXPECT_EQ(colour(), QColor(0, 128, 0));
+    // The restart found on connect was told once; the flag the connect set is what the check reads now.
+    EXPECT_NE(line->toolTip().toStdString().find("норма: Флаг питания установлен (1)"), std::string::npos)
+        << line->toolTip().toStdString();
+    EXPECT_FALSE(line->toolTip().contains(QString::fromUtf8("перезагружалась")));
+}
+
+// A register in service whose documents wait for the OFD and whose shift has
+// run for 21 hours: the line says the first of the warnings, in the
+// engineer's words, and that one more is in the list.
+TEST_F(InfoTab, HealthLineSaysTheFindingAndTheShiftsHours) {
+    ASSERT_FALSE(register_.fiscalize());
+    register_.ageOpenShift(21);
+    register_.addUnsentDocuments(2);
+    register_.ageOldestUnsent(24);
+    ASSERT_EQ(register_.state().unsent.size(), 4u);
+    connectTo(target());
+    QLabel* line = named<QLabel>(*window_, "healthLine");
+    ASSERT_TRUE(waitFor([&] { return line->text().startsWith(QString::fromUtf8("Проверка ККТ: ")); }))
+        << line->text().toStdString();
+
+    // "Проверка ККТ: внимание — Не переданы в ОФД: 4, первый от 22.11 (24 дн.); ещё 1 замечание"
+    const std::string text = line->text().toStdString();
+    const std::string head = "Проверка ККТ: внимание — Не переданы в ОФД: 4, первый от ";
+    const std::string tail = " (24 дн.); ещё 1 замечание";
+    ASSERT_EQ(text.size(), head.size() + 5 + tail.size()) << text;
+    EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with(tail)) << text;
+    EXPECT_EQ(text[head.size() + 2], '.') << text;  // the day and month, "22.11"
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), QColor(204, 102, 0));
+    const std::string shiftNumber = std::to_string(register_.state().shift.number);
+    EXPECT_NE(line->toolTip().toStdString().find("внимание: Смена №" + shiftNumber + " открыта (21 ч 0 мин)"),
+              std::string::npos)
+        << line->toolTip().toStdString();
 }
 
 // The Z report closes the shift in the program's cashier's name, says in the

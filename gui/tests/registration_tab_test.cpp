@@ -711,7 +711,7 @@ TEST(ReportDialog, SavesTheTextAndSaysWhenItCannot) {
     EXPECT_EQ(dialogs.shown().size(), 6u);
     RunReportModal(nullptr, dialogs, app::ReportMeta{"other", "t", close, ""});
     ASSERT_EQ(dialogs.shown().size(), 7u);
-    EXPECT_EQ(dialogs.shown()[6].text, "unknown report kind: other");
+    EXPECT_EQ(dialogs.shown()[6].text, "неизвестный вид отчёта: other");
 }
 
 }  // namespace

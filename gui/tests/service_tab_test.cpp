@@ -236,7 +236,7 @@ TEST_F(ServiceTabTest, WithoutADeviceThePageShowsItsStartAndSendsNothing) {
               (std::vector<std::string>{"9600", "19200", "38400", "57600", "115200"}));
     EXPECT_EQ(label(ServiceLabel::DrawerTrig)->toolTip().toStdString(),
               "Условие автоматического открытия денежного ящика");
-    EXPECT_EQ(control<QComboBox>(ServiceLabel::PrintFont)->toolTip().toStdString(), "A-стандратный, B-компактный");
+    EXPECT_EQ(control<QComboBox>(ServiceLabel::PrintFont)->toolTip().toStdString(), "A — стандартный, B — компактный");
 
     // Every device button says that nothing is connected; "Считать" only
     // shows the clocks' "Нет подключения".

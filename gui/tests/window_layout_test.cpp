@@ -48,10 +48,10 @@ TEST_F(WindowTest, StartsFixedAtFourHundredBySixHundredWithTheRowsHidden) {
     EXPECT_EQ(logGroup()->title().toStdString(), "Лог");
     EXPECT_EQ(lastLogLabel()->fullText().toStdString(), "...");
     EXPECT_EQ(powerIndicator()->toolTip().toStdString(),
-              "ON: Норма (Флаг=1)\nOFF: Был сбой питания (Флаг=0)");
+              "⦿: питание в норме (флаг = 1)\n○: был сбой питания (флаг = 0)");
     EXPECT_EQ(clearProfilesBtn()->toolTip().toStdString(), "Очистить сохранённые профили");
     EXPECT_EQ(deviceCombo()->toolTip().toStdString(),
-              "Введите COMx:Baud или IP:Port. Примеры: COM9:115200, 192.168.1.50:8200");
+              "Введите порт:скорость или IP-адрес:порт. Примеры: COM9:115200, 192.168.1.50:8200");
 
     // Everything the user reads lies inside the window.
     const QRect inside(QPoint(0, 0), window_->size());

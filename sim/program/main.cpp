@@ -57,6 +57,7 @@ void usage(std::ostream& out) {
            "  --fn-flags HEX[@СПИСОК]     флаги предупреждения ФН (1 срочная замена, 2 ресурс,\n"
            "                              4 память 90 %, 8 время ответа ОФД)\n"
            "  --clock-skew SECONDS[@СПИСОК] часы ККТ впереди (меньше 0 — позади) компьютера\n"
+           "  --shift-age HOURS[@СПИСОК]  смена открыта HOURS часов назад (открывается, если закрыта)\n"
            "  -h, --help                  показать эту справку и выйти\n"
            "      --version               показать версию и выйти\n"
            "\n"
@@ -98,6 +99,7 @@ const AgingOption kAgingOptions[] = {
     {"--fn-days-left", false, -36500, 36500, [](ts::sim::SimRegister& r, int64_t v) { r.setFnDaysLeft(static_cast<int>(v)); }},
     {"--fn-flags", true, 0, 0xFF, [](ts::sim::SimRegister& r, int64_t v) { r.setFnFlags(static_cast<unsigned>(v)); }},
     {"--clock-skew", false, -3155760000, 3155760000, [](ts::sim::SimRegister& r, int64_t v) { r.skewClock(v); }},
+    {"--shift-age", false, 0, 87600, [](ts::sim::SimRegister& r, int64_t v) { r.ageOpenShift(static_cast<int>(v)); }},
 };
 
 struct Aging {

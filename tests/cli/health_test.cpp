@@ -249,6 +249,34 @@ TEST_F(HealthCli, ExitStatusFollowsTheWorstLevel) {
     EXPECT_EQ(tableRows(global.out).size(), 3u) << global.out;
 }
 
+// A shift left open: over 20 hours a warning, over 24 (the register sells
+// nothing more) an alert, both in the shift's own row with its hours.
+TEST_F(HealthCli, AShiftOpenTooLongIsAWarningThenAnAlert) {
+    struct Case {
+        int hours;
+        int exit;
+        std::string level, text, figure;
+    } const cases[] = {
+        {19, 0, "ok", "Смена №1 открыта", "19 ч 0 мин"},
+        {21, 3, "warning", "Смена №1 открыта", "21 ч 0 мин"},
+        {25, 4, "alert", "Смена №1 открыта больше 24 ч, чеки не пробиваются: закройте смену", "1 дн. 1 ч"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hours);
+        fleet_.at(0).reg.ageOpenShift(c.hours);
+        const CliRun run = runCli({"health", "-t", target(0), "--format", "csv"});
+        EXPECT_EQ(run.exitCode, c.exit) << run.out << run.err;
+        std::vector<std::string> shift;
+        for (const auto& r : csvRows(run.out)) {
+            if (r.size() == 7 && r[3] == "shift") shift = r;
+        }
+        ASSERT_EQ(shift.size(), 7u) << run.out;
+        EXPECT_EQ(shift[4], c.level);
+        EXPECT_EQ(shift[5], c.text);
+        EXPECT_EQ(shift[6], c.figure);
+    }
+}
+
 // A file saved by a Windows editor: a byte-order mark before the first line,
 // CR LF line ends, spaces and tabs around a target. None of it is part of a
 // target: both registers are reached.
@@ -422,10 +450,10 @@ TEST_F(HealthCli, TricklingPortHoldsOnlyItsOwnRow) {
 }
 
 // The simulator program's own options: a fleet on free consecutive ports,
-// registered, two of them aged.
+// registered, each of them aged.
 TEST(HealthSimulatorProgram, FleetOptionsProduceTheirFindings) {
     ChildProcess sim(simArgs({"--count", "3", "--listen", "127.0.0.1:0", "--no-ofd", "--registered", "--fn-flags",
-                              "0x01@2", "--clock-skew", "-900@3"}));
+                              "0x01@2", "--clock-skew", "-900@3", "--shift-age", "22@1"}));
     const std::smatch ports = sim.waitForLine(std::regex("TCP 127\\.0\\.0\\.1:([0-9]+) … 127\\.0\\.0\\.1:([0-9]+)"));
     ASSERT_EQ(ports.size(), 3u) << "the simulator did not say where it listens";
     const int first = std::stoi(ports[1]);
@@ -445,7 +473,7 @@ TEST(HealthSimulatorProgram, FleetOptionsProduceTheirFindings) {
         }
     }
     ASSERT_EQ(parsed.size(), 3u) << run.out;
-    EXPECT_EQ(parsed[0]["worst"], "ok");
+    EXPECT_EQ(parsed[0]["worst"], "warning");
     EXPECT_EQ(parsed[1]["worst"], "alert");
     EXPECT_EQ(parsed[2]["worst"], "warning");
     EXPECT_EQ(parsed[1]["serial"], "0493001235");
@@ -458,6 +486,8 @@ TEST(HealthSimulatorProgram, FleetOptionsProduceTheirFindings) {
     EXPECT_EQ(textOf(1, "fn-flag"), "Срочная замена ФН");
     EXPECT_EQ(textOf(2, "clock"), "Часы ККТ отстают");
     EXPECT_EQ(textOf(0, "fn-phase"), "Фаза ФН: Боевой режим");
+    EXPECT_EQ(textOf(0, "shift"), "Смена №1 открыта");
+    EXPECT_EQ(textOf(1, "shift"), "Смена №0 закрыта");
 }
 
 }  // namespace
