@@ -22,6 +22,7 @@
 #include "app/diagnostic_log.h"
 #include "common/files.h"
 #include "common/json.h"
+#include "common/local_time.h"
 #include "common/plural.h"
 
 namespace ts::app {
@@ -251,18 +252,7 @@ void notice(const std::string& line) {
 }
 
 // "20240305-140731": the local time, for the name of a kept file.
-std::string fileTimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
+std::string fileTimeStamp() { return localTimeNow("%Y%m%d-%H%M%S"); }
 
 void sortNewestFirst(std::vector<ProfileRef>& profiles) {
     std::stable_sort(profiles.begin(), profiles.end(),

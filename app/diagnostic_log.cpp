@@ -3,24 +3,15 @@
 #include <ctime>
 #include <cstdio>
 
+#include "common/local_time.h"
+
 namespace ts::app {
 namespace {
 
 std::mutex sinkMu;
 DiagLogCapture* capture = nullptr;
 
-std::string localStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S", &local);
-    return buf;
-}
+std::string localStamp() { return localTimeNow("%Y/%m/%d %H:%M:%S"); }
 
 }  // namespace
 

@@ -83,4 +83,28 @@ FiscalCommandFate runFiscalCommandOnce(driver::Driver& driver, const std::functi
     return fate;
 }
 
+std::optional<RecoveredDocument> madeDocument(driver::Driver& driver, const FiscalCommandFate& fate,
+                                              std::vector<std::string>& warnings) {
+    if (fate.Recovered) return fate.Recovered;
+    auto fn = markFn(driver);
+    if (!fn.ok()) {
+        warnOnError(warnings, "номер документа прочитать не удалось", fn.error());
+        return std::nullopt;
+    }
+    return readFnDocument(driver, fn.value().LastFD, warnings);
+}
+
+std::optional<int64_t> readShiftNumber(driver::Driver& driver, std::vector<std::string>& warnings) {
+    auto shift = driver.GetShiftStatus();
+    if (!shift.ok()) {
+        warnOnError(warnings, "номер смены прочитать не удалось", shift.error());
+        return std::nullopt;
+    }
+    return shift.value().ShiftNum;
+}
+
+void warnOnError(std::vector<std::string>& warnings, const std::string& what, const Error& err) {
+    if (err) warnings.push_back(what + ": " + err.message());
+}
+
 }  // namespace ts::app

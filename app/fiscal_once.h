@@ -50,6 +50,19 @@ FiscalCommandFate runFiscalCommandOnce(driver::Driver& driver, const std::functi
 // sign that cannot be read is left empty and a warning says why.
 RecoveredDocument readFnDocument(driver::Driver& driver, int64_t number, std::vector<std::string>& warnings);
 
+// The document a made command left: the one found after a lost answer, else
+// the FN's last document (for commands whose answer carries no number);
+// nothing, with a warning, when the FN cannot be read.
+std::optional<RecoveredDocument> madeDocument(driver::Driver& driver, const FiscalCommandFate& fate,
+                                              std::vector<std::string>& warnings);
+
+// The number of the register's current shift; nothing, with a warning, when
+// it cannot be read.
+std::optional<int64_t> readShiftNumber(driver::Driver& driver, std::vector<std::string>& warnings);
+
+// Adds "what: the error's text" to the warnings when `err` is set.
+void warnOnError(std::vector<std::string>& warnings, const std::string& what, const Error& err);
+
 // The fiscal sign (tag 1077) of an archive document's XML text; empty when
 // the text has none.
 std::string documentFiscalSign(const std::string& documentXml);

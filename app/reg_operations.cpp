@@ -49,10 +49,6 @@ std::string documentLines(const char* headline, const std::string& fd, const std
     return std::string(headline) + "\nФД: " + fd + "\nФП: " + fp;
 }
 
-void warnOnError(std::vector<std::string>& warnings, const std::string& what, const Error& err) {
-    if (err) warnings.push_back(what + ": " + err.message());
-}
-
 // The report's title: the last document's, when it is of the operation's
 // kind; the operation's own otherwise, with a warning naming what was found.
 std::string reportTitle(driver::Driver& driver, FiscalOperation operation, std::vector<std::string>& warnings) {
@@ -237,26 +233,12 @@ ShiftClosingOutcome runShiftClosing(driver::Driver& driver) {
     outcome.Closed = true;
     outcome.Warnings = fate.Warnings;
     printCopy(driver, outcome.Warnings);
-    std::optional<RecoveredDocument> doc = fate.Recovered;
-    if (!doc) {
-        // The register's answer to the closing carries no number: the FN has it.
-        auto fn = markFn(driver);
-        if (fn.ok()) {
-            doc = readFnDocument(driver, fn.value().LastFD, outcome.Warnings);
-        } else {
-            warnOnError(outcome.Warnings, "номер документа прочитать не удалось", fn.error());
-        }
-    }
-    if (doc) {
+    // The register's answer to the closing carries no number: the FN has it.
+    if (std::optional<RecoveredDocument> doc = madeDocument(driver, fate, outcome.Warnings)) {
         outcome.FdNumber = doc->Number;
         outcome.FpNumber = doc->FiscalSign;
     }
-    auto shift = driver.GetShiftStatus();
-    if (shift.ok()) {
-        outcome.ShiftNumber = shift.value().ShiftNum;
-    } else {
-        warnOnError(outcome.Warnings, "номер смены прочитать не удалось", shift.error());
-    }
+    outcome.ShiftNumber = readShiftNumber(driver, outcome.Warnings);
     return outcome;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/code_lists.h"
 #include "app/reg_tables.h"
+#include "common/local_time.h"
 #include "driver/text_encoding.h"
 
 namespace ts::app {
@@ -72,18 +73,7 @@ std::string fileNamePart(const std::string& rnm) {
     return out;
 }
 
-std::string localTimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &local);
-    return buf;
-}
+std::string localTimeStamp() { return localTimeNow("%Y%m%d_%H%M%S"); }
 
 }  // namespace
 

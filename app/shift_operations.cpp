@@ -7,19 +7,6 @@
 namespace ts::app {
 namespace {
 
-void warnOnError(std::vector<std::string>& warnings, const std::string& what, const Error& err) {
-    if (err) warnings.push_back(what + ": " + err.message());
-}
-
-void readShiftNumber(driver::Driver& driver, ShiftOutcome& outcome) {
-    auto shift = driver.GetShiftStatus();
-    if (shift.ok()) {
-        outcome.ShiftNumber = shift.value().ShiftNum;
-    } else {
-        warnOnError(outcome.Warnings, "номер смены прочитать не удалось", shift.error());
-    }
-}
-
 // One fiscal document made by `command`: exactly once, then its number and
 // sign (from the recovery or the FN's last document) and the shift number.
 ShiftOutcome runShiftDocument(driver::Driver& driver, const char* headline,
@@ -32,20 +19,11 @@ ShiftOutcome runShiftDocument(driver::Driver& driver, const char* headline,
         return outcome;
     }
     outcome.Warnings = fate.Warnings;
-    std::optional<RecoveredDocument> doc = fate.Recovered;
-    if (!doc) {
-        auto fn = markFn(driver);
-        if (fn.ok()) {
-            doc = readFnDocument(driver, fn.value().LastFD, outcome.Warnings);
-        } else {
-            warnOnError(outcome.Warnings, "номер документа прочитать не удалось", fn.error());
-        }
-    }
-    if (doc) {
+    if (std::optional<RecoveredDocument> doc = madeDocument(driver, fate, outcome.Warnings)) {
         outcome.FdNumber = doc->Number;
         outcome.FpNumber = doc->FiscalSign;
     }
-    readShiftNumber(driver, outcome);
+    outcome.ShiftNumber = readShiftNumber(driver, outcome.Warnings);
     return outcome;
 }
 
@@ -66,7 +44,7 @@ ShiftOutcome runXReport(driver::Driver& driver) {
         outcome.Failure = OperationFailure{"Ошибка X-отчёта", err, false};
         return outcome;
     }
-    readShiftNumber(driver, outcome);
+    outcome.ShiftNumber = readShiftNumber(driver, outcome.Warnings);
     return outcome;
 }
 

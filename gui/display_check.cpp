@@ -18,12 +18,12 @@ std::optional<std::string> variable(const char* name) {
 }
 
 // "wayland;xcb" → {"wayland", "xcb"}; "xcb:option=1" → {"xcb"}.
-std::vector<std::string> platformNames(const std::string& spec) {
+std::vector<std::string> platformNames(const std::string& platformList) {
     std::vector<std::string> names;
     size_t start = 0;
-    while (start <= spec.size()) {
-        const size_t end = std::min(spec.find(';', start), spec.size());
-        const std::string entry = spec.substr(start, end - start);
+    while (start <= platformList.size()) {
+        const size_t end = std::min(platformList.find(';', start), platformList.size());
+        const std::string entry = platformList.substr(start, end - start);
         const std::string name = entry.substr(0, entry.find(':'));
         if (!name.empty()) names.push_back(name);
         start = end + 1;
@@ -52,8 +52,8 @@ std::optional<std::string> missingDisplay(const DisplayEnvironment& env) {
     (void)env;
     return std::nullopt;  // the window system is always there
 #else
-    const std::string spec = env.platformOption ? *env.platformOption : env.qpaPlatform.value_or("");
-    std::vector<std::string> names = platformNames(spec);
+    const std::string platformList = env.platformOption ? *env.platformOption : env.qpaPlatform.value_or("");
+    std::vector<std::string> names = platformNames(platformList);
     const bool chosen = !names.empty();
     if (!chosen) names = {"xcb", "wayland"};  // Qt's own choice among the two
     for (const std::string& name : names) {
