@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "gui/info_tab.h"
-#include "gui/main_window.h"
-#include "gui/service_tab.h"
-#include "gui/window_context.h"
+#include "gui/info/info_tab.h"
+#include "gui/window/main_window.h"
+#include "gui/service/service_tab.h"
+#include "gui/window/window_context.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // do OPERATION [ARG]: shift, report and printer operations.
 #include <iostream>
 
-#include "app/reg_operations.h"
-#include "app/shift_operations.h"
+#include "app/registration/reg_operations.h"
+#include "app/service/shift_operations.h"
 #include "cli/commands_do.h"
 #include "cli/item_table.h"
 

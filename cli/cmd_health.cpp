@@ -8,8 +8,8 @@
 #include <memory>
 #include <string_view>
 
-#include "app/health_fleet.h"
-#include "app/service_clock.h"
+#include "app/health/health_fleet.h"
+#include "app/service/service_clock.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/commands_health.h"

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "app/diagnostic_log.h"
-#include "app/host_port.h"
-#include "app/ofd_transfer.h"
+#include "app/connection/host_port.h"
+#include "app/ofd/ofd_transfer.h"
 #include "cli/command.h"
 #include "cli/commands_ofd.h"
 #include "common/plural.h"

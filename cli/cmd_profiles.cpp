@@ -1,6 +1,6 @@
 // profiles list/clear: the connection profiles the desktop program saved.
 // The command-line tool only reads them (and clears them on request).
-#include "app/connection_profiles.h"
+#include "app/connection/connection_profiles.h"
 #include "cli/command.h"
 #include "cli/commands_profiles.h"
 

@@ -4,9 +4,9 @@
 // Once the device has made the document its number and fiscal sign print and
 // the command exits 0, whatever failed after it (a warning on standard
 // error): a script that retries on failure never makes a second document.
-#include "app/fiscal_question.h"
-#include "app/reg_form_checks.h"
-#include "app/reg_operations.h"
+#include "app/registration/fiscal_question.h"
+#include "app/registration/reg_form_checks.h"
+#include "app/registration/reg_operations.h"
 #include "cli/commands_register.h"
 #include "cli/item_table.h"
 

@@ -1,5 +1,5 @@
 // rnm ORDER INN SERIAL: computed here, the device is not asked.
-#include "app/rnm.h"
+#include "driver/rnm.h"
 #include "cli/command.h"
 #include "cli/commands_rnm.h"
 
@@ -7,7 +7,7 @@ namespace ts::cli {
 
 int runRnm(Context& ctx, const std::vector<std::string>& args) {
     if (args.size() != 3) return ctx.usage("rnm ожидает три аргумента: ПОРЯДКОВЫЙ_НОМЕР ИНН ЗАВОДСКОЙ_НОМЕР");
-    ctx.out << app::calculateRNM(args[0], args[1], args[2]) << "\n";
+    ctx.out << driver::calculateRNM(args[0], args[1], args[2]) << "\n";
     return kExitOk;
 }
 

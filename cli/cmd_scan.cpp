@@ -2,7 +2,7 @@
 // on its own line of standard output.
 #include <iostream>
 
-#include "app/network_scanner.h"
+#include "app/discovery/network_scanner.h"
 #include "cli/command.h"
 #include "cli/commands_scan.h"
 

@@ -2,10 +2,10 @@
 // with the device and written the way the service tab writes them.
 #include <memory>
 
-#include "app/apply_pipeline.h"
-#include "app/change_texts.h"
-#include "app/settings_file.h"
-#include "app/settings_read.h"
+#include "app/service/apply_pipeline.h"
+#include "app/service/change_texts.h"
+#include "app/service/settings_file.h"
+#include "app/service/settings_read.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/commands_settings.h"

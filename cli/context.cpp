@@ -1,7 +1,7 @@
 #include <iostream>
 
-#include "app/connection_sequence.h"
-#include "app/connection_target.h"
+#include "app/connection/connection_sequence.h"
+#include "app/connection/connection_target.h"
 #include "cli/command.h"
 
 namespace ts::cli {

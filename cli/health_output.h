@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/health.h"
+#include "app/health/health.h"
 
 namespace ts::cli {
 

@@ -1,7 +1,16 @@
-# ts_add_layer(NAME DEPS...): a static library from every .cpp of the folder,
-# and, when tests are on, one GoogleTest program from the folder's tests/.
+# ts_sources(VAR DIR): every .cpp under DIR and its feature folders, leaving
+# out tests/ and program/ (those build programs of their own).
+function(ts_sources var dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER found EXCLUDE REGEX "^${dir}/(.+/)?(tests|program)/")
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# ts_add_layer(NAME DEPS...): a static library from the folder's sources (see
+# ts_sources), and, when tests are on, one GoogleTest program from everything
+# under its tests/.
 function(ts_add_layer name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  ts_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT sources)
     # A layer with no sources yet is only its dependencies.
     add_library(${name} INTERFACE)
@@ -12,7 +21,7 @@ function(ts_add_layer name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ts_common ${ARGN})
   if(TALLYSCOPE_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(test_sources)
       add_executable(${name}_tests ${test_sources})
       target_link_libraries(${name}_tests PRIVATE ${name} ts_testsupport GTest::gtest GTest::gtest_main)

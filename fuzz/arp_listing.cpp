@@ -1,6 +1,6 @@
 // The ARP listing the network scan reads: /proc/net/arp turned into lines,
 // and the lines of the listing (Windows' "arp -a" form) parsed.
-#include "app/arp_table.h"
+#include "app/discovery/arp_table.h"
 #include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

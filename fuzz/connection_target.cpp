@@ -1,7 +1,7 @@
 // What the user types as a target (connection bar, -t, TALLYSCOPE_TARGET) and
 // the host:port texts of the settings form.
-#include "app/connection_target.h"
-#include "app/host_port.h"
+#include "app/connection/connection_target.h"
+#include "app/connection/host_port.h"
 #include "common/text.h"
 #include "fuzz/fuzz_check.h"
 

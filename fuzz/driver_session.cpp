@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/info_rows.h"
-#include "app/kkt_monitor.h"
-#include "app/settings_read.h"
+#include "app/connection/kkt_monitor.h"
+#include "app/service/settings_read.h"
 #include "driver/orvek_driver.h"
 #include "fuzz/fuzz_check.h"
 

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/connection_profiles.h"
+#include "app/connection/connection_profiles.h"
 #include "app/diagnostic_log.h"
-#include "app/rfc3339.h"
+#include "app/connection/rfc3339.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // A register in service and what time does to it: documents waiting for the
 // OFD, an FN near the end of its validity or raising its warning flags, a
 // clock drifting away, a shift left open. The health checks meet every finding through these.
-#include "app/rnm.h"
+#include "driver/rnm.h"
 #include "sim/fiscal_documents.h"
 #include "sim/register.h"
 #include "sim/register_core.h"
@@ -15,7 +15,7 @@ constexpr int64_t kSecondsPerHour = 60 * 60;
 // A registration as the registration tab sends it, for the register's own
 // serial number.
 std::string registrationCommand(const std::string& serial, const std::string& inn) {
-    const std::string rnm = app::calculateRNM("0000000001", inn, serial);
+    const std::string rnm = driver::calculateRNM("0000000001", inn, serial);
     return "<REG BASE='0' T1062='0'>"
            "<T1048>ООО «Ромашка»</T1048>"
            "<T1009>г. Москва, ул. Примерная, д. 1</T1009>"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/rnm.h"
+#include "driver/rnm.h"
 #include "common/format.h"
 #include "common/text.h"
 #include "driver/text_encoding.h"
@@ -69,7 +69,7 @@ std::optional<std::vector<int64_t>> parseCodes(const std::string& text, int64_t 
 // INN and the register's factory number: a number made for another register
 // or another user is refused.
 bool rnmFits(const std::string& rnm, const std::string& inn, const std::string& serial) {
-    return rnm.size() == 16 && allDigits(rnm) && app::calculateRNM(rnm.substr(0, 10), inn, serial) == rnm;
+    return rnm.size() == 16 && allDigits(rnm) && driver::calculateRNM(rnm.substr(0, 10), inn, serial) == rnm;
 }
 
 std::string nextFnSerial(const std::string& serial) {

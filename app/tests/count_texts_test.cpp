@@ -2,7 +2,7 @@
 // noun agrees with the number in the case the sentence needs.
 #include <gtest/gtest.h>
 
-#include "app/apply_pipeline.h"
+#include "app/service/apply_pipeline.h"
 
 namespace ts::app {
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "app/fiscal_once.h"
-#include "app/reg_operations.h"
-#include "app/reg_view_model.h"
-#include "app/rnm.h"
+#include "app/registration/reg_operations.h"
+#include "app/registration/reg_view_model.h"
+#include "driver/rnm.h"
 #include "driver/device_link.h"
 #include "driver/orvek_driver.h"
 #include "testsupport/loopback_register.h"
@@ -24,7 +24,7 @@ using testsupport::LoopbackRegister;
 driver::RegistrationRequest filledRequest(bool reregistration = false) {
     RegViewModel m;
     m.INN = "1234567890";
-    m.RNM = calculateRNM("1", m.INN, sim::Identity{}.serial);
+    m.RNM = driver::calculateRNM("1", m.INN, sim::Identity{}.serial);
     m.OrgName = "ООО Ромашка";
     m.Address = "г. Москва";
     m.Place = "Магазин";

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "gui/startup_probe.h"
+#include "gui/window/startup_probe.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

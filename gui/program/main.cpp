@@ -1,5 +1,5 @@
 // tallyscope: the desktop service utility for Orvek cash registers.
-#include "gui/run_app.h"
+#include "gui/window/run_app.h"
 
 int main(int argc, char** argv) {
     return ts::gui::RunApp(argc, argv);

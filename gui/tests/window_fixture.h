@@ -25,14 +25,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/connection_profiles.h"
+#include "app/connection/connection_profiles.h"
 #include "driver/orvek_driver.h"
-#include "gui/dialogs.h"
-#include "gui/elided_label.h"
-#include "gui/info_tab.h"
-#include "gui/log_panel.h"
-#include "gui/main_window.h"
-#include "gui/window_context.h"
+#include "gui/window/dialogs.h"
+#include "gui/widgets/elided_label.h"
+#include "gui/info/info_tab.h"
+#include "gui/window/log_panel.h"
+#include "gui/window/main_window.h"
+#include "gui/window/window_context.h"
 #include "testsupport/eventually.h"
 #include "testsupport/loopback_register.h"
 

@@ -94,8 +94,8 @@ TEST_F(RegisterFiscal, FiscalOperationsAreRefusedInTheWrongState) {
     } steps[] = {
         {"re-registration before registration", [&] { return dev->Reregister(sampleRequest(), {4}).error(); }, 10},
         {"INN of 11 digits", [&] { auto r = sampleRequest(); r.Inn = "12345678901"; return dev->Register(r).error(); }, 104},
-        {"RNM of another register", [&] { return registerWithRnm(app::calculateRNM("1", "1234567890", "12345")); }, 103},
-        {"RNM of another user", [&] { return registerWithRnm(app::calculateRNM("1", "7700000000", Identity{}.serial)); }, 103},
+        {"RNM of another register", [&] { return registerWithRnm(driver::calculateRNM("1", "1234567890", "12345")); }, 103},
+        {"RNM of another user", [&] { return registerWithRnm(driver::calculateRNM("1", "7700000000", Identity{}.serial)); }, 103},
         {"RNM with a wrong check digit", [&] { return registerWithRnm(flipLastDigit(sampleRequest().RNM)); }, 103},
         {"RNM of 15 digits", [&] { return registerWithRnm(sampleRequest().RNM.substr(1)); }, 103},
         {"registration", [&] { return dev->Register(sampleRequest()).error(); }, 0},
@@ -127,7 +127,7 @@ TEST_F(RegisterFiscal, FiscalOperationsAreRefusedInTheWrongState) {
 
 TEST_F(RegisterFiscal, RnmOfAnotherOrderNumberFits) {
     RegistrationRequest request = sampleRequest();
-    request.RNM = app::calculateRNM("0000000002", request.Inn, Identity{}.serial);
+    request.RNM = driver::calculateRNM("0000000002", request.Inn, Identity{}.serial);
     auto response = dev->Register(request);
     ASSERT_TRUE(response.ok()) << response.error().message();
     EXPECT_EQ(dev->GetRegistrationData().value().RNM, request.RNM);

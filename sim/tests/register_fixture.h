@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/rnm.h"
+#include "driver/rnm.h"
 #include "driver/orvek_driver.h"
 #include "testsupport/loopback_register.h"
 
@@ -13,7 +13,7 @@ namespace ts::sim::test {
 
 inline driver::RegistrationRequest sampleRequest() {
     driver::RegistrationRequest r;
-    r.RNM = app::calculateRNM("1", "1234567890", Identity{}.serial);
+    r.RNM = driver::calculateRNM("1", "1234567890", Identity{}.serial);
     r.Inn = "1234567890";
     r.FfdVer = "4";
     r.TaxSystems = "0,1";

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/rnm.h"
+#include "driver/rnm.h"
 #include "cli_runner.h"
 #include "common/files.h"
 #include "sim/ofd_server.h"
@@ -36,7 +36,7 @@ protected:
           "org_name": "ООО Ромашка", "address": "г. Москва", "place": "Магазин", "ofd_name": "ОФД-Я",
           "ofd_inn": "7704358518", "fns_site": "www.nalog.gov.ru", "sender_email": "kkt@example.ru"
         })");
-        request["rnm"] = app::calculateRNM("1", "1234567890", sim::Identity{}.serial);
+        request["rnm"] = driver::calculateRNM("1", "1234567890", sim::Identity{}.serial);
         ok({"register", files.write("request.json", request.dump()), "--yes"});
     }
     // The register's last document, as its archive holds it.

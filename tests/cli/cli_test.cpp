@@ -10,9 +10,9 @@
 
 #include <regex>
 
-#include "app/reg_operations.h"
-#include "app/reports.h"
-#include "app/rnm.h"
+#include "app/registration/reg_operations.h"
+#include "app/registration/reports.h"
+#include "driver/rnm.h"
 #include "cli_runner.h"
 #include "driver/orvek_driver.h"
 #include "driver/text_encoding.h"
@@ -36,7 +36,7 @@ std::string requestJson() {
       "place": "Магазин", "ofd_name": "ОФД-Я", "ofd_inn": "7704358518",
       "fns_site": "www.nalog.gov.ru", "sender_email": "kkt@example.ru"
     })");
-    request["rnm"] = app::calculateRNM("1", "1234567890", sim::Identity{}.serial);
+    request["rnm"] = driver::calculateRNM("1", "1234567890", sim::Identity{}.serial);
     return request.dump();
 }
 
@@ -98,7 +98,7 @@ TEST_F(Cli, RegisterAndReadTheRegistrationBack) {
 
     const json read = okJson({"get", "reg"});
     ASSERT_TRUE(read.is_object());
-    EXPECT_EQ(read.value("RNM", ""), app::calculateRNM("1", "1234567890", sim::Identity{}.serial));
+    EXPECT_EQ(read.value("RNM", ""), driver::calculateRNM("1", "1234567890", sim::Identity{}.serial));
     EXPECT_EQ(read.value("Inn", ""), "1234567890");
     EXPECT_EQ(read.value("OrgName", ""), "ООО Ромашка");
     EXPECT_EQ(read.value("OfdInn", ""), "7704358518");
@@ -130,7 +130,7 @@ TEST_F(Cli, CloseFnPrintsTheClosingReport) {
     const sim::RegisterState state = reg.state();
     const sim::ArchiveDocument& doc = state.archive.back();
     ASSERT_EQ(doc.type, 6);
-    const std::string rnm = app::calculateRNM("1", "1234567890", sim::Identity{}.serial);
+    const std::string rnm = driver::calculateRNM("1", "1234567890", sim::Identity{}.serial);
     const std::string header = documentLines("Фискальный архив закрыт.", std::to_string(doc.number), doc.fiscalSign) + "\n";
     ASSERT_EQ(closed.rfind(header, 0), 0u) << closed;
     const std::string report = closed.substr(header.size());

@@ -1,0 +1,85 @@
+#include "gui/connection/kkt_status_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "app/info_rows.h"
+
+namespace ts::gui {
+namespace {
+
+const QColor kGreen(0, 200, 0);
+const QColor kRed(255, 0, 0);
+
+QLabel* label(const char* text, const char* name) {
+    auto* l = new QLabel(QString::fromUtf8(text));
+    l->setObjectName(name);
+    return l;
+}
+
+}  // namespace
+
+KktStatusPanel::KktStatusPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName("kktStatusPanel");
+    auto* row = new QHBoxLayout(this);
+    row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    row->setSpacing(8);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    modelLabel_ = label("Orvek", "modelLabel");
+    QFont bold = modelLabel_->font();
+    bold.setBold(true);
+    modelLabel_->setFont(bold);
+    serialLabel_ = label("SN: ...", "serialLabel");
+    ofdCountLabel_ = label("ОФД: 0", "ofdCountLabel");
+    powerIndicator_ = label("⦿", "powerIndicator");
+    QFont indicatorFont = powerIndicator_->font();
+    indicatorFont.setPointSize(14);
+    indicatorFont.setBold(true);
+    powerIndicator_->setFont(indicatorFont);
+    setIndicatorColour(kGreen);
+    powerIndicator_->setToolTip(QString::fromUtf8("⦿: питание в норме (флаг = 1)\n○: был сбой питания (флаг = 0)"));
+    // The symbol alone says nothing to a screen reader.
+    powerIndicator_->setAccessibleName(QString::fromUtf8("Питание"));
+
+    row->addWidget(modelLabel_);
+    row->addWidget(serialLabel_);
+    row->addWidget(ofdCountLabel_);
+    row->addWidget(new QLabel("|"));
+    row->addWidget(powerIndicator_);
+
+    // The row keeps its height while hidden, so the pages below do not
+    // move when a device connects.
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
+    hide();
+}
+
+void KktStatusPanel::showDevice(const app::DeviceIdentity& identity) {
+    modelLabel_->setText(QString::fromStdString(identity.model));
+    serialLabel_->setText(QString::fromStdString("SN: " + identity.serial));
+    setOfdCount(identity.unsent);
+    setIndicatorColour(kGreen);
+    show();
+}
+
+void KktStatusPanel::setOfdCount(int64_t count) {
+    ofdCountLabel_->setText(QString::fromStdString(app::ofdCountLabelText(count)));
+}
+
+void KktStatusPanel::showPowerFlag(bool normal) {
+    powerIndicator_->setText(QString::fromUtf8(normal ? "⦿" : "○"));
+    setIndicatorColour(normal ? kGreen : kRed);
+    powerIndicator_->setToolTip(
+        QString::fromUtf8(normal ? "Питание в норме" : "ВНИМАНИЕ: Произошла перезагрузка ККТ!"));
+}
+
+void KktStatusPanel::setIndicatorColour(const QColor& colour) {
+    QPalette p = powerIndicator_->palette();
+    p.setColor(QPalette::WindowText, colour);
+    powerIndicator_->setPalette(p);
+    powerIndicator_->update();
+}
+
+}  // namespace ts::gui

@@ -1,0 +1,211 @@
+#include "gui/info/info_tab.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <string>
+
+#include "app/health/health_line.h"
+#include "app/info_rows.h"
+#include "app/registration/reg_operations.h"
+#include "app/service/service_clock.h"
+#include "gui/window/fonts.h"
+#include "gui/window/log.h"
+#include "gui/window/window_context.h"
+
+namespace ts::gui {
+namespace {
+
+constexpr int kInfoTextMaxHeight = 400;
+constexpr int64_t kFeedLines = 5;
+const char* const kLoading = "Загрузка данных...";
+
+// The summary's lines end in CR LF; the text view wants plain line feeds.
+QString displayText(const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace("\r\n", "\n");
+    return shown;
+}
+
+void showHealth(QLabel* line, const QString& text, const QString& details, const QColor& colour) {
+    line->setText(text);
+    line->setToolTip(details);
+    line->setAccessibleName(text);
+    line->setAccessibleDescription(details);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    line->setPalette(palette);
+}
+
+QPushButton* button(const char* caption, const char* name) {
+    auto* b = new QPushButton(QString::fromUtf8(caption));
+    b->setObjectName(name);
+    return b;
+}
+
+}  // namespace
+
+InfoTab::InfoTab(WindowContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(5);
+
+    QPushButton* refreshBtn = button("Обновить данные", "refreshBtn");
+    layout->addWidget(refreshBtn);
+
+    infoText_ = new QPlainTextEdit;
+    infoText_->setObjectName("infoText");
+    infoText_->setAccessibleName(QString::fromUtf8("Информация"));
+    infoText_->setReadOnly(true);
+    infoText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    infoText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    infoText_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    infoText_->setFont(infoTextFont());
+    infoText_->setMaximumHeight(kInfoTextMaxHeight);
+    layout->addWidget(infoText_, 1);
+
+    healthLine_ = new QLabel;
+    healthLine_->setObjectName("healthLine");
+    healthLine_->setAccessibleName(QString::fromUtf8("Проверка ККТ"));
+    layout->addWidget(healthLine_);
+
+    struct Operation {
+        const char* caption;
+        const char* name;
+        void (InfoTab::*handler)();
+    } const operations[] = {
+        {"X-Отчет", "printXBtn", &InfoTab::onPrintX},
+        {"Копия док.", "printCopyBtn", &InfoTab::onPrintCopy},
+        {"Z-Отчет", "printZBtn", &InfoTab::onPrintZ},
+        {"Прогон/Отрезка", "feedCutBtn", &InfoTab::onFeedAndCut},
+    };
+    auto* centred = new QHBoxLayout;
+    auto* grid = new QGridLayout;
+    grid->setSpacing(10);
+    for (int i = 0; i < 4; ++i) {
+        QPushButton* b = button(operations[i].caption, operations[i].name);
+        b->setMinimumWidth(120);
+        // Four columns of 120 do not fit in 400 pixels: two rows of two.
+        grid->addWidget(b, i / 2, i % 2);
+        connect(b, &QPushButton::clicked, this, [this, handler = operations[i].handler] { (this->*handler)(); });
+    }
+    centred->addStretch();
+    centred->addLayout(grid);
+    centred->addStretch();
+    layout->addLayout(centred);
+
+    connect(refreshBtn, &QPushButton::clicked, this, [this] { refreshInfo(); });
+}
+
+bool InfoTab::showsSummary() const {
+    const QString text = infoText_->toPlainText();
+    return !text.isEmpty() && text != QString::fromUtf8(kLoading);
+}
+
+void InfoTab::followConnection(bool connected) {
+    // Nothing of the register before stays on the page; a register just
+    // connected is read once identified (refreshInfo from the connection bar).
+    (void)connected;
+    infoText_->clear();
+    showHealth(healthLine_, {}, {}, palette().color(QPalette::WindowText));
+}
+
+namespace {
+
+// What one refresh read: the summary, then the health check.
+struct Refreshed {
+    app::InfoText info;
+    app::HealthReport health;
+};
+
+}  // namespace
+
+void InfoTab::refreshInfo() {
+    const DeviceSession session = ctx_.currentDevice();
+    if (!session) return;
+    ctx_.postIfCurrent(session, [this] {
+        infoText_->setPlainText(QString::fromUtf8(kLoading));
+        showHealth(healthLine_, QString::fromUtf8(app::kHealthLineChecking), {}, palette().color(QPalette::WindowText));
+    });
+    ctx_.runOn(
+        session,
+        [this, session](driver::Driver& device) {
+            Refreshed r{app::readInfoText(device), {}};
+            r.health = app::checkHealth(device, app::pcWallTime, ctx_.takeRestartOnConnect(session));
+            return r;
+        },
+        [this](const Refreshed& r) {
+            infoText_->setPlainText(displayText(r.info.text));
+            if (r.info.unsentDocs) ctx_.setOfdCount(*r.info.unsentDocs);
+            const app::Rgb c = app::healthLevelColour(r.health.worst());
+            showHealth(healthLine_, QString::fromStdString(app::healthLineText(r.health)),
+                       QString::fromStdString(app::healthFindingsText(r.health)), QColor(c.r, c.g, c.b));
+        });
+}
+
+void InfoTab::runQuick(const char* failure, const char* done, std::function<Error(driver::Driver&)> steps) {
+    ctx_.runOnDevice(std::move(steps), [failure, done](const Error& err) {
+        if (err) {
+            logMsg("%s: %v", failure, err);
+        } else {
+            logUnchanged(done);
+        }
+    });
+}
+
+void InfoTab::onPrintX() {
+    runQuick("Ошибка X-отчёта", "X-отчёт напечатан", [](driver::Driver& d) { return d.PrintXReport(); });
+}
+
+void InfoTab::onPrintCopy() {
+    runQuick("Ошибка печати копии документа", "Копия последнего документа напечатана",
+             [](driver::Driver& d) { return d.PrintLastDocument(); });
+}
+
+void InfoTab::onFeedAndCut() {
+    runQuick("Ошибка прогона/отрезки", "Прогон и отрезка выполнены", [](driver::Driver& d) {
+        if (Error err = d.Feed(kFeedLines)) return err;
+        return d.Cut();
+    });
+}
+
+namespace {
+
+// "Смена №12 закрыта, ФД 345, ФП 1234567890": what the Z report made, as far
+// as the register told it.
+std::string closedShiftLine(const app::ShiftClosingOutcome& outcome) {
+    std::string line = "Смена";
+    if (outcome.ShiftNumber) line += " №" + std::to_string(*outcome.ShiftNumber);
+    line += " закрыта";
+    if (outcome.FdNumber) line += ", ФД " + std::to_string(*outcome.FdNumber);
+    if (!outcome.FpNumber.empty()) line += ", ФП " + outcome.FpNumber;
+    return line;
+}
+
+}  // namespace
+
+void InfoTab::onPrintZ() {
+    const DeviceSession session = ctx_.connectedDevice();
+    if (!session) return;
+    ExclusiveHold hold = ctx_.beginExclusive("Z-отчёт");
+    if (!hold) return;
+    if (!ctx_.dialogs().askYesNo("Подтверждение", "Закрыть смену?", DialogIcon::None)) return;
+    ctx_.runOn(
+        session, [](driver::Driver& d) { return app::runShiftClosing(d); },
+        [this](const app::ShiftClosingOutcome& outcome) {
+            if (outcome.Failure) {
+                (void)ctx_.showFailure(outcome.Failure->Err, outcome.Failure->Title);  // set: the shift is not closed
+            } else {
+                logUnchanged(closedShiftLine(outcome));
+                for (const std::string& line : app::warningLines(outcome.Warnings)) logUnchanged(line);
+            }
+            refreshInfo();
+        },
+        std::move(hold));
+}
+
+}  // namespace ts::gui

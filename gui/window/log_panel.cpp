@@ -1,0 +1,91 @@
+#include "gui/window/log_panel.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "gui/widgets/accessible_names.h"
+#include "gui/widgets/elided_label.h"
+
+namespace ts::gui {
+namespace {
+
+constexpr int kLogGroupHeight = 150;
+
+QPushButton* toggleButton(const char* caption, const char* name, int maxWidth) {
+    auto* b = new QPushButton(QString::fromUtf8(caption));
+    b->setObjectName(name);
+    b->setMaximumWidth(maxWidth);
+    nameSymbolButton(b);
+    return b;
+}
+
+}  // namespace
+
+LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    logGroup_ = new QGroupBox(QString::fromUtf8("Лог"));
+    logGroup_->setObjectName("logGroup");
+    logGroup_->setMinimumHeight(kLogGroupHeight);
+    logGroup_->setMaximumHeight(kLogGroupHeight);
+    auto* groupLayout = new QVBoxLayout(logGroup_);
+    groupLayout->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    QPushButton* collapseLogBtn = toggleButton("🔽 Свернуть", "collapseLogBtn", 80);
+    buttons->addWidget(collapseLogBtn);
+    buttons->addStretch();
+    groupLayout->addLayout(buttons);
+    logText_ = new QPlainTextEdit;
+    logText_->setObjectName("logText");
+    logText_->setAccessibleName(QString::fromUtf8("Лог"));
+    logText_->setReadOnly(true);
+    logText_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    logText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    groupLayout->addWidget(logText_);
+    layout->addWidget(logGroup_);
+
+    logBar_ = new QWidget;
+    logBar_->setObjectName("logBar");
+    auto* bar = new QHBoxLayout(logBar_);
+    bar->setContentsMargins(5, 2, 5, 2);
+    QPushButton* expandLogBtn = toggleButton("🔼 Лог", "expandLogBtn", 60);
+    lastLogLabel_ = new ElidedLabel("...");
+    lastLogLabel_->setObjectName("lastLogLabel");
+    lastLogLabel_->setMaximumWidth(550);
+    bar->addWidget(expandLogBtn);
+    bar->addWidget(lastLogLabel_, 1);
+    layout->addWidget(logBar_);
+
+    connect(collapseLogBtn, &QPushButton::clicked, this, [this] { toggleLog(); });
+    connect(expandLogBtn, &QPushButton::clicked, this, [this] { toggleLog(); });
+    updateUIState();
+}
+
+void LogPanel::showLine(const std::string& stamp, const std::string& message) {
+    const QString line = QString::fromStdString("[" + stamp + "] " + message);
+    logText_->appendPlainText(line);
+    lastLogLabel_->setFullText(line);
+}
+
+void LogPanel::toggleLog() {
+    logExpanded_ = !logExpanded_;
+    // One layout pass for both changes.
+    QWidget* top = window();
+    top->setUpdatesEnabled(false);
+    updateUIState();
+    top->setUpdatesEnabled(true);
+}
+
+void LogPanel::updateUIState() {
+    logGroup_->setVisible(logExpanded_);
+    logBar_->setVisible(!logExpanded_);
+}
+
+}  // namespace ts::gui

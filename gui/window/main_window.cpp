@@ -1,0 +1,79 @@
+#include "gui/window/main_window.h"
+
+#include <QCloseEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "gui/info/info_tab.h"
+#include "gui/window/log.h"
+#include "gui/window/log_panel.h"
+#include "gui/registration/registration_tab.h"
+#include "gui/service/service_tab.h"
+#include "gui/window/ui_poster.h"
+#include "gui/window/window_context.h"
+
+namespace ts::gui {
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 600;
+// The tab widget takes what the log panel leaves: 500 with the log collapsed,
+// less with the 150-pixel log group shown, since both cannot fit in 600.
+constexpr int kTabsMaxHeight = 500;
+
+}  // namespace
+
+MainWindow::MainWindow(WindowDeps deps) : ctx_(std::make_unique<WindowContext>(this, std::move(deps.dialogs))) {
+    setWindowTitle(kWindowTitle);
+    resize(kWidth, kHeight);
+    setMinimumSize(kWidth, kHeight);
+    setMaximumSize(kWidth, kHeight);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(5);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    bar_ = new ConnectionBar(*ctx_, std::move(deps.connection));
+    layout->addWidget(bar_);
+
+    tabs_ = new QTabWidget;
+    tabs_->setObjectName("tabs");
+    tabs_->setMaximumHeight(kTabsMaxHeight);
+    info_ = new InfoTab(*ctx_);
+    auto* registration = new RegistrationTab(*ctx_);
+    auto* service = new ServiceTab(*ctx_);
+    tabs_->addTab(info_, QString::fromUtf8("Информация"));
+    tabs_->addTab(registration, QString::fromUtf8("Регистрация"));
+    tabs_->addTab(service, QString::fromUtf8("Сервис"));
+    layout->addWidget(tabs_, 1);
+
+    // Every page follows the connected register: the one place they are told.
+    ctx_->onConnectionChanged(this, [info = info_, registration, service](bool connected) {
+        info->followConnection(connected);
+        registration->followConnection(connected);
+        service->followConnection(connected);
+    });
+
+    log_ = new LogPanel;
+    layout->addWidget(log_);
+
+    bar_->setOnDeviceReady([info = info_] { info->refreshInfo(); });
+    setLogTarget(ctx_->poster(), [panel = log_](const std::string& stamp, const std::string& message) {
+        panel->showLine(stamp, message);
+    });
+}
+
+MainWindow::~MainWindow() {
+    clearLogTarget(ctx_->poster().get());
+    bar_->releaseDevice();
+    ctx_->shutDown();
+}
+
+void MainWindow::showTab(int index) { tabs_->setCurrentIndex(index); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    bar_->releaseDevice();
+    event->accept();
+}
+
+}  // namespace ts::gui
