@@ -4,6 +4,8 @@
 #include <QLabel>
 
 #include "app/info_rows.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/qt_text.h"
 
 namespace ts::gui {
 namespace {
@@ -12,7 +14,7 @@ const QColor kGreen(0, 200, 0);
 const QColor kRed(255, 0, 0);
 
 QLabel* label(const char* text, const char* name) {
-    auto* l = new QLabel(QString::fromUtf8(text));
+    auto* l = new QLabel(qs(text));
     l->setObjectName(name);
     return l;
 }
@@ -23,8 +25,7 @@ KktStatusPanel::KktStatusPanel(QWidget* parent) : QWidget(parent) {
     setObjectName("kktStatusPanel");
     auto* row = new QHBoxLayout(this);
     row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    row->setSpacing(8);
-    row->setContentsMargins(0, 0, 0, 0);
+    setMargins(row, 0, 8);
 
     modelLabel_ = label("Orvek", "modelLabel");
     QFont bold = modelLabel_->font();
@@ -38,9 +39,9 @@ KktStatusPanel::KktStatusPanel(QWidget* parent) : QWidget(parent) {
     indicatorFont.setBold(true);
     powerIndicator_->setFont(indicatorFont);
     setIndicatorColour(kGreen);
-    powerIndicator_->setToolTip(QString::fromUtf8("⦿: питание в норме (флаг = 1)\n○: был сбой питания (флаг = 0)"));
+    powerIndicator_->setToolTip(qs("⦿: питание в норме (флаг = 1)\n○: был сбой питания (флаг = 0)"));
     // The symbol alone says nothing to a screen reader.
-    powerIndicator_->setAccessibleName(QString::fromUtf8("Питание"));
+    powerIndicator_->setAccessibleName(qs("Питание"));
 
     row->addWidget(modelLabel_);
     row->addWidget(serialLabel_);
@@ -57,29 +58,26 @@ KktStatusPanel::KktStatusPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void KktStatusPanel::showDevice(const app::DeviceIdentity& identity) {
-    modelLabel_->setText(QString::fromStdString(identity.model));
-    serialLabel_->setText(QString::fromStdString("SN: " + identity.serial));
+    modelLabel_->setText(qs(identity.model));
+    serialLabel_->setText(qs("SN: " + identity.serial));
     setOfdCount(identity.unsent);
     setIndicatorColour(kGreen);
     show();
 }
 
 void KktStatusPanel::setOfdCount(int64_t count) {
-    ofdCountLabel_->setText(QString::fromStdString(app::ofdCountLabelText(count)));
+    ofdCountLabel_->setText(qs(app::ofdCountLabelText(count)));
 }
 
 void KktStatusPanel::showPowerFlag(bool normal) {
-    powerIndicator_->setText(QString::fromUtf8(normal ? "⦿" : "○"));
+    powerIndicator_->setText(qs(normal ? "⦿" : "○"));
     setIndicatorColour(normal ? kGreen : kRed);
     powerIndicator_->setToolTip(
-        QString::fromUtf8(normal ? "Питание в норме" : "ВНИМАНИЕ: Произошла перезагрузка ККТ!"));
+        qs(normal ? "Питание в норме" : "ВНИМАНИЕ: Произошла перезагрузка ККТ!"));
 }
 
 void KktStatusPanel::setIndicatorColour(const QColor& colour) {
-    QPalette p = powerIndicator_->palette();
-    p.setColor(QPalette::WindowText, colour);
-    powerIndicator_->setPalette(p);
-    powerIndicator_->update();
+    setTextColour(powerIndicator_, colour);
 }
 
 }  // namespace ts::gui

@@ -23,6 +23,7 @@
 #include "gui/registration/reasons_dialog.h"
 #include "gui/registration/report_dialog.h"
 #include "gui/registration/rnm_dialog.h"
+#include "gui/widgets/qt_text.h"
 #include "gui/window/window_context.h"
 
 namespace ts::gui {
@@ -30,7 +31,6 @@ namespace {
 
 const char* const kNothingToSend = "Нет неотправленных документов: отправлять нечего.";
 
-QString qs(const char* text) { return QString::fromUtf8(text); }
 
 QPushButton* button(const char* caption) { return new QPushButton(qs(caption)); }
 
@@ -239,7 +239,7 @@ void RegistrationTab::buildPage(QWidget* page) {
     baseLabel->setFont(small);
     auto* baseCombo = new QComboBox;
     for (const app::NV& nv : app::taxBaseChoices()) {
-        baseCombo->addItem(QString::fromStdString(nv.Name), QString::fromStdString(nv.Code));
+        baseCombo->addItem(qs(nv.Name), qs(nv.Code));
     }
     nameAfterLabel(baseLabel, baseCombo);
     regBinder_.bind(baseCombo, &regViewModel_.TaxSystemBase);

@@ -18,6 +18,9 @@
 #include "app/service/service_clock.h"
 #include "app/service/settings_read.h"
 #include "gui/service/diff_dialog.h"
+#include "gui/widgets/combo_items.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/qt_text.h"
 #include "gui/window/log.h"
 #include "gui/service/service_models.h"
 #include "gui/window/window_context.h"
@@ -31,15 +34,6 @@ constexpr int kWindowCheckMs = 100;
 // Labels of settings the last read could not get.
 const QColor kUnreadColour(128, 128, 128);
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-void setTextColour(QWidget* w, const QColor& colour) {
-    QPalette palette = w->palette();
-    if (palette.color(QPalette::WindowText) == colour) return;
-    palette.setColor(QPalette::WindowText, colour);
-    w->setPalette(palette);
-    w->update();
-}
 
 std::string comboCode(const QComboBox* combo) {
     return combo->currentIndex() >= 0 ? combo->currentData().toString().toStdString() : std::string();
@@ -455,7 +449,7 @@ void ServiceTab::onClicheTypeSwitched() {
     clicheModel_->rowsReset();
     controls_->clicheTable->viewport()->update();
     controls_->clicheEditorGroup->setEnabled(false);
-    controls_->clicheEditorGroup->setTitle(QString::fromUtf8(app::kClicheEditorTitle));
+    controls_->clicheEditorGroup->setTitle(qs(app::kClicheEditorTitle));
     recalcChanges();
 }
 

@@ -1,0 +1,35 @@
+// The few settings every page repeats: a layout's margins and spacing, a page
+// that scrolls vertically, a label's text colour.
+#pragma once
+
+#include <QMargins>
+
+class QColor;
+class QLayout;
+class QScrollArea;
+class QWidget;
+
+namespace ts::gui {
+
+// Leaves the spacing the style gives.
+constexpr int kStyleSpacing = -1;
+
+// The same margin on every side, and the spacing between the items.
+void setMargins(QLayout* layout, int margins, int spacing = kStyleSpacing);
+// Margins that differ by side, and the spacing between the items.
+void setMargins(QLayout* layout, const QMargins& margins, int spacing = kStyleSpacing);
+
+// A scroll area that shows `content` at its own width and scrolls it only
+// vertically.
+QScrollArea* verticalScroll(QWidget* content);
+
+// Fills `page` with `content` in a frameless vertical scroll area named
+// `scrollName`: for a page taller than the window, never wider.
+void setScrollingContent(QWidget* page, QWidget* content, const char* scrollName);
+
+// The colour of `widget`'s text; nothing changes when it already has it.
+void setTextColour(QWidget* widget, const QColor& colour);
+// Back to the colour of the window's palette.
+void clearTextColour(QWidget* widget);
+
+}  // namespace ts::gui
