@@ -14,7 +14,7 @@ void setMargins(QLayout* layout, int margins, int spacing) {
 }
 
 void setMargins(QLayout* layout, const QMargins& margins, int spacing) {
-    layout->setContentsMargins(margins);
+    if (margins != kStyleMargins) layout->setContentsMargins(margins);
     if (spacing != kStyleSpacing) layout->setSpacing(spacing);
 }
 

@@ -11,7 +11,8 @@ class QWidget;
 
 namespace ts::gui {
 
-// Leaves the spacing the style gives.
+// Leave the margins and the spacing the style gives.
+constexpr QMargins kStyleMargins{-1, -1, -1, -1};
 constexpr int kStyleSpacing = -1;
 
 // The same margin on every side, and the spacing between the items.
