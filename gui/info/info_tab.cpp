@@ -110,7 +110,7 @@ void InfoTab::followConnection(bool connected) {
     // connected is read once identified (refreshInfo from the connection bar).
     (void)connected;
     infoText_->clear();
-    showHealth(healthLine_, {}, {}, palette().color(QPalette::WindowText));
+    showHealth(healthLine_, {}, {}, textColour(this));
 }
 
 namespace {
@@ -128,7 +128,7 @@ void InfoTab::refreshInfo() {
     if (!session) return;
     ctx_.postIfCurrent(session, [this] {
         infoText_->setPlainText(qs(kLoading));
-        showHealth(healthLine_, qs(app::kHealthLineChecking), {}, palette().color(QPalette::WindowText));
+        showHealth(healthLine_, qs(app::kHealthLineChecking), {}, textColour(this));
     });
     ctx_.runOn(
         session,

@@ -218,8 +218,7 @@ void ServiceTab::highlightLabels(const std::vector<settings::Change>& changes) {
             font.setBold(wanted);
             label->setFont(font);
         }
-        setTextColour(label, unread.count(id) > 0 ? kUnreadColour : label->parentWidget()->palette().color(
-                                                                        QPalette::WindowText));
+        setTextColour(label, unread.count(id) > 0 ? kUnreadColour : textColour(label->parentWidget()));
     }
 }
 

@@ -35,6 +35,8 @@ void setScrollingContent(QWidget* page, QWidget* content, const char* scrollName
     outer->addWidget(scroll);
 }
 
+QColor textColour(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
+
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     if (palette.color(QPalette::WindowText) == colour) return;

@@ -2,9 +2,9 @@
 // that scrolls vertically, a label's text colour.
 #pragma once
 
+#include <QColor>
 #include <QMargins>
 
-class QColor;
 class QLayout;
 class QScrollArea;
 class QWidget;
@@ -28,6 +28,8 @@ QScrollArea* verticalScroll(QWidget* content);
 // `scrollName`: for a page taller than the window, never wider.
 void setScrollingContent(QWidget* page, QWidget* content, const char* scrollName);
 
+// The colour `widget` writes its text in.
+QColor textColour(const QWidget* widget);
 // The colour of `widget`'s text; nothing changes when it already has it.
 void setTextColour(QWidget* widget, const QColor& colour);
 // Back to the colour of the window's palette.
