@@ -6,6 +6,7 @@
 #include "app/info_rows.h"
 #include "gui/widgets/layout_helpers.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/widgets/text_style.h"
 
 namespace ts::gui {
 namespace {
@@ -28,16 +29,12 @@ KktStatusPanel::KktStatusPanel(QWidget* parent) : QWidget(parent) {
     setMargins(row, 0, 8);
 
     modelLabel_ = label("Orvek", "modelLabel");
-    QFont bold = modelLabel_->font();
-    bold.setBold(true);
-    modelLabel_->setFont(bold);
+    setBold(modelLabel_);
     serialLabel_ = label("SN: ...", "serialLabel");
     ofdCountLabel_ = label("ОФД: 0", "ofdCountLabel");
     powerIndicator_ = label("⦿", "powerIndicator");
-    QFont indicatorFont = powerIndicator_->font();
-    indicatorFont.setPointSize(14);
-    indicatorFont.setBold(true);
-    powerIndicator_->setFont(indicatorFont);
+    setPointSize(powerIndicator_, 14);
+    setBold(powerIndicator_);
     setIndicatorColour(kGreen);
     powerIndicator_->setToolTip(qs("⦿: питание в норме (флаг = 1)\n○: был сбой питания (флаг = 0)"));
     // The symbol alone says nothing to a screen reader.

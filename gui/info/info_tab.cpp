@@ -15,6 +15,7 @@
 #include "app/service/service_clock.h"
 #include "gui/widgets/layout_helpers.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/widgets/text_style.h"
 #include "gui/window/fonts.h"
 #include "gui/window/log.h"
 #include "gui/window/window_context.h"

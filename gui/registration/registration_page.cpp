@@ -19,6 +19,7 @@
 #include "gui/widgets/form_binder.h"
 #include "gui/widgets/layout_helpers.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/widgets/text_style.h"
 
 namespace ts::gui {
 namespace {
@@ -70,9 +71,7 @@ QLineEdit* labelledEdit(Page& page, QLabel* label, const app::FormTextField& f) 
 
 QLabel* boldLabel() {
     auto* label = new QLabel;
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
+    setBold(label);
     return label;
 }
 
@@ -128,9 +127,7 @@ QLayout* taxSystems(Page& page, const Group&) {
         column->addWidget(box, 0, Qt::AlignTop | Qt::AlignLeft);
     }
     auto* baseLabel = new QLabel(qs("СНО по умолчанию:"));
-    QFont small = baseLabel->font();
-    small.setPointSize(7);
-    baseLabel->setFont(small);
+    setPointSize(baseLabel, 7);
     auto* baseCombo = new QComboBox;
     setComboItems(baseCombo, app::taxBaseChoices());
     nameAfterLabel(baseLabel, baseCombo);

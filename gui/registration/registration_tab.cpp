@@ -15,7 +15,7 @@
 #include "gui/registration/registration_page.h"
 #include "gui/registration/report_dialog.h"
 #include "gui/registration/rnm_dialog.h"
-#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/text_style.h"
 #include "gui/window/window_context.h"
 
 namespace ts::gui {

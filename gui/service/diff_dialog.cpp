@@ -10,8 +10,8 @@
 
 #include "gui/service/service_models.h"
 #include "gui/widgets/dialog_buttons.h"
-#include "gui/widgets/layout_helpers.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/widgets/text_style.h"
 
 namespace ts::gui {
 namespace {
@@ -75,9 +75,7 @@ std::pair<bool, std::vector<settings::Change>> RunDiffDialog(QWidget* owner,
     layout->addWidget(table, 1);
 
     auto* hint = new QLabel(qs("* Правый клик по строке для отмены (удаления) изменения"));
-    QFont small = hint->font();
-    small.setPointSize(8);
-    hint->setFont(small);
+    setPointSize(hint, 8);
     setTextColour(hint, QColor(100, 100, 100));
     addAcceptCancelRow(dialog, layout, "Применить", {}, hint);
 

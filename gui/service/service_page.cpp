@@ -23,6 +23,7 @@
 #include "gui/widgets/form_binder.h"
 #include "gui/widgets/layout_helpers.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/widgets/text_style.h"
 
 namespace ts::gui {
 namespace {
@@ -31,12 +32,9 @@ using app::ServiceLabel;
 using app::ServiceViewModel;
 using Items = std::vector<app::NV> app::ServiceComboItems::*;
 
-
 QLabel* sizedLabel(const char* caption, int pointSize) {
     auto* label = new QLabel(qs(caption));
-    QFont font = label->font();
-    font.setPointSize(pointSize);
-    label->setFont(font);
+    setPointSize(label, pointSize);
     return label;
 }
 
@@ -245,10 +243,8 @@ QGroupBox* clockGroup(ServiceViewModel& model, FormBinder& binder, ServiceContro
     QLabel* kktCaption = sizedLabel("Время ККТ:", 8);
     out.kktTimeLabel = new QLabel;
     out.kktTimeLabel->setObjectName("kktTimeLabel");
-    QFont bold = out.kktTimeLabel->font();
-    bold.setPointSize(9);
-    bold.setBold(true);
-    out.kktTimeLabel->setFont(bold);
+    setPointSize(out.kktTimeLabel, 9);
+    setBold(out.kktTimeLabel);
     binder.bind(out.kktTimeLabel, &model.KktTimeStr);
     QLabel* targetCaption = sizedLabel("Установить:", 8);
     out.targetTimeEdit = new QLineEdit;

@@ -19,8 +19,8 @@
 #include "app/service/settings_read.h"
 #include "gui/service/diff_dialog.h"
 #include "gui/widgets/combo_items.h"
-#include "gui/widgets/layout_helpers.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/widgets/text_style.h"
 #include "gui/window/log.h"
 #include "gui/service/service_models.h"
 #include "gui/window/window_context.h"
@@ -213,11 +213,7 @@ void ServiceTab::highlightLabels(const std::vector<settings::Change>& changes) {
     const std::set<app::ServiceLabel> unread = app::labelsOfQueries(state_.unreadQueries);
     for (const auto& [id, label] : controls_->labels) {
         const bool wanted = bold.count(id) > 0;
-        if (label->font().bold() != wanted) {
-            QFont font = label->font();
-            font.setBold(wanted);
-            label->setFont(font);
-        }
+        setBold(label, wanted);
         setTextColour(label, unread.count(id) > 0 ? kUnreadColour : textColour(label->parentWidget()));
     }
 }

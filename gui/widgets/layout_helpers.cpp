@@ -1,8 +1,6 @@
 #include "gui/widgets/layout_helpers.h"
 
-#include <QColor>
 #include <QLayout>
-#include <QPalette>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -34,17 +32,5 @@ void setScrollingContent(QWidget* page, QWidget* content, const char* scrollName
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
 }
-
-QColor textColour(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
-
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    if (palette.color(QPalette::WindowText) == colour) return;
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-    widget->update();
-}
-
-void clearTextColour(QWidget* widget) { widget->setPalette(QPalette()); }
 
 }  // namespace ts::gui

@@ -1,8 +1,7 @@
-// The few settings every page repeats: a layout's margins and spacing, a page
-// that scrolls vertically, a label's text colour.
+// The few layout settings every page repeats: a layout's margins and
+// spacing, a page that scrolls vertically.
 #pragma once
 
-#include <QColor>
 #include <QMargins>
 
 class QLayout;
@@ -27,12 +26,5 @@ QScrollArea* verticalScroll(QWidget* content);
 // Fills `page` with `content` in a frameless vertical scroll area named
 // `scrollName`: for a page taller than the window, never wider.
 void setScrollingContent(QWidget* page, QWidget* content, const char* scrollName);
-
-// The colour `widget` writes its text in.
-QColor textColour(const QWidget* widget);
-// The colour of `widget`'s text; nothing changes when it already has it.
-void setTextColour(QWidget* widget, const QColor& colour);
-// Back to the colour of the window's palette.
-void clearTextColour(QWidget* widget);
 
 }  // namespace ts::gui
