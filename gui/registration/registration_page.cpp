@@ -248,22 +248,27 @@ QLayout* secondActions(Page& page, const Group&) {
 // side sit one under another.
 const std::vector<Section>& pageSections() {
     static const std::vector<Section> sections{
-        {QMargins(0, 0, 0, 0), 3, {}, {{nullptr, rnmRow, QMargins(2, 2, 2, 2), 3, 0, TextGroup::Rnm}}},
+        {QMargins(0, 0, 0, 0), 3, {},
+         {{.title = nullptr, .fill = rnmRow, .margins = QMargins(2, 2, 2, 2), .spacing = 3, .texts = TextGroup::Rnm}}},
         // Organisation over tax systems: side by side the organisation's
         // edits would be too narrow to read.
         {QMargins(4, 4, 4, 2), 3, {},
-         {{"Реквизиты организации", textGrid, QMargins(8, 8, 8, 8), 5, 0, TextGroup::Organisation},
-          {"Системы налогообложения", taxSystems, QMargins(3, 1, 3, 1), 1, 150}}},
+         {{.title = "Реквизиты организации", .fill = textGrid, .margins = QMargins(8, 8, 8, 8), .spacing = 5,
+           .texts = TextGroup::Organisation},
+          {.title = "Системы налогообложения", .fill = taxSystems, .margins = QMargins(3, 1, 3, 1), .spacing = 1,
+           .minWidth = 150}}},
         // Fiscal attributes over the FN: three columns of attributes and the
         // 200-pixel FN group beside them do not fit; two columns do alone.
         {QMargins(5, 1, 5, 3), 5, {},
-         {{"Фискальные признаки", modeFlags, QMargins(3, 1, 3, 1), 1},
-          {"Информация о ФН", fnInfo, kStyleMargins, 3, 200}}},
+         {{.title = "Фискальные признаки", .fill = modeFlags, .margins = QMargins(3, 1, 3, 1), .spacing = 1},
+          {.title = "Информация о ФН", .fill = fnInfo, .spacing = 3, .minWidth = 200}}},
         // OFD over reasons: the two group titles alone are wider than the window.
         {QMargins(4, 4, 4, 4), 3, Qt::AlignTop | Qt::AlignLeft,
-         {{"Оператор фискальных данных", textLines, QMargins(4, 4, 4, 4), 3, 0, TextGroup::Ofd},
-          {"Причины перерегистрации", reasons, QMargins(8, 8, 8, 8), 10}}},
-        {QMargins(8, 8, 8, 8), 5, {}, {{nullptr, firstActions}, {nullptr, secondActions}}},
+         {{.title = "Оператор фискальных данных", .fill = textLines, .margins = QMargins(4, 4, 4, 4), .spacing = 3,
+           .texts = TextGroup::Ofd},
+          {.title = "Причины перерегистрации", .fill = reasons, .margins = QMargins(8, 8, 8, 8), .spacing = 10}}},
+        {QMargins(8, 8, 8, 8), 5, {},
+         {{.title = nullptr, .fill = firstActions}, {.title = nullptr, .fill = secondActions}}},
     };
     return sections;
 }
