@@ -67,7 +67,8 @@ struct FormTextField {
     std::string RegViewModel::*field;
     std::string driver::RegData::*reading;              // nullptr: a reading leaves it alone
     std::string driver::RegistrationRequest::*request;  // nullptr: no request carries it
-    bool htmlReferences = false;  // the device sends it with HTML character references
+    // The device sends it with HTML character references, decoded on reading.
+    bool htmlReferences = false;
 };
 
 // Every text a reading fills or a request carries, in the page's order: the

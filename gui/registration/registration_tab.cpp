@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "app/registration/fiscal_question.h"
 #include "app/ofd/ofd_transfer.h"
+#include "app/registration/fiscal_question.h"
 #include "app/registration/reg_form_checks.h"
 #include "app/registration/reg_operations.h"
 #include "app/registration/rnm_form.h"
