@@ -36,10 +36,22 @@ constexpr TaxSystem kTaxSystems[] = {
     {"5", "Патент", "Патент", &M::TaxPat},
 };
 
-constexpr FormTextField kOrganisationFields[] = {
-    {"Наименование:", &M::OrgName},   {"ИНН:", &M::INN},
-    {"Адрес расчетов:", &M::Address}, {"Место расчетов:", &M::Place},
-    {"E-mail отправителя:", &M::Email}, {"Сайт ФНС:", &M::Site},
+using D = driver::RegData;
+using G = TextGroup;
+constexpr bool kHtml = true;
+
+constexpr FormTextField kTextFields[] = {
+    {G::Rnm, "Регистрационный номер ККТ (РНМ):", &M::RNM, &D::RNM, &R::RNM},
+    {G::Organisation, "Наименование:", &M::OrgName, &D::OrgName, &R::OrgName},
+    {G::Organisation, "ИНН:", &M::INN, &D::Inn, &R::Inn},
+    {G::Organisation, "Адрес расчетов:", &M::Address, &D::Address, &R::Address},
+    {G::Organisation, "Место расчетов:", &M::Place, &D::Place, &R::Place},
+    {G::Organisation, "E-mail отправителя:", &M::Email, &D::EmailSender, &R::SenderEmail},
+    {G::Organisation, "Сайт ФНС:", &M::Site, &D::Site, &R::FnsSite},
+    {G::Ofd, "ИНН ОФД:", &M::OFDINN, &D::OfdInn, &R::OfdInn},
+    {G::Ofd, "Наименование ОФД:", &M::OFDName, &D::OfdName, &R::OfdName, kHtml},
+    {G::None, nullptr, &M::TaxSystemBase, &D::TaxBase, &R::TaxSystemBase},
+    {G::None, nullptr, &M::FFD, nullptr, &R::FfdVer},
 };
 
 }  // namespace
@@ -79,6 +91,14 @@ std::string taxSystemCodes(const RegViewModel& model) {
     return codes;
 }
 
-std::span<const FormTextField> organisationFields() { return kOrganisationFields; }
+std::span<const FormTextField> formTextFields() { return kTextFields; }
+
+std::vector<FormTextField> textFieldsOf(TextGroup group) {
+    std::vector<FormTextField> fields;
+    for (const FormTextField& f : kTextFields) {
+        if (f.group == group) fields.push_back(f);
+    }
+    return fields;
+}
 
 }  // namespace ts::app

@@ -1,11 +1,12 @@
-// The registration form's two tables. Each serves both ways: reading the
-// device's answer into the form, and the form into a request, a report or the
-// tab's check boxes.
+// The registration form's tables: its fiscal attributes, its tax systems and
+// its texts. Each serves every way: the page's controls, reading the device's
+// answer into the form, and the form into a request or a report.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/registration/reg_view_model.h"
 #include "driver/records.h"
@@ -50,13 +51,34 @@ void applyTaxSystems(RegViewModel& model, const std::string& codes);
 // The codes of the set tax flags in code order, joined with ","; empty when none.
 std::string taxSystemCodes(const RegViewModel& model);
 
-// A line edit of "Реквизиты организации" or "Оператор фискальных данных".
-struct FormTextField {
-    const char* caption;
-    std::string RegViewModel::*field;
+// Where a text of the form has its line edit.
+enum class TextGroup {
+    None,          // no line edit of its own
+    Rnm,           // the row of "Регистрационный номер ККТ (РНМ):"
+    Organisation,  // "Реквизиты организации"
+    Ofd,           // "Оператор фискальных данных"
 };
-// "Наименование:", "ИНН:", "Адрес расчетов:", "Место расчетов:",
-// "E-mail отправителя:", "Сайт ФНС:", in the group's order.
-std::span<const FormTextField> organisationFields();
+
+// A text of the form: its line edit, where a reading takes it from and where
+// a request puts it.
+struct FormTextField {
+    TextGroup group;
+    const char* caption;  // the line edit's label; nullptr without one
+    std::string RegViewModel::*field;
+    std::string driver::RegData::*reading;              // nullptr: a reading leaves it alone
+    std::string driver::RegistrationRequest::*request;  // nullptr: no request carries it
+    // The device sends it with HTML character references, decoded on reading.
+    bool htmlReferences = false;
+};
+
+// Every text a reading fills or a request carries, in the page's order: the
+// RNM, "Наименование:", "ИНН:", "Адрес расчетов:", "Место расчетов:",
+// "E-mail отправителя:", "Сайт ФНС:", "ИНН ОФД:", "Наименование ОФД:", then
+// those without a line edit: the default tax system (a combo) and the FFD
+// version (left empty: the FN's own is used).
+std::span<const FormTextField> formTextFields();
+
+// The line edits of one group, in its order.
+std::vector<FormTextField> textFieldsOf(TextGroup group);
 
 }  // namespace ts::app

@@ -14,18 +14,13 @@ std::vector<NV> taxBaseChoices() {
 }
 
 void fillModelFromRegistration(RegViewModel& model, const driver::RegData& data) {
-    model.RNM = data.RNM;
-    model.INN = data.Inn;
-    model.OrgName = data.OrgName;
-    model.Address = data.Address;
-    model.Place = data.Place;
-    model.Email = data.EmailSender;
-    model.Site = data.Site;
-    model.OFDINN = data.OfdInn;
-    model.OFDName = decodeHtmlEntities(data.OfdName);
+    for (const FormTextField& f : formTextFields()) {
+        if (f.reading == nullptr) continue;
+        const std::string& read = data.*f.reading;
+        model.*f.field = f.htmlReferences ? decodeHtmlEntities(read) : read;
+    }
     applyModeMasks(model, data.ModeMask, data.ExtModeMask);
     applyTaxSystems(model, data.TaxSystems);
-    model.TaxSystemBase = data.TaxBase;
 }
 
 bool fillModelFnStatus(RegViewModel& model, const Result<driver::FnStatus>& fn) {
@@ -59,19 +54,11 @@ Result<driver::FnStatus> readFnInfo(driver::Driver& driver) {
 driver::RegistrationRequest fillRequestFromModel(const RegViewModel& model, bool reregistration) {
     driver::RegistrationRequest r;
     r.IsReregistration = reregistration;
-    r.RNM = model.RNM;
-    r.Inn = model.INN;
-    r.FfdVer = model.FFD;
+    for (const FormTextField& f : formTextFields()) {
+        if (f.request != nullptr) r.*f.request = model.*f.field;
+    }
     r.TaxSystems = taxSystemCodes(model);
-    r.TaxSystemBase = model.TaxSystemBase;
     for (const ModeFlag& f : modeFlags()) r.*f.requestField = model.*f.field;
-    r.OrgName = model.OrgName;
-    r.Address = model.Address;
-    r.Place = model.Place;
-    r.OfdName = model.OFDName;
-    r.OfdInn = model.OFDINN;
-    r.FnsSite = model.Site;
-    r.SenderEmail = model.Email;
     return r;
 }
 

@@ -11,6 +11,8 @@
 #include "app/connection/connection_target.h"
 #include "gui/widgets/accessible_names.h"
 #include "gui/connection/kkt_status_panel.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/qt_text.h"
 #include "gui/window/log.h"
 #include "gui/connection/serial_ports.h"
 #include "gui/connection/target_list.h"
@@ -42,12 +44,10 @@ ConnectionBar::ConnectionBar(WindowContext& ctx, ConnectionBarDeps deps, QWidget
     // The status row (about 270 pixels) cannot sit beside the 340 pixels of
     // the connection row in a 400-pixel window: it takes a line of its own.
     auto* rows = new QVBoxLayout(this);
-    rows->setContentsMargins(5, 5, 5, 5);
-    rows->setSpacing(5);
+    setMargins(rows, 5, 5);
 
     auto* connection = new QHBoxLayout;
-    connection->setSpacing(5);
-    connection->setContentsMargins(0, 0, 0, 0);
+    setMargins(connection, 0, 5);
     deviceCombo_ = new QComboBox;
     deviceCombo_->setObjectName("deviceCombo");
     deviceCombo_->setEditable(true);
@@ -58,24 +58,24 @@ ConnectionBar::ConnectionBar(WindowContext& ctx, ConnectionBarDeps deps, QWidget
     deviceCombo_->setMinimumContentsLength(10);
     deviceCombo_->setMinimumWidth(220);
     deviceCombo_->setToolTip(
-        QString::fromUtf8("Введите порт:скорость или IP-адрес:порт. Примеры: COM9:115200, 192.168.1.50:8200"));
-    deviceCombo_->setAccessibleName(QString::fromUtf8("Устройство"));
-    deviceCombo_->lineEdit()->setAccessibleName(QString::fromUtf8("Устройство"));
+        qs("Введите порт:скорость или IP-адрес:порт. Примеры: COM9:115200, 192.168.1.50:8200"));
+    deviceCombo_->setAccessibleName(qs("Устройство"));
+    deviceCombo_->lineEdit()->setAccessibleName(qs("Устройство"));
 
     actionBtn_ = new QPushButton;
     actionBtn_->setObjectName("actionBtn");
     int widest = 80;
     for (const char* caption : {kConnect, kDisconnect, kSearch, kScanning}) {
-        actionBtn_->setText(QString::fromUtf8(caption));
+        actionBtn_->setText(qs(caption));
         widest = std::max(widest, actionBtn_->sizeHint().width());
     }
     actionBtn_->setMinimumWidth(widest);
-    actionBtn_->setText(QString::fromUtf8(kConnect));
+    actionBtn_->setText(qs(kConnect));
 
-    clearProfilesBtn_ = new QPushButton(QString::fromUtf8("\U0001F5D1\uFE0F"));
+    clearProfilesBtn_ = new QPushButton(qs("\U0001F5D1\uFE0F"));
     clearProfilesBtn_->setObjectName("clearProfilesBtn");
     clearProfilesBtn_->setMaximumWidth(30);
-    clearProfilesBtn_->setToolTip(QString::fromUtf8("Очистить сохранённые профили"));
+    clearProfilesBtn_->setToolTip(qs("Очистить сохранённые профили"));
     nameSymbolButton(clearProfilesBtn_);
     connection->addWidget(deviceCombo_, 1);
     connection->addWidget(actionBtn_);
@@ -99,7 +99,7 @@ ConnectionBar::ConnectionBar(WindowContext& ctx, ConnectionBarDeps deps, QWidget
 }
 
 void ConnectionBar::connectTo(const std::string& target) {
-    deviceCombo_->setEditText(QString::fromStdString(target));
+    deviceCombo_->setEditText(qs(target));
     actionBtn_->click();
 }
 
@@ -111,12 +111,12 @@ std::vector<std::string> ConnectionBar::getInitialDeviceList() const {
 void ConnectionBar::updateUIState() {
     const bool connected = ctx_.currentDriver() != nullptr;
     if (searching_ || scanBoxOpen_) {
-        actionBtn_->setText(QString::fromUtf8(kScanning));
+        actionBtn_->setText(qs(kScanning));
     } else if (connected) {
-        actionBtn_->setText(QString::fromUtf8(kDisconnect));
+        actionBtn_->setText(qs(kDisconnect));
     } else if (!connecting_) {
         const bool search = isSearchText(trimmed(deviceCombo_->currentText()));
-        actionBtn_->setText(QString::fromUtf8(search ? kSearch : kConnect));
+        actionBtn_->setText(qs(search ? kSearch : kConnect));
     }
     // The combo stays usable during a search; the button waits for whatever
     // runs, so no second connect or search can start meanwhile.
@@ -127,7 +127,7 @@ void ConnectionBar::updateUIState() {
 void ConnectionBar::setItems(const std::vector<std::string>& items) {
     // The combo's signals keep the action button's caption in step.
     deviceCombo_->clear();
-    for (const auto& item : items) deviceCombo_->addItem(QString::fromStdString(item));
+    for (const auto& item : items) deviceCombo_->addItem(qs(item));
 }
 
 void ConnectionBar::showFromStart() {
@@ -305,8 +305,8 @@ void ConnectionBar::startNetworkScan() {
     callbacks.addTargets = [this](const std::vector<std::string>& entries) {
         ctx_.post([this, entries] {
             setItems(withFoundTargets(getInitialDeviceList(), entries));
-            deviceCombo_->setCurrentIndex(deviceCombo_->findText(QString::fromStdString(entries.front())));
-            deviceCombo_->setEditText(QString::fromStdString(entries.front()));
+            deviceCombo_->setCurrentIndex(deviceCombo_->findText(qs(entries.front())));
+            deviceCombo_->setEditText(qs(entries.front()));
             showFromStart();
         });
     };

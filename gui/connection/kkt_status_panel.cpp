@@ -4,6 +4,9 @@
 #include <QLabel>
 
 #include "app/info_rows.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/text_style.h"
 
 namespace ts::gui {
 namespace {
@@ -12,7 +15,7 @@ const QColor kGreen(0, 200, 0);
 const QColor kRed(255, 0, 0);
 
 QLabel* label(const char* text, const char* name) {
-    auto* l = new QLabel(QString::fromUtf8(text));
+    auto* l = new QLabel(qs(text));
     l->setObjectName(name);
     return l;
 }
@@ -23,24 +26,19 @@ KktStatusPanel::KktStatusPanel(QWidget* parent) : QWidget(parent) {
     setObjectName("kktStatusPanel");
     auto* row = new QHBoxLayout(this);
     row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    row->setSpacing(8);
-    row->setContentsMargins(0, 0, 0, 0);
+    setMargins(row, 0, 8);
 
     modelLabel_ = label("Orvek", "modelLabel");
-    QFont bold = modelLabel_->font();
-    bold.setBold(true);
-    modelLabel_->setFont(bold);
+    setBold(modelLabel_);
     serialLabel_ = label("SN: ...", "serialLabel");
     ofdCountLabel_ = label("ОФД: 0", "ofdCountLabel");
     powerIndicator_ = label("⦿", "powerIndicator");
-    QFont indicatorFont = powerIndicator_->font();
-    indicatorFont.setPointSize(14);
-    indicatorFont.setBold(true);
-    powerIndicator_->setFont(indicatorFont);
+    setPointSize(powerIndicator_, 14);
+    setBold(powerIndicator_);
     setIndicatorColour(kGreen);
-    powerIndicator_->setToolTip(QString::fromUtf8("⦿: питание в норме (флаг = 1)\n○: был сбой питания (флаг = 0)"));
+    powerIndicator_->setToolTip(qs("⦿: питание в норме (флаг = 1)\n○: был сбой питания (флаг = 0)"));
     // The symbol alone says nothing to a screen reader.
-    powerIndicator_->setAccessibleName(QString::fromUtf8("Питание"));
+    powerIndicator_->setAccessibleName(qs("Питание"));
 
     row->addWidget(modelLabel_);
     row->addWidget(serialLabel_);
@@ -57,29 +55,26 @@ KktStatusPanel::KktStatusPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void KktStatusPanel::showDevice(const app::DeviceIdentity& identity) {
-    modelLabel_->setText(QString::fromStdString(identity.model));
-    serialLabel_->setText(QString::fromStdString("SN: " + identity.serial));
+    modelLabel_->setText(qs(identity.model));
+    serialLabel_->setText(qs("SN: " + identity.serial));
     setOfdCount(identity.unsent);
     setIndicatorColour(kGreen);
     show();
 }
 
 void KktStatusPanel::setOfdCount(int64_t count) {
-    ofdCountLabel_->setText(QString::fromStdString(app::ofdCountLabelText(count)));
+    ofdCountLabel_->setText(qs(app::ofdCountLabelText(count)));
 }
 
 void KktStatusPanel::showPowerFlag(bool normal) {
-    powerIndicator_->setText(QString::fromUtf8(normal ? "⦿" : "○"));
+    powerIndicator_->setText(qs(normal ? "⦿" : "○"));
     setIndicatorColour(normal ? kGreen : kRed);
     powerIndicator_->setToolTip(
-        QString::fromUtf8(normal ? "Питание в норме" : "ВНИМАНИЕ: Произошла перезагрузка ККТ!"));
+        qs(normal ? "Питание в норме" : "ВНИМАНИЕ: Произошла перезагрузка ККТ!"));
 }
 
 void KktStatusPanel::setIndicatorColour(const QColor& colour) {
-    QPalette p = powerIndicator_->palette();
-    p.setColor(QPalette::WindowText, colour);
-    powerIndicator_->setPalette(p);
-    powerIndicator_->update();
+    setTextColour(powerIndicator_, colour);
 }
 
 }  // namespace ts::gui

@@ -13,6 +13,9 @@
 #include "app/info_rows.h"
 #include "app/registration/reg_operations.h"
 #include "app/service/service_clock.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/text_style.h"
 #include "gui/window/fonts.h"
 #include "gui/window/log.h"
 #include "gui/window/window_context.h"
@@ -26,7 +29,7 @@ const char* const kLoading = "Загрузка данных...";
 
 // The summary's lines end in CR LF; the text view wants plain line feeds.
 QString displayText(const std::string& text) {
-    QString shown = QString::fromStdString(text);
+    QString shown = qs(text);
     shown.replace("\r\n", "\n");
     return shown;
 }
@@ -36,13 +39,11 @@ void showHealth(QLabel* line, const QString& text, const QString& details, const
     line->setToolTip(details);
     line->setAccessibleName(text);
     line->setAccessibleDescription(details);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    line->setPalette(palette);
+    setTextColour(line, colour);
 }
 
 QPushButton* button(const char* caption, const char* name) {
-    auto* b = new QPushButton(QString::fromUtf8(caption));
+    auto* b = new QPushButton(qs(caption));
     b->setObjectName(name);
     return b;
 }
@@ -51,15 +52,14 @@ QPushButton* button(const char* caption, const char* name) {
 
 InfoTab::InfoTab(WindowContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(5);
+    setMargins(layout, 6, 5);
 
     QPushButton* refreshBtn = button("Обновить данные", "refreshBtn");
     layout->addWidget(refreshBtn);
 
     infoText_ = new QPlainTextEdit;
     infoText_->setObjectName("infoText");
-    infoText_->setAccessibleName(QString::fromUtf8("Информация"));
+    infoText_->setAccessibleName(qs("Информация"));
     infoText_->setReadOnly(true);
     infoText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     infoText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -70,7 +70,7 @@ InfoTab::InfoTab(WindowContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ct
 
     healthLine_ = new QLabel;
     healthLine_->setObjectName("healthLine");
-    healthLine_->setAccessibleName(QString::fromUtf8("Проверка ККТ"));
+    healthLine_->setAccessibleName(qs("Проверка ККТ"));
     layout->addWidget(healthLine_);
 
     struct Operation {
@@ -103,7 +103,7 @@ InfoTab::InfoTab(WindowContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ct
 
 bool InfoTab::showsSummary() const {
     const QString text = infoText_->toPlainText();
-    return !text.isEmpty() && text != QString::fromUtf8(kLoading);
+    return !text.isEmpty() && text != qs(kLoading);
 }
 
 void InfoTab::followConnection(bool connected) {
@@ -111,7 +111,7 @@ void InfoTab::followConnection(bool connected) {
     // connected is read once identified (refreshInfo from the connection bar).
     (void)connected;
     infoText_->clear();
-    showHealth(healthLine_, {}, {}, palette().color(QPalette::WindowText));
+    showHealth(healthLine_, {}, {}, textColour(this));
 }
 
 namespace {
@@ -128,8 +128,8 @@ void InfoTab::refreshInfo() {
     const DeviceSession session = ctx_.currentDevice();
     if (!session) return;
     ctx_.postIfCurrent(session, [this] {
-        infoText_->setPlainText(QString::fromUtf8(kLoading));
-        showHealth(healthLine_, QString::fromUtf8(app::kHealthLineChecking), {}, palette().color(QPalette::WindowText));
+        infoText_->setPlainText(qs(kLoading));
+        showHealth(healthLine_, qs(app::kHealthLineChecking), {}, textColour(this));
     });
     ctx_.runOn(
         session,
@@ -142,8 +142,8 @@ void InfoTab::refreshInfo() {
             infoText_->setPlainText(displayText(r.info.text));
             if (r.info.unsentDocs) ctx_.setOfdCount(*r.info.unsentDocs);
             const app::Rgb c = app::healthLevelColour(r.health.worst());
-            showHealth(healthLine_, QString::fromStdString(app::healthLineText(r.health)),
-                       QString::fromStdString(app::healthFindingsText(r.health)), QColor(c.r, c.g, c.b));
+            showHealth(healthLine_, qs(app::healthLineText(r.health)),
+                       qs(app::healthFindingsText(r.health)), QColor(c.r, c.g, c.b));
         });
 }
 

@@ -3,8 +3,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -12,6 +10,9 @@
 #include <vector>
 
 #include "app/registration/reasons.h"
+#include "gui/widgets/dialog_buttons.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/qt_text.h"
 
 namespace ts::gui {
 namespace {
@@ -43,25 +44,20 @@ QString wrapped(const QString& text, const QFontMetrics& metrics, int width) {
 std::pair<std::string, bool> RunReasonDialog(QWidget* owner, const std::string& current) {
     QDialog dialog(owner);
     dialog.setObjectName("reasonsDialog");
-    dialog.setWindowTitle(QString::fromUtf8(app::kReasonsDialogTitle));
+    dialog.setWindowTitle(qs(app::kReasonsDialogTitle));
     dialog.setFixedSize(kWidth, kHeight);
 
     auto* layout = new QVBoxLayout(&dialog);
-    auto* scroll = new QScrollArea;
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setContentsMargins(0, 0, 0, 0);
     auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    setMargins(column, 0, 2);
     column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
     const std::vector<bool> checked = app::preselectReasons(current);
     std::vector<QCheckBox*> boxes;
     const auto rows = app::reasonRows();
     for (size_t i = 0; i < rows.size(); ++i) {
-        const QString caption = QString::fromStdString(rows[i].text);
+        const QString caption = qs(rows[i].text);
         auto* box = new QCheckBox;
         box->setMinimumWidth(kBoxMinWidth);
         // The text beside the indicator within the scroll area's width.
@@ -72,27 +68,16 @@ std::pair<std::string, bool> RunReasonDialog(QWidget* owner, const std::string& 
         column->addWidget(box);
         boxes.push_back(box);
     }
-    scroll->setWidget(list);
-    layout->addWidget(scroll, 1);
-
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 5, 0, 0);
-    row->addStretch();
-    auto* ok = new QPushButton(QString::fromUtf8("OK"));
-    auto* cancel = new QPushButton(QString::fromUtf8("Отмена"));
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    ok->setDefault(true);
+    layout->addWidget(verticalScroll(list), 1);
 
     std::string result;
-    QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+    const AcceptCancelRow buttons = addAcceptCancelRow(dialog, layout, "OK", [&] {
         std::vector<bool> chosen;
         for (QCheckBox* b : boxes) chosen.push_back(b->isChecked());
         result = app::reasonsFromChecks(chosen);
-        dialog.accept();
+        return true;
     });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    setMargins(buttons.row, QMargins(0, 5, 0, 0));
     if (dialog.exec() != QDialog::Accepted) return {std::string(), false};
     return {result, true};
 }

@@ -1,58 +1,27 @@
 #include "gui/registration/registration_tab.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
+#include <QColor>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "app/registration/fiscal_question.h"
 #include "app/ofd/ofd_transfer.h"
+#include "app/registration/fiscal_question.h"
 #include "app/registration/reg_form_checks.h"
 #include "app/registration/reg_operations.h"
-#include "app/registration/reg_tables.h"
 #include "app/registration/rnm_form.h"
-#include "gui/widgets/accessible_names.h"
 #include "gui/registration/reasons_dialog.h"
+#include "gui/registration/registration_page.h"
 #include "gui/registration/report_dialog.h"
 #include "gui/registration/rnm_dialog.h"
+#include "gui/widgets/text_style.h"
 #include "gui/window/window_context.h"
 
 namespace ts::gui {
 namespace {
 
 const char* const kNothingToSend = "Нет неотправленных документов: отправлять нечего.";
-
-QString qs(const char* text) { return QString::fromUtf8(text); }
-
-QPushButton* button(const char* caption) { return new QPushButton(qs(caption)); }
-
-void setMargins(QLayout* layout, int margins, int spacing) {
-    layout->setContentsMargins(margins, margins, margins, margins);
-    layout->setSpacing(spacing);
-}
-
-// A label and its line edit, the edit named after the label.
-QLineEdit* labelledEdit(QLabel* label) {
-    auto* edit = new QLineEdit;
-    nameAfterLabel(label, edit);
-    return edit;
-}
-
-QLabel* boldLabel() {
-    auto* label = new QLabel;
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
 
 }  // namespace
 
@@ -165,244 +134,27 @@ FormReading readFormFrom(driver::Driver& device) {
 }  // namespace
 
 RegistrationTab::RegistrationTab(WindowContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
-    // The form is taller than the page, never wider: it scrolls vertically.
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("regScroll");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget;
-    page->setObjectName("regPage");
-    buildPage(page);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
-    regBinder_.reset();
-}
-
-void RegistrationTab::buildPage(QWidget* page) {
-    auto* layout = new QVBoxLayout(page);
-    setMargins(layout, 2, 3);
-
-    // RNM row. The caption takes a line of its own: beside the edit and the
-    // button it does not fit the window's width.
-    auto* rnmRow = new QGridLayout;
-    setMargins(rnmRow, 2, 3);
-    auto* rnmLabel = new QLabel(qs("Регистрационный номер ККТ (РНМ):"));
-    QLineEdit* rnmEdit = labelledEdit(rnmLabel);
-    rnmEdit->setMinimumWidth(150);
-    regBinder_.bind(rnmEdit, &regViewModel_.RNM);
-    QPushButton* calcBtn = button("Вычислить (CRC)");
-    rnmRow->addWidget(rnmLabel, 0, 0, 1, 2);
-    rnmRow->addWidget(rnmEdit, 1, 0);
-    rnmRow->addWidget(calcBtn, 1, 1);
-    rnmRow->setColumnStretch(0, 1);
-    layout->addLayout(rnmRow);
-
-    auto* middle = new QVBoxLayout;
-    setMargins(middle, 2, 3);
-    layout->addLayout(middle);
-
-    // Organisation over tax systems: side by side the organisation's edits
-    // would be too narrow to read.
-    auto* upper = new QVBoxLayout;
-    setMargins(upper, 2, 3);
-    auto* orgGroup = new QGroupBox(qs("Реквизиты организации"));
-    auto* orgGrid = new QGridLayout(orgGroup);
-    setMargins(orgGrid, 8, 5);
-    int row = 0;
-    for (const app::FormTextField& f : app::organisationFields()) {
-        auto* label = new QLabel(qs(f.caption));
-        QLineEdit* edit = labelledEdit(label);
-        regBinder_.bind(edit, &(regViewModel_.*f.field));
-        orgGrid->addWidget(label, row, 0);
-        orgGrid->addWidget(edit, row, 1);
-        ++row;
-    }
-    upper->addWidget(orgGroup);
-
-    auto* taxGroup = new QGroupBox(qs("Системы налогообложения"));
-    taxGroup->setMinimumWidth(150);
-    auto* taxBox = new QVBoxLayout(taxGroup);
-    taxBox->setContentsMargins(3, 1, 3, 1);
-    taxBox->setSpacing(1);
-    for (const app::TaxSystem& t : app::taxSystems()) {
-        if (*t.caption == '\0') continue;  // "3" has no check box
-        auto* box = new QCheckBox(qs(t.caption));
-        regBinder_.bind(box, &(regViewModel_.*t.field));
-        taxBox->addWidget(box, 0, Qt::AlignTop | Qt::AlignLeft);
-    }
-    auto* baseLabel = new QLabel(qs("СНО по умолчанию:"));
-    QFont small = baseLabel->font();
-    small.setPointSize(7);
-    baseLabel->setFont(small);
-    auto* baseCombo = new QComboBox;
-    for (const app::NV& nv : app::taxBaseChoices()) {
-        baseCombo->addItem(QString::fromStdString(nv.Name), QString::fromStdString(nv.Code));
-    }
-    nameAfterLabel(baseLabel, baseCombo);
-    regBinder_.bind(baseCombo, &regViewModel_.TaxSystemBase);
-    taxBox->addWidget(baseLabel);
-    taxBox->addWidget(baseCombo);
-    upper->addWidget(taxGroup);
-    middle->addLayout(upper);
-
-    // Fiscal attributes over the FN summary: three columns of attributes and
-    // the 200-pixel summary beside them do not fit; two columns do alone.
-    auto* lower = new QVBoxLayout;
-    lower->setContentsMargins(3, 1, 3, 1);
-    lower->setSpacing(5);
-    auto* modeGroup = new QGroupBox(qs("Фискальные признаки"));
-    auto* modeGrid = new QGridLayout(modeGroup);
-    modeGrid->setContentsMargins(3, 1, 3, 1);
-    modeGrid->setSpacing(1);
-    constexpr int kModeColumns = 2;
-    int index = 0;
-    for (const app::ModeFlag& m : app::modeFlags()) {
-        auto* box = new QCheckBox(qs(m.caption));
-        regBinder_.bind(box, &(regViewModel_.*m.field));
-        modeGrid->addWidget(box, index / kModeColumns, index % kModeColumns);
-        ++index;
-    }
-    lower->addWidget(modeGroup);
-
-    auto* fnGroup = new QGroupBox(qs("Информация о ФН"));
-    fnGroup->setMinimumWidth(200);
-    auto* fnBox = new QVBoxLayout(fnGroup);
-    fnBox->setSpacing(3);
-    auto* fnGrid = new QGridLayout;
-    fnGrid->setSpacing(5);
-    QLabel* fnNumber = boldLabel();
-    fnNumber->setObjectName("fnNumberLabel");
-    fnPhaseLabel_ = new QLabel;
-    fnPhaseLabel_->setObjectName("fnPhaseLabel");
-    QLabel* fnValid = boldLabel();
-    fnValid->setObjectName("fnValidLabel");
-    struct FnRow {
-        const char* caption;
-        QLabel* value;
-        std::string* field;
-    } const fnRows[] = {
-        {"№:", fnNumber, &regViewModel_.FnNumber},
-        {"Фаза:", fnPhaseLabel_, &regViewModel_.FnPhaseText},
-        {"До:", fnValid, &regViewModel_.FnValidDate},
-    };
-    row = 0;
-    for (const FnRow& r : fnRows) {
-        fnGrid->addWidget(new QLabel(qs(r.caption)), row, 0);
-        fnGrid->addWidget(r.value, row, 1);
-        regBinder_.bind(r.value, r.field);
-        ++row;
-    }
-    fnGrid->setColumnStretch(1, 1);
-    fnBox->addLayout(fnGrid);
-    auto* ofdButtons = new QHBoxLayout;
-    ofdButtons->setContentsMargins(0, 0, 0, 0);
-    ofdButtons->setSpacing(5);
-    ofdButtons->setAlignment(Qt::AlignCenter);
-    QPushButton* sendBtn = button("Отправить в ОФД");
-    sendBtn->setToolTip(qs("Отправить первый неотправленный документ в ОФД"));
-    sendBtn->setMinimumWidth(110);
-    QPushButton* refreshFnBtn = button("↻");
-    refreshFnBtn->setObjectName("refreshFnBtn");
-    refreshFnBtn->setToolTip(qs("Обновить информацию о ФН"));
-    refreshFnBtn->setMaximumSize(30, 30);
-    nameSymbolButton(refreshFnBtn);
-    ofdButtons->addWidget(sendBtn);
-    ofdButtons->addWidget(refreshFnBtn);
-    fnBox->addLayout(ofdButtons);
-    lower->addWidget(fnGroup);
-    middle->addLayout(lower);
-
-    // OFD over reasons: the two group titles alone are wider than the window.
-    auto* ofdRow = new QVBoxLayout;
-    setMargins(ofdRow, 4, 3);
-    ofdRow->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    auto* ofdGroup = new QGroupBox(qs("Оператор фискальных данных"));
-    auto* ofdBox = new QVBoxLayout(ofdGroup);
-    setMargins(ofdBox, 4, 3);
-    struct OfdField {
-        const char* caption;
-        std::string* field;
-    } const ofdFields[] = {
-        {"ИНН ОФД:", &regViewModel_.OFDINN},
-        {"Наименование ОФД:", &regViewModel_.OFDName},
-    };
-    for (const OfdField& f : ofdFields) {
-        auto* line = new QHBoxLayout;
-        setMargins(line, 4, 3);
-        auto* label = new QLabel(qs(f.caption));
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QLineEdit* edit = labelledEdit(label);
-        regBinder_.bind(edit, f.field);
-        line->addWidget(label);
-        line->addWidget(edit, 1);
-        ofdBox->addLayout(line);
-    }
-    ofdRow->addWidget(ofdGroup);
-
-    auto* reasonsGroup = new QGroupBox(qs("Причины перерегистрации"));
-    auto* reasonsBox = new QVBoxLayout(reasonsGroup);
-    setMargins(reasonsBox, 8, 10);
-    auto* reasonsEdit = new QLineEdit;
-    reasonsEdit->setObjectName("reasonsEdit");
-    reasonsEdit->setReadOnly(true);
-    reasonsEdit->setAccessibleName(reasonsGroup->title());
-    regBinder_.bind(reasonsEdit, &regViewModel_.Reasons);
-    reasonsBox->addWidget(reasonsEdit);
-    auto* chooseRow = new QHBoxLayout;
-    chooseRow->setContentsMargins(0, 0, 0, 0);
-    chooseRow->setAlignment(Qt::AlignCenter);
-    QPushButton* chooseBtn = button("Выбрать...");
-    chooseBtn->setFixedWidth(100);
-    chooseRow->addWidget(chooseBtn);
-    reasonsBox->addLayout(chooseRow);
-    ofdRow->addWidget(reasonsGroup);
-    layout->addLayout(ofdRow);
-
-    // Actions: the five buttons do not fit one row of 400 pixels, so the two
-    // registrations take a second row, right-aligned like the first.
-    QPushButton* readBtn = button("Считать из ККТ");
-    QPushButton* closeFnBtn = button("Закрытие ФН");
-    QPushButton* replaceFnBtn = button("Замена ФН");
-    QPushButton* reregisterBtn = button("Перерегистрация");
-    QPushButton* registerBtn = button("Регистрация");
-    auto* actions = new QVBoxLayout;
-    setMargins(actions, 8, 5);
-    auto* firstActions = new QHBoxLayout;
-    firstActions->setSpacing(5);
-    firstActions->addWidget(readBtn);
-    firstActions->addStretch();
-    firstActions->addWidget(closeFnBtn);
-    firstActions->addWidget(replaceFnBtn);
-    auto* secondActions = new QHBoxLayout;
-    secondActions->setSpacing(5);
-    secondActions->addStretch();
-    secondActions->addWidget(reregisterBtn);
-    secondActions->addWidget(registerBtn);
-    actions->addLayout(firstActions);
-    actions->addLayout(secondActions);
-    layout->addLayout(actions);
-    layout->addStretch();
-
+    const RegistrationControls controls = buildRegistrationPage(this, regViewModel_, regBinder_);
+    fnPhaseLabel_ = controls.fnPhaseLabel;
     struct Handler {
-        QPushButton* button;
+        RegAction action;
         void (RegistrationTab::*handler)();
     } const handlers[] = {
-        {calcBtn, &RegistrationTab::onCalcRNM},
-        {sendBtn, &RegistrationTab::onSendToOfd},
-        {refreshFnBtn, &RegistrationTab::onRefreshFnInfo},
-        {chooseBtn, &RegistrationTab::onSelectReasons},
-        {readBtn, &RegistrationTab::onReadRegistration},
-        {closeFnBtn, &RegistrationTab::onCloseFn},
-        {replaceFnBtn, &RegistrationTab::onReplaceFn},
-        {reregisterBtn, &RegistrationTab::onReregister},
-        {registerBtn, &RegistrationTab::onRegister},
+        {RegAction::CalcRnm, &RegistrationTab::onCalcRNM},
+        {RegAction::SendToOfd, &RegistrationTab::onSendToOfd},
+        {RegAction::RefreshFn, &RegistrationTab::onRefreshFnInfo},
+        {RegAction::SelectReasons, &RegistrationTab::onSelectReasons},
+        {RegAction::Read, &RegistrationTab::onReadRegistration},
+        {RegAction::CloseFn, &RegistrationTab::onCloseFn},
+        {RegAction::ReplaceFn, &RegistrationTab::onReplaceFn},
+        {RegAction::Reregister, &RegistrationTab::onReregister},
+        {RegAction::Register, &RegistrationTab::onRegister},
     };
     for (const Handler& h : handlers) {
-        connect(h.button, &QPushButton::clicked, this, [this, handler = h.handler] { (this->*handler)(); });
+        connect(controls.buttons.at(h.action), &QPushButton::clicked, this,
+                [this, handler = h.handler] { (this->*handler)(); });
     }
+    regBinder_.reset();
 }
 
 void RegistrationTab::showFnStatus(const Result<driver::FnStatus>& fn) {
@@ -410,10 +162,7 @@ void RegistrationTab::showFnStatus(const Result<driver::FnStatus>& fn) {
     regBinder_.resetShown();
     if (recolour && fnPhaseLabel_ != nullptr) {
         const app::Rgb c = regViewModel_.FnPhaseColor;
-        QPalette palette = fnPhaseLabel_->palette();
-        palette.setColor(QPalette::WindowText, QColor(c.r, c.g, c.b));
-        fnPhaseLabel_->setPalette(palette);
-        fnPhaseLabel_->update();
+        setTextColour(fnPhaseLabel_, QColor(c.r, c.g, c.b));
     }
 }
 
@@ -441,7 +190,7 @@ void RegistrationTab::followConnection(bool connected) {
     regViewModel_ = app::RegViewModel{};
     formSerial_.clear();
     regBinder_.reset();
-    if (fnPhaseLabel_ != nullptr) fnPhaseLabel_->setPalette(QPalette());
+    if (fnPhaseLabel_ != nullptr) clearTextColour(fnPhaseLabel_);
     if (!connected) return;
     if (DeviceSession session = ctx_.currentDevice()) readForm(session, true);
 }

@@ -55,7 +55,6 @@ public:
     struct PendingOperation;
 
 private:
-    void buildPage(QWidget* page);
     // Reads the form from the register of `session`; `onConnect`: a failure
     // is a log line instead of a box.
     void readForm(const DeviceSession& session, bool onConnect);

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+#include "gui/widgets/dialog_buttons.h"
+#include "gui/widgets/qt_text.h"
 #include "gui/window/dialogs.h"
 #include "gui/window/fonts.h"
 
@@ -18,12 +20,6 @@ namespace {
 
 constexpr int kWidth = 500;
 constexpr int kHeight = 400;
-
-QPushButton* button(const char* caption, const char* name) {
-    auto* b = new QPushButton(QString::fromUtf8(caption));
-    b->setObjectName(name);
-    return b;
-}
 
 }  // namespace
 
@@ -56,32 +52,29 @@ void RunReportModal(QWidget* owner, Dialogs& dialogs, const app::ReportMeta& met
 
     QDialog dialog(owner);
     dialog.setObjectName("reportDialog");
-    dialog.setWindowTitle(QString::fromStdString(meta.Title));
+    dialog.setWindowTitle(qs(meta.Title));
     dialog.setFixedSize(kWidth, kHeight);
 
     auto* layout = new QVBoxLayout(&dialog);
     auto* view = new QPlainTextEdit;
     view->setObjectName("reportText");
-    view->setAccessibleName(QString::fromStdString(meta.Title));
+    view->setAccessibleName(qs(meta.Title));
     view->setReadOnly(true);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view->setFont(infoTextFont());
-    view->setPlainText(QString::fromStdString(text));
+    view->setPlainText(qs(text));
     layout->addWidget(view, 1);
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
-    row->addStretch();
-    QPushButton* copy = button("Копировать", "copyBtn");
-    QPushButton* save = button("Сохранить...", "saveBtn");
-    QPushButton* close = button("Закрыть", "closeBtn");
-    for (QPushButton* b : {copy, save, close}) row->addWidget(b);
-    layout->addLayout(row);
-    copy->setDefault(true);
+    const ButtonRow row = addButtonRow(
+        layout, {{"Копировать", "copyBtn"}, {"Сохранить...", "saveBtn"}, {"Закрыть", "closeBtn"}});
+    row.row->setSpacing(6);
+    QPushButton* copy = row.buttons[0];
+    QPushButton* save = row.buttons[1];
+    QPushButton* close = row.buttons[2];
 
     // A missing clipboard is not worth a message: the text stays in view.
     QObject::connect(copy, &QPushButton::clicked, &dialog, [text] {
-        if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QString::fromStdString(text));
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(qs(text));
     });
     QObject::connect(save, &QPushButton::clicked, &dialog,
                      [&dialogs, text, meta] { saveReportWithDialog(dialogs, text, meta); });

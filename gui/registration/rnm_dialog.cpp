@@ -1,22 +1,22 @@
 #include "gui/registration/rnm_dialog.h"
 
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/registration/rnm_form.h"
 #include "gui/widgets/accessible_names.h"
+#include "gui/widgets/dialog_buttons.h"
+#include "gui/widgets/qt_text.h"
 #include "gui/window/dialogs.h"
 
 namespace ts::gui {
 namespace {
 
 QLineEdit* labelled(QVBoxLayout* layout, const char* caption, const std::string& value) {
-    auto* label = new QLabel(QString::fromUtf8(caption));
-    auto* edit = new QLineEdit(QString::fromStdString(value));
+    auto* label = new QLabel(qs(caption));
+    auto* edit = new QLineEdit(qs(value));
     nameAfterLabel(label, edit);
     layout->addWidget(label);
     layout->addWidget(edit);
@@ -29,7 +29,7 @@ void runRnmGenerationDialog(QWidget* owner, Dialogs& dialogs, const std::string&
                             const std::function<void(const std::string&)>& onRnm) {
     QDialog dialog(owner);
     dialog.setObjectName("rnmDialog");
-    dialog.setWindowTitle(QString::fromUtf8(app::kRnmDialogTitle));
+    dialog.setWindowTitle(qs(app::kRnmDialogTitle));
     dialog.setMinimumSize(350, 200);
 
     auto* layout = new QVBoxLayout(&dialog);
@@ -40,25 +40,16 @@ void runRnmGenerationDialog(QWidget* owner, Dialogs& dialogs, const std::string&
     QLineEdit* orderEdit = labelled(layout, "Порядковый номер регистрации (обычно 1):", app::kRnmDefaultOrderNumber);
     orderEdit->setMaxLength(app::kRnmOrderMaxLength);
 
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* generate = new QPushButton(QString::fromUtf8("Сгенерировать"));
-    auto* cancel = new QPushButton(QString::fromUtf8("Отмена"));
-    row->addWidget(generate);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    generate->setDefault(true);
-
-    QObject::connect(generate, &QPushButton::clicked, &dialog, [&] {
+    // A number that cannot be made keeps the dialog open, to correct.
+    addAcceptCancelRow(dialog, layout, "Сгенерировать", [&] {
         Result<std::string> rnm = app::generateRnm(serialEdit->text().toStdString(), orderEdit->text().toStdString(), inn);
         if (!rnm.ok()) {
             dialogs.showError("Ошибка", rnm.error().message());
-            return;
+            return false;
         }
         onRnm(rnm.value());
-        dialog.accept();
+        return true;
     });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     dialog.exec();
 }
 

@@ -2,15 +2,16 @@
 
 #include <QDialog>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "gui/service/service_models.h"
+#include "gui/widgets/dialog_buttons.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/text_style.h"
 
 namespace ts::gui {
 namespace {
@@ -50,47 +51,33 @@ std::pair<bool, std::vector<settings::Change>> RunDiffDialog(QWidget* owner,
                                                              const std::vector<settings::Change>& changes) {
     QDialog dialog(owner);
     dialog.setObjectName("diffDialog");
-    dialog.setWindowTitle(QString::fromUtf8(kDiffDialogTitle));
+    dialog.setWindowTitle(qs(kDiffDialogTitle));
     dialog.setMinimumSize(kMinWidth, kMinHeight);
 
     auto* layout = new QVBoxLayout(&dialog);
-    auto* heading = new QLabel(QString::fromUtf8("Следующие настройки будут записаны в ККТ:"));
+    auto* heading = new QLabel(qs("Следующие настройки будут записаны в ККТ:"));
     layout->addWidget(heading);
 
     auto* model = new DiffModel(changes, &dialog);
     auto* table = new QTableView;
     table->setObjectName("diffTable");
-    table->setAccessibleName(QString::fromUtf8("Изменения"));
+    table->setAccessibleName(qs("Изменения"));
     table->setModel(model);
     table->setAlternatingRowColors(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setAccessibleName(QString::fromUtf8("Столбцы"));
+    table->horizontalHeader()->setAccessibleName(qs("Столбцы"));
     for (int c = 0; c < 3; ++c) table->setColumnWidth(c, kColumnWidths[c]);
     table->horizontalHeader()->setStretchLastSection(true);
     table->viewport()->installEventFilter(new RightClickRemoves(table, model));
     layout->addWidget(table, 1);
 
-    auto* row = new QHBoxLayout;
-    auto* hint = new QLabel(QString::fromUtf8("* Правый клик по строке для отмены (удаления) изменения"));
-    QFont small = hint->font();
-    small.setPointSize(8);
-    hint->setFont(small);
-    QPalette grey = hint->palette();
-    grey.setColor(QPalette::WindowText, QColor(100, 100, 100));
-    hint->setPalette(grey);
-    row->addWidget(hint);
-    row->addStretch();
-    auto* apply = new QPushButton(QString::fromUtf8("Применить"));
-    auto* cancel = new QPushButton(QString::fromUtf8("Отмена"));
-    apply->setDefault(true);
-    row->addWidget(apply);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    QObject::connect(apply, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    auto* hint = new QLabel(qs("* Правый клик по строке для отмены (удаления) изменения"));
+    setPointSize(hint, 8);
+    setTextColour(hint, QColor(100, 100, 100));
+    addAcceptCancelRow(dialog, layout, "Применить", {}, hint);
 
     if (dialog.exec() != QDialog::Accepted) return {false, {}};
     return {true, model->changes()};

@@ -5,6 +5,7 @@
 
 #include "app/service/change_texts.h"
 #include "app/service/service_cliche.h"
+#include "gui/widgets/qt_text.h"
 
 namespace ts::gui {
 namespace {
@@ -28,7 +29,7 @@ int ClicheModel::columnCount(const QModelIndex& parent) const {
 QVariant ClicheModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(app::clicheCellText(model_.ClicheItems, index.row(), index.column()));
+            return qs(app::clicheCellText(model_.ClicheItems, index.row(), index.column()));
         case Qt::ForegroundRole: return QColor(0, 0, 0);
         case Qt::FontRole: {
             if (!app::clicheRowChanged(state_, model_, index.row())) return {};
@@ -47,7 +48,7 @@ QVariant ClicheModel::headerData(int section, Qt::Orientation orientation, int r
         static_cast<size_t>(section) >= titles.size()) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    return QString::fromStdString(titles[static_cast<size_t>(section)]);
+    return qs(titles[static_cast<size_t>(section)]);
 }
 
 void ClicheModel::rowChanged(int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); }
@@ -85,14 +86,14 @@ int DiffModel::columnCount(const QModelIndex& parent) const { return parent.isVa
 QVariant DiffModel::data(const QModelIndex& index, int role) const {
     // The tooltip holds the whole text of a cell too narrow for it.
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-    return QString::fromStdString(Value(index.row(), index.column()));
+    return qs(Value(index.row(), index.column()));
 }
 
 QVariant DiffModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= kDiffColumns) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    return QString::fromUtf8(kDiffTitles[section]);
+    return qs(kDiffTitles[section]);
 }
 
 }  // namespace ts::gui

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTabWidget>
@@ -20,7 +19,11 @@
 
 #include "app/service/service_cliche.h"
 #include "gui/widgets/accessible_names.h"
+#include "gui/widgets/combo_items.h"
 #include "gui/widgets/form_binder.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/text_style.h"
 
 namespace ts::gui {
 namespace {
@@ -29,18 +32,9 @@ using app::ServiceLabel;
 using app::ServiceViewModel;
 using Items = std::vector<app::NV> app::ServiceComboItems::*;
 
-QString qs(const char* text) { return QString::fromUtf8(text); }
-
-void setMargins(QLayout* layout, int margins, int spacing) {
-    layout->setContentsMargins(margins, margins, margins, margins);
-    layout->setSpacing(spacing);
-}
-
 QLabel* sizedLabel(const char* caption, int pointSize) {
     auto* label = new QLabel(qs(caption));
-    QFont font = label->font();
-    font.setPointSize(pointSize);
-    label->setFont(font);
+    setPointSize(label, pointSize);
     return label;
 }
 
@@ -234,8 +228,7 @@ QWidget* parametersPage(ServiceViewModel& model, FormBinder& binder, ServiceCont
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     // No side margins: the widest group needs them to fit beside the scroll bar.
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(4);
+    setMargins(layout, QMargins(0, 4, 0, 4), 4);
     layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     for (const Group& g : parameterGroups()) layout->addWidget(parameterGroup(g, model, binder, out));
     return page;
@@ -250,10 +243,8 @@ QGroupBox* clockGroup(ServiceViewModel& model, FormBinder& binder, ServiceContro
     QLabel* kktCaption = sizedLabel("Время ККТ:", 8);
     out.kktTimeLabel = new QLabel;
     out.kktTimeLabel->setObjectName("kktTimeLabel");
-    QFont bold = out.kktTimeLabel->font();
-    bold.setPointSize(9);
-    bold.setBold(true);
-    out.kktTimeLabel->setFont(bold);
+    setPointSize(out.kktTimeLabel, 9);
+    setBold(out.kktTimeLabel);
     binder.bind(out.kktTimeLabel, &model.KktTimeStr);
     QLabel* targetCaption = sizedLabel("Установить:", 8);
     out.targetTimeEdit = new QLineEdit;
@@ -268,7 +259,7 @@ QGroupBox* clockGroup(ServiceViewModel& model, FormBinder& binder, ServiceContro
     column->addLayout(grid);
 
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
+    setMargins(row, 0);
     out.autoSyncCheck = new QCheckBox(qs("Авто (ПК)"));
     out.autoSyncCheck->setObjectName("autoSyncCheck");
     binder.bind(out.autoSyncCheck, &model.AutoSyncPC);
@@ -316,7 +307,7 @@ QWidget* clichePage(ServiceViewModel& model, FormBinder& serviceBinder, FormBind
     setMargins(layout, 8, 5);
 
     auto* choose = new QHBoxLayout;
-    choose->setContentsMargins(0, 0, 0, 0);
+    setMargins(choose, 0);
     choose->setAlignment(Qt::AlignCenter);
     auto* chooseLabel = new QLabel(qs("Редактировать:"));
     out.clicheTypeCombo = comboOf(items.ClicheType);
@@ -438,24 +429,9 @@ QWidget* clichePage(ServiceViewModel& model, FormBinder& serviceBinder, FormBind
 
 }  // namespace
 
-void setComboItems(QComboBox* combo, const std::vector<app::NV>& items) {
-    combo->clear();
-    for (const app::NV& nv : items) {
-        combo->addItem(QString::fromStdString(nv.Name), QString::fromStdString(nv.Code));
-    }
-}
-
 ServiceControls buildServicePage(QWidget* page, ServiceViewModel& model, FormBinder& serviceBinder,
                                  FormBinder& clicheBinder, QAbstractItemModel* clicheRows) {
     ServiceControls out;
-    // The page is taller than the window, never wider: it scrolls vertically.
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("serviceScroll");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     content->setObjectName("servicePage");
     auto* layout = new QVBoxLayout(content);
@@ -477,8 +453,8 @@ ServiceControls buildServicePage(QWidget* page, ServiceViewModel& model, FormBin
     layout->addWidget(out.settingsTabs);
     layout->addStretch();
 
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    // The page is taller than the window, never wider: it scrolls vertically.
+    setScrollingContent(page, content, "serviceScroll");
     return out;
 }
 

@@ -66,7 +66,4 @@ struct ServiceControls {
 ServiceControls buildServicePage(QWidget* page, app::ServiceViewModel& model, FormBinder& serviceBinder,
                                  FormBinder& clicheBinder, QAbstractItemModel* clicheRows);
 
-// "Баз. СНО:" offers these items (rebuilt after every read).
-void setComboItems(QComboBox* combo, const std::vector<app::NV>& items);
-
 }  // namespace ts::gui

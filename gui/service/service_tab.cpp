@@ -18,6 +18,9 @@
 #include "app/service/service_clock.h"
 #include "app/service/settings_read.h"
 #include "gui/service/diff_dialog.h"
+#include "gui/widgets/combo_items.h"
+#include "gui/widgets/qt_text.h"
+#include "gui/widgets/text_style.h"
 #include "gui/window/log.h"
 #include "gui/service/service_models.h"
 #include "gui/window/window_context.h"
@@ -31,15 +34,6 @@ constexpr int kWindowCheckMs = 100;
 // Labels of settings the last read could not get.
 const QColor kUnreadColour(128, 128, 128);
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-void setTextColour(QWidget* w, const QColor& colour) {
-    QPalette palette = w->palette();
-    if (palette.color(QPalette::WindowText) == colour) return;
-    palette.setColor(QPalette::WindowText, colour);
-    w->setPalette(palette);
-    w->update();
-}
 
 std::string comboCode(const QComboBox* combo) {
     return combo->currentIndex() >= 0 ? combo->currentData().toString().toStdString() : std::string();
@@ -219,13 +213,8 @@ void ServiceTab::highlightLabels(const std::vector<settings::Change>& changes) {
     const std::set<app::ServiceLabel> unread = app::labelsOfQueries(state_.unreadQueries);
     for (const auto& [id, label] : controls_->labels) {
         const bool wanted = bold.count(id) > 0;
-        if (label->font().bold() != wanted) {
-            QFont font = label->font();
-            font.setBold(wanted);
-            label->setFont(font);
-        }
-        setTextColour(label, unread.count(id) > 0 ? kUnreadColour : label->parentWidget()->palette().color(
-                                                                        QPalette::WindowText));
+        setBold(label, wanted);
+        setTextColour(label, unread.count(id) > 0 ? kUnreadColour : textColour(label->parentWidget()));
     }
 }
 
@@ -455,7 +444,7 @@ void ServiceTab::onClicheTypeSwitched() {
     clicheModel_->rowsReset();
     controls_->clicheTable->viewport()->update();
     controls_->clicheEditorGroup->setEnabled(false);
-    controls_->clicheEditorGroup->setTitle(QString::fromUtf8(app::kClicheEditorTitle));
+    controls_->clicheEditorGroup->setTitle(qs(app::kClicheEditorTitle));
     recalcChanges();
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "gui/widgets/qt_text.h"
+
 namespace ts::gui {
 
 void FormBinder::bind(QLineEdit* edit, std::string* field) { bind(edit, direct(field)); }
@@ -19,12 +21,12 @@ void FormBinder::bind(QComboBox* combo, std::string* field) { bind(combo, direct
 void FormBinder::bind(QSpinBox* edit, int64_t* field) { bind(edit, direct(field)); }
 
 void FormBinder::bind(QLabel* label, std::string* field) {
-    bindings_.push_back({[] {}, [label, field] { label->setText(QString::fromStdString(*field)); }, true});
+    bindings_.push_back({[] {}, [label, field] { label->setText(qs(*field)); }, true});
 }
 
 void FormBinder::bind(QLineEdit* edit, Accessor<std::string> field) {
     bindings_.push_back({[edit, field] { field.set(edit->text().toStdString()); },
-                         [edit, field] { edit->setText(QString::fromStdString(field.get())); }});
+                         [edit, field] { edit->setText(qs(field.get())); }});
 }
 
 void FormBinder::bind(QCheckBox* box, Accessor<bool> field) {
@@ -35,7 +37,7 @@ void FormBinder::bind(QComboBox* combo, Accessor<std::string> field) {
     bindings_.push_back({[combo, field] {
                              if (combo->currentIndex() >= 0) field.set(combo->currentData().toString().toStdString());
                          },
-                         [combo, field] { combo->setCurrentIndex(combo->findData(QString::fromStdString(field.get()))); }});
+                         [combo, field] { combo->setCurrentIndex(combo->findData(qs(field.get()))); }});
 }
 
 void FormBinder::bind(QSpinBox* edit, Accessor<int64_t> field) {

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "gui/widgets/qt_text.h"
+
 namespace ts::gui {
 namespace {
 
@@ -22,7 +24,7 @@ QMessageBox::Icon toQt(DialogIcon icon) {
 // "Text Files (*.txt)|*.txt|All Files (*.*)|*.*" → "Text Files (*.txt);;All Files (*.*)":
 // Qt takes the patterns from the descriptions.
 QString qtFilter(const std::string& filter) {
-    const QStringList parts = QString::fromStdString(filter).split('|');
+    const QStringList parts = qs(filter).split('|');
     QStringList names;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) names << parts[i];
     return names.join(";;");
@@ -31,13 +33,13 @@ QString qtFilter(const std::string& filter) {
 }  // namespace
 
 void MessageBoxDialogs::showMessage(const std::string& title, const std::string& text, DialogIcon icon) {
-    QMessageBox box(toQt(icon), QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok,
+    QMessageBox box(toQt(icon), qs(title), qs(text), QMessageBox::Ok,
                     parent_);
     box.exec();
 }
 
 bool MessageBoxDialogs::askYesNo(const std::string& title, const std::string& text, DialogIcon icon) {
-    QMessageBox box(toQt(icon), QString::fromStdString(title), QString::fromStdString(text),
+    QMessageBox box(toQt(icon), qs(title), qs(text),
                     QMessageBox::Yes | QMessageBox::No, parent_);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -49,7 +51,7 @@ std::optional<std::string> MessageBoxDialogs::askSaveFile(const std::string& tit
     QWidget* owner = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : parent_;
     // The callers ask themselves before a file there is replaced (one question, answerable in tests).
     const QString path =
-        QFileDialog::getSaveFileName(owner, QString::fromStdString(title), QString::fromStdString(proposed),
+        QFileDialog::getSaveFileName(owner, qs(title), qs(proposed),
                                      qtFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();

@@ -8,6 +8,8 @@
 
 #include "gui/widgets/accessible_names.h"
 #include "gui/widgets/elided_label.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/qt_text.h"
 
 namespace ts::gui {
 namespace {
@@ -15,7 +17,7 @@ namespace {
 constexpr int kLogGroupHeight = 150;
 
 QPushButton* toggleButton(const char* caption, const char* name, int maxWidth) {
-    auto* b = new QPushButton(QString::fromUtf8(caption));
+    auto* b = new QPushButton(qs(caption));
     b->setObjectName(name);
     b->setMaximumWidth(maxWidth);
     nameSymbolButton(b);
@@ -26,24 +28,23 @@ QPushButton* toggleButton(const char* caption, const char* name, int maxWidth) {
 
 LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    setMargins(layout, 0, 0);
 
-    logGroup_ = new QGroupBox(QString::fromUtf8("Лог"));
+    logGroup_ = new QGroupBox(qs("Лог"));
     logGroup_->setObjectName("logGroup");
     logGroup_->setMinimumHeight(kLogGroupHeight);
     logGroup_->setMaximumHeight(kLogGroupHeight);
     auto* groupLayout = new QVBoxLayout(logGroup_);
-    groupLayout->setContentsMargins(0, 0, 0, 0);
+    setMargins(groupLayout, 0);
     auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
+    setMargins(buttons, 0);
     QPushButton* collapseLogBtn = toggleButton("🔽 Свернуть", "collapseLogBtn", 80);
     buttons->addWidget(collapseLogBtn);
     buttons->addStretch();
     groupLayout->addLayout(buttons);
     logText_ = new QPlainTextEdit;
     logText_->setObjectName("logText");
-    logText_->setAccessibleName(QString::fromUtf8("Лог"));
+    logText_->setAccessibleName(qs("Лог"));
     logText_->setReadOnly(true);
     logText_->setLineWrapMode(QPlainTextEdit::NoWrap);
     logText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -54,7 +55,7 @@ LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
     logBar_ = new QWidget;
     logBar_->setObjectName("logBar");
     auto* bar = new QHBoxLayout(logBar_);
-    bar->setContentsMargins(5, 2, 5, 2);
+    setMargins(bar, QMargins(5, 2, 5, 2));
     QPushButton* expandLogBtn = toggleButton("🔼 Лог", "expandLogBtn", 60);
     lastLogLabel_ = new ElidedLabel("...");
     lastLogLabel_->setObjectName("lastLogLabel");
@@ -69,7 +70,7 @@ LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void LogPanel::showLine(const std::string& stamp, const std::string& message) {
-    const QString line = QString::fromStdString("[" + stamp + "] " + message);
+    const QString line = qs("[" + stamp + "] " + message);
     logText_->appendPlainText(line);
     lastLogLabel_->setFullText(line);
 }

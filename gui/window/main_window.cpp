@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 
 #include "gui/info/info_tab.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/qt_text.h"
 #include "gui/window/log.h"
 #include "gui/window/log_panel.h"
 #include "gui/registration/registration_tab.h"
@@ -30,8 +32,7 @@ MainWindow::MainWindow(WindowDeps deps) : ctx_(std::make_unique<WindowContext>(t
     setMaximumSize(kWidth, kHeight);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(5);
-    layout->setContentsMargins(0, 0, 0, 0);
+    setMargins(layout, 0, 5);
 
     bar_ = new ConnectionBar(*ctx_, std::move(deps.connection));
     layout->addWidget(bar_);
@@ -42,9 +43,9 @@ MainWindow::MainWindow(WindowDeps deps) : ctx_(std::make_unique<WindowContext>(t
     info_ = new InfoTab(*ctx_);
     auto* registration = new RegistrationTab(*ctx_);
     auto* service = new ServiceTab(*ctx_);
-    tabs_->addTab(info_, QString::fromUtf8("Информация"));
-    tabs_->addTab(registration, QString::fromUtf8("Регистрация"));
-    tabs_->addTab(service, QString::fromUtf8("Сервис"));
+    tabs_->addTab(info_, qs("Информация"));
+    tabs_->addTab(registration, qs("Регистрация"));
+    tabs_->addTab(service, qs("Сервис"));
     layout->addWidget(tabs_, 1);
 
     // Every page follows the connected register: the one place they are told.

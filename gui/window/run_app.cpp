@@ -23,6 +23,7 @@
 #include "app/connection/connection_profiles.h"
 #include "app/diagnostic_log.h"
 #include "common/version.h"
+#include "gui/widgets/qt_text.h"
 #include "gui/window/display_check.h"
 #include "gui/window/fonts.h"
 #include "gui/info/info_tab.h"
@@ -91,14 +92,14 @@ bool setValue(QWidget* c, const QString& value) {
 
 // Queued: a button that opens a modal dialog returns only when it closes.
 bool runStep(const MainWindow& w, const StartStep& step) {
-    const QString name = QString::fromStdString(step.name);
+    const QString name = qs(step.name);
     if (!step.value) {
         const auto buttons = controlsNamed<QAbstractButton>(w, name);
         if (!buttons.empty()) QTimer::singleShot(0, buttons.front(), &QAbstractButton::click);
         return !buttons.empty() || chooseTab(w, name);
     }
     for (QWidget* c : controlsNamed<QWidget>(w, name)) {
-        if (setValue(c, QString::fromStdString(*step.value))) return true;
+        if (setValue(c, qs(*step.value))) return true;
     }
     return false;
 }
@@ -119,7 +120,7 @@ void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
         // Let the last posted updates paint before grabbing.
         QTimer::singleShot(500, &w, [&w, o] {
             QWidget* shown = QApplication::activeModalWidget();
-            if (!(shown != nullptr ? shown : &w)->grab().save(QString::fromStdString(o.screenshotPath))) {
+            if (!(shown != nullptr ? shown : &w)->grab().save(qs(o.screenshotPath))) {
                 std::cerr << "cannot save " << o.screenshotPath << "\n";
             }
             if (shown != nullptr) shown->close();
@@ -246,7 +247,7 @@ int RunApp(int argc, char** argv) {
     const QtMessageHandler qtHandler = qInstallMessageHandler(exitOnWindowSystemFailure);
     QApplication app(argc, argv);
     qInstallMessageHandler(qtHandler);
-    QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    QApplication::setApplicationVersion(qs(kVersion));
     // Ties the window to tallyscope.desktop, and so to its icon, on Wayland.
     QGuiApplication::setDesktopFileName(QStringLiteral("tallyscope"));
     std::vector<std::string> args;

@@ -202,6 +202,31 @@ TEST(RegViewModelFill, RequestCarriesTheFormAsTyped) {
     }
 }
 
+// One row of the texts' table serves the line edit, the reading and the
+// request: a row that names another row's field, either way, shows here.
+TEST(RegViewModelFill, EveryTextHasItsOwnFieldBothWays) {
+    const auto texts = formTextFields();
+    const auto marker = [](size_t i) { return "text " + std::to_string(i); };
+    driver::RegData data;
+    RegViewModel typed;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].reading != nullptr) data.*texts[i].reading = marker(i);
+        typed.*texts[i].field = marker(i);
+    }
+    RegViewModel read;
+    fillModelFromRegistration(read, data);
+    const driver::RegistrationRequest request = fillRequestFromModel(typed, false);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].caption != nullptr ? texts[i].caption : marker(i));
+        if (texts[i].reading != nullptr) {
+            EXPECT_EQ(read.*texts[i].field, marker(i));
+        }
+        if (texts[i].request != nullptr) {
+            EXPECT_EQ(request.*texts[i].request, marker(i));
+        }
+    }
+}
+
 TEST(RegFormChecks, FirstFailingCheckIsReported) {
     const std::string innText = "ИНН должен состоять только из цифр и иметь длину 10 или 12 символов.";
     const std::string nameText = "Поле 'Наименование' обязательно для заполнения.";

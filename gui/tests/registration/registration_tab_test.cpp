@@ -419,6 +419,30 @@ TEST_F(RegistrationTabTest, RnmDialogTakesTheDevicesNumber) {
     EXPECT_EQ(serialShown, serial);
 }
 
+// A number that cannot be made is said and leaves the dialog open, the
+// typed fields kept; "Сгенерировать" then makes it from the corrected ones.
+TEST_F(RegistrationTabTest, RnmDialogStaysOpenForACorrection) {
+    setText("ИНН", kInn);
+    const std::string serial = register_.state().identity.serial;
+    bool openAfterFailure = false;
+    std::string failure;
+    whenDialog(QString::fromUtf8("Генерация РНМ (CRC16)"), [&](QDialog& d) {
+        auto* serialEdit = byName<QLineEdit>(d, QString::fromUtf8("Заводской номер ККТ (20 знаков)"));
+        byName<QPushButton>(d, QString::fromUtf8("Сгенерировать"))->click();
+        failure = lastMessage();
+        openAfterFailure = d.isVisible() && d.result() != QDialog::Accepted;
+        serialEdit->setText(QString::fromStdString(serial));
+        byName<QPushButton>(d, QString::fromUtf8("Сгенерировать"))->click();
+    });
+    // No register: the serial starts empty.
+    button("Вычислить (CRC)")->click();
+    ASSERT_TRUE(waitFor([&] {
+        return edit("Регистрационный номер ККТ (РНМ)")->text().toStdString() == driver::calculateRNM("1", kInn, serial);
+    }));
+    EXPECT_EQ(failure, "Введите заводской номер");
+    EXPECT_TRUE(openAfterFailure);
+}
+
 // Register A read into the form, then register B connected: the form is
 // cleared on each change and then shows B, never A.
 TEST_F(RegistrationTabTest, TheFormFollowsTheConnectedRegister) {
