@@ -6,19 +6,15 @@
 
 #include "driver/answer_end.h"
 #include "driver/device_errors.h"
+#include "driver/link/transport.h"
 #include "driver/serial_frame.h"
-#include "driver/serial_port.h"
-#include "driver/tcp_exchange.h"
 #include "driver/text_encoding.h"
 
 namespace ts::driver {
 namespace {
 
-constexpr auto kSerialRetryPause = std::chrono::milliseconds(200);
-// A serial device may fall silent for this many read time-outs, counted from
-// the last byte it sent: long enough for a printed report, short enough that
-// a silent device gives up.
-constexpr int kSerialSilenceFactor = 5;
+// Between a failed attempt and the next one, on a transport that allows two.
+constexpr auto kRetryPause = std::chrono::milliseconds(200);
 
 // The commands that make or change a fiscal document, by how their text
 // begins: registration and re-registration, closing the archive (and the
@@ -52,6 +48,7 @@ bool sentOnlyOnce(const std::string& command) {
 DeviceLink::DeviceLink(Config config) : config_(std::move(config)) {
     if (config_.BaudRate == 0) config_.BaudRate = kDefaultBaudRate;
     if (config_.Timeout == 0) config_.Timeout = kDefaultTimeoutMs;
+    transport_ = makeTransport(config_);
 }
 
 DeviceLink::~DeviceLink() = default;
@@ -62,34 +59,12 @@ void DeviceLink::log(const std::string& line) const {
 
 Error DeviceLink::Connect() {
     std::lock_guard lock(mu_);
-    return connectLocked();
-}
-
-Error DeviceLink::connectLocked() {
-    switch (config_.ConnectionType) {
-        case kConnectionSerial: {
-            if (port_) return {};
-            auto opened = SerialPort::open(config_.ComName, config_.BaudRate);
-            if (!opened.ok()) return Error::wrap("ошибка открытия COM-порта", opened.error());
-            port_ = std::move(opened.value());
-            return {};
-        }
-        case kConnectionTcp: {
-            Error err = probeTcp(config_.IPAddress, config_.TCPPort, std::chrono::milliseconds(config_.Timeout));
-            if (err) return Error::wrap("ошибка подключения TCP", err);
-            return {};
-        }
-        default:
-            return Error("неизвестный тип подключения: " + std::to_string(config_.ConnectionType));
-    }
+    return transport_->open();
 }
 
 Error DeviceLink::Disconnect() {
     std::lock_guard lock(mu_);
-    if (port_) {
-        port_->close();
-        port_.reset();
-    }
+    transport_->close();
     return {};
 }
 
@@ -99,15 +74,12 @@ Result<Bytes> DeviceLink::sendCommandSilent(const std::string& command) { return
 
 Result<Bytes> DeviceLink::send(const std::string& command, bool logTraffic) {
     std::lock_guard lock(mu_);
-    const bool serial = config_.ConnectionType == kConnectionSerial;
-    const int attempts = serial && !sentOnlyOnce(command) ? 2 : 1;
+    const int attempts = sentOnlyOnce(command) ? 1 : transport_->attempts();
     Error last;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
-        if (serial && !port_) {
-            if (Error err = connectLocked()) {
-                last = err;
-                continue;
-            }
+        if (Error err = transport_->ready()) {
+            last = err;
+            continue;
         }
         auto result = performExchange(command, logTraffic);
         if (result.ok()) return result;
@@ -116,12 +88,10 @@ Result<Bytes> DeviceLink::send(const std::string& command, bool logTraffic) {
         // its answer went missing: only a command that never left goes again.
         if (!last.is(kErrorNotSent)) return last;
         if (attempt < attempts) {
+            // Only the serial port allows a second attempt.
             log("Ошибка COM-порта (" + last.message() + "). Повтор...");
-            if (port_) {
-                port_->close();
-                port_.reset();
-            }
-            std::this_thread::sleep_for(kSerialRetryPause);
+            transport_->close();
+            std::this_thread::sleep_for(kRetryPause);
         }
     }
     return last;
@@ -132,18 +102,7 @@ Result<Bytes> DeviceLink::performExchange(const std::string& command, bool logTr
     auto encoded = encodeCP1251(command);
     if (!encoded.ok()) return withKind(encoded.error(), kErrorNotSent);
 
-    const auto timeout = std::chrono::milliseconds(config_.Timeout);
-    Result<Bytes> answer = Error("неизвестный тип подключения: " + std::to_string(config_.ConnectionType),
-                                 kErrorNotSent);
-    if (config_.ConnectionType == kConnectionTcp) {
-        answer = tcpExchange(config_.IPAddress, config_.TCPPort, encoded.value(), timeout);
-    } else if (config_.ConnectionType == kConnectionSerial && port_) {
-        const Bytes frame = buildSerialFrame(encoded.value());
-        // A late answer to an earlier command must not pass for this one's.
-        port_->discardInput();
-        if (Error err = port_->write(frame.data(), frame.size())) return withKind(err, kErrorNotSent);
-        answer = readSerialAnswer(*port_, timeout, timeout * kSerialSilenceFactor);
-    }
+    auto answer = transport_->exchange(encoded.value(), std::chrono::milliseconds(config_.Timeout));
     if (!answer.ok()) {
         // Past the connection and the write, a failure leaves the command's fate open.
         if (answer.error().kind() == 0) return withKind(answer.error(), kErrorAnswerLost);

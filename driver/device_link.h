@@ -1,11 +1,13 @@
-// The link to one device: connecting, the command lock, the serial retry, the
-// serial frame and the TCP exchange, and the detection of error answers.
+// The link to one device: the command lock, the traffic log, the encoding, the
+// retry and the detection of error answers, over the transport its Config
+// names (driver/link/: a serial port or TCP).
 //
-// A command is sent at most twice, and only when the first attempt failed
-// before the command left (the serial port would not open, the frame could
-// not be written). A device's error answer is never followed by a second
-// attempt, and a command that makes or changes a fiscal document is sent
-// exactly once whatever the failure.
+// A command is tried again only when the transport allows a second attempt
+// (the serial port does, TCP does not) and the first one failed before the
+// command left (the serial port would not open, the frame could not be
+// written). A device's error answer is never followed by a second attempt,
+// and a command that makes or changes a fiscal document is sent exactly once
+// whatever the failure.
 #pragma once
 
 #include <memory>
@@ -18,7 +20,7 @@
 
 namespace ts::driver {
 
-class SerialPort;
+class Transport;
 
 // The error kind of a command that never left: the encoding failed, the TCP
 // connection could not be made, the serial frame could not be written.
@@ -49,7 +51,8 @@ public:
 
     // Opens the serial port, or proves that the TCP device accepts connections.
     Error Connect();
-    // Closes the serial port; always succeeds, waits for a command in progress.
+    // Closes the serial port (a TCP link holds nothing open); always succeeds,
+    // waits for a command in progress.
     Error Disconnect();
 
     // One command, answer in Windows-1251 as received. Logs ">> TX"/"<< RX".
@@ -58,14 +61,13 @@ public:
     Result<Bytes> sendCommandSilent(const std::string& command);
 
 private:
-    Error connectLocked();
     Result<Bytes> send(const std::string& command, bool logTraffic);
     Result<Bytes> performExchange(const std::string& command, bool logTraffic);
     void log(const std::string& line) const;
 
     Config config_;
     std::mutex mu_;
-    std::unique_ptr<SerialPort> port_;
+    std::unique_ptr<Transport> transport_;  // chosen once from config_
 };
 
 }  // namespace ts::driver

@@ -21,60 +21,39 @@ public:
         return link_.sendCommandSilent(command);
     }
 
-    Error AddPosition(const ItemPosition& item) override;
-    Error CancelCheck() override;
-    Error CloseCheck() override;
-    Result<CloseFnResult> CloseFiscalArchive() override;
-    Error CloseShift(const std::string& cashierName) override;
+    // Connection
     Error Connect() override { return link_.Connect(); }
-    Error Cut() override;
-    Error DeviceJob(int64_t job) override;
     Error Disconnect() override { return link_.Disconnect(); }
-    Error Feed(int64_t lines) override;
+
+    // Identity and state
+    Result<std::string> GetModel() override;
+    Result<VersionInfo> GetVersion() override;
+    Result<FiscalInfo> GetFiscalInfo() override;
+    Result<RegData> GetRegistrationData() override;
+    Result<FnStatus> GetFnStatus() override;
+    Result<ShiftStatus> GetShiftStatus() override;
+    Result<ShiftTotals> GetShiftTotals() override;
+    Result<OfdExchangeStatus> GetOfdExchangeStatus() override;
+    Result<MarkingStatus> GetMarkingStatus() override;
+    Result<TaxRates> GetTaxRates() override;
+    Result<DateTime> GetDateTime() override;
+    Result<int64_t> GetPowerStatus() override;
+    Result<bool> GetPowerFlag() override;
+
+    // Settings, read
     Result<CashierInfo> GetCashier() override;
     Result<int32_t> GetComSettings() override;
-    Result<int64_t> GetCurrentDocumentType() override;
-    Result<DateTime> GetDateTime() override;
-    Result<std::string> GetDocumentXMLFromFN(int64_t documentNumber) override;
-    Result<FiscalInfo> GetFiscalInfo() override;
-    Result<FnStatus> GetFnStatus() override;
     Result<std::vector<ClicheLineData>> GetHeader(int64_t header) override;
     Result<LanSettings> GetLanSettings() override;
-    Result<MarkingStatus> GetMarkingStatus() override;
-    Result<std::string> GetModel() override;
     Result<DrawerSettings> GetMoneyDrawerSettings() override;
-    Result<OfdExchangeStatus> GetOfdExchangeStatus() override;
     Result<OfdSettings> GetOfdSettings() override;
     Result<OismSettings> GetOismSettings() override;
     Result<ServerSettings> GetOkpSettings() override;
     Result<DeviceOptions> GetOptions() override;
-    Result<bool> GetPowerFlag() override;
-    Result<int64_t> GetPowerStatus() override;
     Result<PrinterSettings> GetPrinterSettings() override;
-    Result<RegData> GetRegistrationData() override;
-    Result<ShiftStatus> GetShiftStatus() override;
-    Result<ShiftTotals> GetShiftTotals() override;
-    Result<TaxRates> GetTaxRates() override;
     Result<int64_t> GetTimezone() override;
-    Result<VersionInfo> GetVersion() override;
-    Result<int64_t> OfdBeginRead() override;
-    Error OfdCancelRead() override;
-    Error OfdEndRead() override;
-    Error OfdLoadReceipt(const Bytes& receipt) override;
-    Result<OfdBlock> OfdReadBlock(int64_t offset, int64_t length) override;
-    Result<Bytes> OfdReadFullDocument() override;
-    Error OpenCheck(int64_t receiptType, int64_t taxSystem) override;
-    Error OpenCorrectionCheck(int64_t receiptType, int64_t taxSystem) override;
-    Error OpenShift(const std::string& cashierName) override;
-    Error Payment(const PaymentInfo& payment) override;
-    Error PrintDiagnostics() override;
-    Error PrintLastDocument() override;
-    Error PrintXReport() override;
-    Error PrintZReport() override;
-    Error RebootDevice() override;
-    Result<RegResponse> Register(const RegistrationRequest& request) override;
-    Result<RegResponse> Reregister(const RegistrationRequest& request, const std::vector<int64_t>& reasons) override;
-    Error ResetMGM() override;
+
+    // Settings, written
     Error SetCashier(const std::string& name, const std::string& inn) override;
     Error SetComSettings(int32_t speed) override;
     Error SetDateTime(const DateTime& value) override;
@@ -89,8 +68,48 @@ public:
     Error SetPowerFlag(int64_t value) override;
     Error SetPrinterSettings(const PrinterSettings& settings) override;
     Error SetTimezone(int64_t zone) override;
-    Error Subtotal() override;
+
+    // Service operations
     Error TechReset() override;
+    Error DeviceJob(int64_t job) override;
+    Error RebootDevice() override;
+    Error ResetMGM() override;
+
+    // Shifts, reports and paper
+    Error OpenShift(const std::string& cashierName) override;
+    Error CloseShift(const std::string& cashierName) override;
+    Error PrintXReport() override;
+    Error PrintZReport() override;
+    Error PrintDiagnostics() override;
+    Error PrintLastDocument() override;
+    Error Feed(int64_t lines) override;
+    Error Cut() override;
+
+    // Receipts
+    Error OpenCheck(int64_t receiptType, int64_t taxSystem) override;
+    Error OpenCorrectionCheck(int64_t receiptType, int64_t taxSystem) override;
+    Error AddPosition(const ItemPosition& item) override;
+    Error Subtotal() override;
+    Error Payment(const PaymentInfo& payment) override;
+    Error CloseCheck() override;
+    Error CancelCheck() override;
+
+    // Registration and the fiscal archive
+    Result<RegResponse> Register(const RegistrationRequest& request) override;
+    Result<RegResponse> Reregister(const RegistrationRequest& request, const std::vector<int64_t>& reasons) override;
+    Result<CloseFnResult> CloseFiscalArchive() override;
+
+    // The fiscal storage's documents and the OFD exchange
+    Result<int64_t> OfdBeginRead() override;
+    Result<OfdBlock> OfdReadBlock(int64_t offset, int64_t length) override;
+    Error OfdEndRead() override;
+    Error OfdCancelRead() override;
+    Result<Bytes> OfdReadFullDocument() override;
+    Error OfdLoadReceipt(const Bytes& receipt) override;
+    Result<int64_t> GetCurrentDocumentType() override;
+    Result<std::string> GetDocumentXMLFromFN(int64_t documentNumber) override;
+
+    // Flash memory
     Error UploadImage(int64_t image, const Bytes& data) override;
 
 private:
