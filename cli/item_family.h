@@ -12,9 +12,9 @@
 namespace ts::cli {
 
 struct ItemFamily {
-    std::string name;         // "get"
-    std::string args;         // what follows the name in the usage text: "ЭЛЕМЕНТ [N]"
-    std::string description;  // "прочитать с устройства (записи — JSON)"
+    std::string name;                // "get"
+    std::string args;                // what follows the name in the usage text: "ЭЛЕМЕНТ [N]"
+    std::string description;         // "прочитать с устройства (записи — JSON)"
     const std::vector<Item>& items;  // a table that lives as long as the program
 };
 

@@ -46,12 +46,12 @@ enum ErrorKind : int {
     kKindCRCMismatch,
     kKindNoContainer,
     kKindEmptyContainer,
-    kKindTooLarge,          // body or container beyond the 16-bit size field
-    kKindBadContainer,      // a received container breaks the container rules
+    kKindTooLarge,      // body or container beyond the 16-bit size field
+    kKindBadContainer,  // a received container breaks the container rules
     kKindMessageTooShort,
     kKindContextCanceled,
     kKindDeadlineExceeded,
-    kKindTimeout,           // the transport's own time limit passed
+    kKindTimeout,  // the transport's own time limit passed
 
     // app/: a well-formed time that a profile's time cannot hold (a moment
     // outside the years 1678 to 2262, or finer than a nanosecond).

@@ -8,9 +8,7 @@
 namespace ts::sim {
 namespace {
 
-std::tm brokenDown(int64_t wall) {
-    return toUtcTm(static_cast<std::time_t>(wall));
-}
+std::tm brokenDown(int64_t wall) { return toUtcTm(static_cast<std::time_t>(wall)); }
 
 std::string format(int64_t wall, const char* layout) {
     const std::tm tm = brokenDown(wall);
