@@ -3,8 +3,8 @@
 
 #include "app/registration/reg_operations.h"
 #include "app/service/shift_operations.h"
-#include "cli/commands_do.h"
-#include "cli/item_table.h"
+#include "cli/commands.h"
+#include "cli/item_family.h"
 
 namespace ts::cli {
 namespace {
@@ -76,14 +76,6 @@ const std::vector<Item>& doItems() {
 
 }  // namespace
 
-int runDo(Context& ctx, const std::vector<std::string>& args) {
-    return runItem(ctx, "do", doItems(), args);
-}
-
-std::string doSynopsis() {
-    return familySynopsis("do ОПЕРАЦИЯ [АРГУМЕНТ]", "смена, отчёты, принтер", doItems());
-}
-
-std::vector<std::string> doWords() { return itemNameList(doItems()); }
+Command doCommand() { return familyCommand({"do", "ОПЕРАЦИЯ [АРГУМЕНТ]", "смена, отчёты, принтер", doItems()}); }
 
 }  // namespace ts::cli

@@ -1,6 +1,6 @@
 // get ITEM [ARG]: records as JSON, single values as plain text.
-#include "cli/commands_get.h"
-#include "cli/item_table.h"
+#include "cli/commands.h"
+#include "cli/item_family.h"
 #include "driver/date_time_text.h"
 #include "driver/text_encoding.h"
 
@@ -62,14 +62,8 @@ const std::vector<Item>& getItems() {
 
 }  // namespace
 
-int runGet(Context& ctx, const std::vector<std::string>& args) {
-    return runItem(ctx, "get", getItems(), args);
+Command getCommand() {
+    return familyCommand({"get", "ЭЛЕМЕНТ [N]", "прочитать с устройства (записи — JSON)", getItems()});
 }
-
-std::string getSynopsis() {
-    return familySynopsis("get ЭЛЕМЕНТ [N]", "прочитать с устройства (записи — JSON)", getItems());
-}
-
-std::vector<std::string> getWords() { return itemNameList(getItems()); }
 
 }  // namespace ts::cli

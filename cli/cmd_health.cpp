@@ -12,7 +12,7 @@
 #include "app/service/service_clock.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
-#include "cli/commands_health.h"
+#include "cli/commands.h"
 #include "cli/health_output.h"
 #include "common/text.h"
 
@@ -88,14 +88,14 @@ Result<HealthArgs> parseHealthArgs(const Context& ctx, const std::vector<std::st
 
 // "проверено N из M" on standard error: rewritten in place on a terminal,
 // otherwise a line at every tenth and at the end.
-app::FleetProgress progressPrinter(std::ostream& err) {
+app::FleetProgress progressPrinter(Context& ctx) {
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    return [&err, terminal](size_t done, size_t total) {
+    return [&ctx, terminal](size_t done, size_t total) {
         const std::string text = "проверено " + std::to_string(done) + " из " + std::to_string(total);
         if (terminal) {
-            err << "\r" << text << (done == total ? "\n" : "") << std::flush;
+            ctx.writeErr("\r" + text + (done == total ? "\n" : ""));
         } else if (done == total || done * 10 / total != (done - 1) * 10 / total) {
-            err << text << std::endl;
+            ctx.writeErr(text + "\n");
         }
     };
 }
@@ -111,12 +111,6 @@ int exitFor(app::HealthLevel worst) {
 
 }  // namespace
 
-const char* healthSynopsis() {
-    return "health [-t ЦЕЛЬ]... [-T ФАЙЛ]  состояние ККТ: неотправленные ФД, срок и флаги ФН, смена, часы,\n"
-           "    питание; --jobs N (16) проверяются сразу, --format table|csv|json; ФАЙЛ — цель на строку,\n"
-           "    # — комментарий; код выхода 0 норма, 3 внимание, 4 тревога или нет ответа";
-}
-
 int runHealth(Context& ctx, const std::vector<std::string>& args) {
     auto parsed = parseHealthArgs(ctx, args);
     if (!parsed.ok()) return ctx.usage(parsed.error().message());
@@ -125,13 +119,10 @@ int runHealth(Context& ctx, const std::vector<std::string>& args) {
     // Every target is checked before any register is asked anything.
     std::vector<driver::Config> configs;
     for (const Target& t : h.targets) {
-        auto config = resolveTarget(t.text);
+        auto config = resolveTarget(t.text, ctx.err);
         if (!config.ok()) return ctx.usage((t.origin.empty() ? "" : t.origin + ": ") + config.error().message());
         config.value().Timeout = ctx.options.timeoutMs;
-        if (ctx.options.verbose) {
-            std::ostream* errStream = &ctx.err;
-            config.value().logger = [errStream](const std::string& line) { *errStream << line << std::endl; };
-        }
+        config.value().logger = ctx.linkLogger();
         configs.push_back(std::move(config.value()));
     }
 
@@ -140,7 +131,7 @@ int runHealth(Context& ctx, const std::vector<std::string>& args) {
     for (const Target& t : h.targets) texts.push_back(t.text);
     const std::unique_ptr<HealthWriter> writer = healthWriter(h.format, texts);
     texts = {};
-    const app::FleetProgress progress = configs.size() > 1 ? progressPrinter(ctx.err) : app::FleetProgress{};
+    const app::FleetProgress progress = configs.size() > 1 ? progressPrinter(ctx) : app::FleetProgress{};
     app::HealthLevel worst = app::HealthLevel::Ok;
     size_t done = 0;
     writer->begin(ctx.out);

@@ -1,6 +1,6 @@
 // info: the same summary the information tab shows, CRLF line ends included.
 #include "app/info_rows.h"
-#include "cli/commands_info.h"
+#include "cli/commands.h"
 #include "cli/item_table.h"
 
 namespace ts::cli {

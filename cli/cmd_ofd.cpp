@@ -7,7 +7,7 @@
 #include "app/connection/host_port.h"
 #include "app/ofd/ofd_transfer.h"
 #include "cli/command.h"
-#include "cli/commands_ofd.h"
+#include "cli/commands.h"
 #include "common/plural.h"
 #include "ofdclient/client.h"
 #include "ofdclient/types.h"

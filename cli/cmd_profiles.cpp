@@ -2,7 +2,7 @@
 // The command-line tool only reads them (and clears them on request).
 #include "app/connection/connection_profiles.h"
 #include "cli/command.h"
-#include "cli/commands_profiles.h"
+#include "cli/commands.h"
 
 namespace ts::cli {
 

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "cli/command.h"
-#include "cli/commands_raw.h"
+#include "cli/commands.h"
 #include "driver/text_encoding.h"
 
 namespace ts::cli {

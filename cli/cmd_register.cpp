@@ -7,7 +7,7 @@
 #include "app/registration/fiscal_question.h"
 #include "app/registration/reg_form_checks.h"
 #include "app/registration/reg_operations.h"
-#include "cli/commands_register.h"
+#include "cli/commands.h"
 #include "cli/item_table.h"
 
 namespace ts::cli {

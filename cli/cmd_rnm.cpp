@@ -1,7 +1,6 @@
 // rnm ORDER INN SERIAL: computed here, the device is not asked.
+#include "cli/commands.h"
 #include "driver/rnm.h"
-#include "cli/command.h"
-#include "cli/commands_rnm.h"
 
 namespace ts::cli {
 

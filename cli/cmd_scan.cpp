@@ -4,7 +4,7 @@
 
 #include "app/discovery/network_scanner.h"
 #include "cli/command.h"
-#include "cli/commands_scan.h"
+#include "cli/commands.h"
 
 namespace ts::cli {
 

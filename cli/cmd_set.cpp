@@ -7,8 +7,8 @@
 #include <climits>
 #include <iostream>
 
-#include "cli/commands_set.h"
-#include "cli/item_table.h"
+#include "cli/commands.h"
+#include "cli/item_family.h"
 #include "driver/date_time_text.h"
 #include "driver/text_encoding.h"
 
@@ -201,14 +201,9 @@ const std::vector<Item>& setItems() {
 
 }  // namespace
 
-int runSet(Context& ctx, const std::vector<std::string>& args) {
-    return runItem(ctx, "set", setItems(), args);
+Command setCommand() {
+    return familyCommand(
+        {"set", "ЭЛЕМЕНТ АРГУМЕНТЫ", "записать настройку (JSON меняет только указанные поля)", setItems()});
 }
-
-std::string setSynopsis() {
-    return familySynopsis("set ЭЛЕМЕНТ АРГУМЕНТЫ", "записать настройку (JSON меняет только указанные поля)", setItems());
-}
-
-std::vector<std::string> setWords() { return itemNameList(setItems()); }
 
 }  // namespace ts::cli

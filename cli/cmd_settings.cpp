@@ -8,7 +8,7 @@
 #include "app/service/settings_read.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
-#include "cli/commands_settings.h"
+#include "cli/commands.h"
 #include "common/files.h"
 #include "common/plural.h"
 #include "settings/compare.h"
@@ -135,12 +135,6 @@ int runApply(Context& ctx, const std::vector<std::string>& args) {
 }
 
 }  // namespace
-
-std::string settingsSynopsis() {
-    return "settings export [ФАЙЛ]         все сервисные настройки в JSON (без ФАЙЛА — на экран)\n"
-           "  settings diff ФАЙЛ             изменения от настроек устройства к ФАЙЛУ: ID: Описание: было -> стало\n"
-           "  settings apply ФАЙЛ [--yes]    записать эти изменения (без --yes только показать)";
-}
 
 int runSettings(Context& ctx, const std::vector<std::string>& args) {
     if (args.empty()) return ctx.usage("settings ожидает export, diff или apply");

@@ -4,10 +4,12 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
+#include "common/error_kinds.h"
 #include "driver/orvek_driver.h"
 
 namespace ts::cli {
@@ -22,13 +24,6 @@ enum ExitCode {
     kExitHealthAlert = 4,
     kExitUncertain = 5,
 };
-
-// The error kind of a target that cannot be used: nothing was sent, so it
-// is wrong usage, not a failure of the link.
-inline constexpr int kTargetRefused = 4001;
-// The error kind of a fiscal command whose answer was lost and whose register
-// could not be asked afterwards: exits kExitUncertain.
-inline constexpr int kDocumentUncertain = 4002;
 
 struct Options {
     std::string target;      // -t/--target, else $TALLYSCOPE_TARGET
@@ -46,6 +41,14 @@ public:
     // desktop program would show.
     Result<std::shared_ptr<driver::OrvekDriver>> connect();
 
+    // With -v, the link's lines (>> TX, << RX) go to `err` through this
+    // logger; nothing without -v.
+    driver::Logger linkLogger();
+    // Writes `text` to `err` whole and flushes it, even while other threads
+    // write theirs (the link's lines of registers checked at once, the
+    // progress of a fleet).
+    void writeErr(const std::string& text);
+
     // Prints "ошибка: ..." and the usage hint; returns kExitUsage.
     int usage(const std::string& problem);
     // Prints the error's text; returns kExitFailure (a refused target:
@@ -55,22 +58,38 @@ public:
     Options options;
     std::ostream& out;
     std::ostream& err;
+
+private:
+    std::mutex errMu_;
+};
+
+// One row of the usage text: what to type, and what it does. The usage text
+// lines the descriptions of every command up in one column.
+struct SynopsisRow {
+    std::string usage;        // "raw КОМАНДА"
+    std::string description;  // "отправить текст команды и напечатать ответ"
 };
 
 struct Command {
-    std::string name;      // first word on the command line
-    std::string synopsis;  // shown in the usage text
+    std::string name;  // first word on the command line
+    // Its rows of the usage text: the first starts with the name, a
+    // sub-command may have a row of its own.
+    std::vector<SynopsisRow> synopsis;
     std::function<int(Context&, const std::vector<std::string>& args)> run;
     // The words that may follow the name (items, operations, sub-commands):
     // `help` and the shell completion list them.
     std::vector<std::string> words;
+    // Lines printed under the rows, indented: a family's items, what does not
+    // fit in a description.
+    std::vector<std::string> notes;
 };
 
 // Every command, in the order the usage text lists them.
 const std::vector<Command>& commands();
 
 // Resolves what the user typed as a target (a profile line or serial number,
-// "COM9:115200", "/dev/ttyUSB0", "192.168.1.50:8200") into a Config.
-Result<driver::Config> resolveTarget(const std::string& target);
+// "COM9:115200", "/dev/ttyUSB0", "192.168.1.50:8200") into a Config. A
+// profile asked for and not found is a warning on `warnings`.
+Result<driver::Config> resolveTarget(const std::string& target, std::ostream& warnings);
 
 }  // namespace ts::cli

@@ -1,4 +1,4 @@
-#include <iostream>
+#include <ostream>
 
 #include "app/connection/connection_sequence.h"
 #include "app/connection/connection_target.h"
@@ -6,28 +6,35 @@
 
 namespace ts::cli {
 
-Result<driver::Config> resolveTarget(const std::string& target) {
+Result<driver::Config> resolveTarget(const std::string& target, std::ostream& warnings) {
     if (target.empty()) {
         return Error("не задано устройство: укажите -t ЦЕЛЬ или переменную TALLYSCOPE_TARGET");
     }
     // A saved profile's line or "SN<serial>", as in the connection bar.
     auto resolved = app::resolveTarget(target);
     if (!resolved.ok()) return resolved.error();
-    if (resolved.value().profileNotFound) std::cerr << app::kProfileNotFoundWarning << std::endl;
+    if (resolved.value().profileNotFound) warnings << app::kProfileNotFoundWarning << std::endl;
     // Never looked up as a host name: a line with spaces or a byte-order mark.
     if (Error err = app::checkDialledAddress(resolved.value().config)) return err;
     return resolved.value().config;
 }
 
 Result<std::shared_ptr<driver::OrvekDriver>> Context::connect() {
-    auto config = resolveTarget(options.target);
+    auto config = resolveTarget(options.target, err);
     if (!config.ok()) return Error(config.error().message(), kTargetRefused);
     config.value().Timeout = options.timeoutMs;
-    if (options.verbose) {
-        std::ostream* errStream = &err;
-        config.value().logger = [errStream](const std::string& line) { *errStream << line << std::endl; };
-    }
+    config.value().logger = linkLogger();
     return app::connectDevice(config.value());
+}
+
+driver::Logger Context::linkLogger() {
+    if (!options.verbose) return {};
+    return [this](const std::string& line) { writeErr(line + "\n"); };
+}
+
+void Context::writeErr(const std::string& text) {
+    std::lock_guard lock(errMu_);
+    err << text << std::flush;
 }
 
 int Context::usage(const std::string& problem) {

@@ -1,5 +1,6 @@
-// The families "get", "set" and "do": a table of items, each checking its own
-// arguments first and only then getting a connected device to work on.
+// The items of the families "get", "set" and "do": each checks its own
+// arguments first and only then gets a connected device to work on
+// (cli/item_family.h runs them).
 #pragma once
 
 #include <functional>
@@ -25,25 +26,8 @@ struct Item {
     std::function<Result<DeviceStep>(const std::vector<std::string>&)> prepare;
 };
 
-// "FAMILY ITEM [ARGS]": finds the item, checks its arguments, connects, runs.
-int runItem(Context& ctx, const std::string& family, const std::vector<Item>& items,
-            const std::vector<std::string>& args);
-
-// A checked step (or the usage problem found while checking): connects, runs,
-// prints the step's text.
-int runStep(Context& ctx, const Result<DeviceStep>& step);
-
 // An item's prepare that needs no arguments.
 std::function<Result<DeviceStep>(const std::vector<std::string>&)> always(DeviceStep step);
-
-// The usage lines of a family: "HEAD   description" and then its items with
-// their arguments, wrapped, indented under the head.
-std::string familySynopsis(const std::string& head, const std::string& description,
-                           const std::vector<Item>& items);
-
-// "model, version, ..." for messages and the usage text.
-std::string itemNames(const std::vector<Item>& items);
-std::vector<std::string> itemNameList(const std::vector<Item>& items);
 
 // Output helpers for the steps: a record as JSON, a value as plain text,
 // or nothing at all.

@@ -6,7 +6,7 @@
 
 #include "cli/arguments.h"
 #include "cli/command.h"
-#include "cli/commands_help.h"
+#include "cli/commands.h"
 #include "common/version.h"
 
 namespace {

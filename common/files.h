@@ -6,15 +6,9 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "common/error_kinds.h"
 
 namespace ts {
-
-// Error kinds a caller may need to tell apart.
-enum FileErrorKind : int {
-    kFileMissing = 2001,  // the file does not exist (kinds 2001+ are the files' own)
-    kFileTooLarge,        // larger than the caller's limit
-    kFileNotRegular,      // a folder, FIFO or device where a regular file is wanted
-};
 
 enum class FileKinds { Any, RegularOnly };
 

@@ -8,15 +8,14 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "common/error_kinds.h"
 #include "driver/records.h"
 
 namespace ts::driver {
 
 // The largest answer the link accepts; real answers take a few kilobytes.
 inline constexpr size_t kMaxAnswerSize = size_t{1} << 20;
-// The error of an answer that outgrew it, on either link. The device was
-// answering, so it had the command: the link does not send it again.
-inline constexpr int kErrorAnswerTooLong = 1002;
+// The error of an answer that outgrew it, on either link (kErrorAnswerTooLong).
 Error answerTooLong();
 
 // Follows the element nesting of an answer (or, in the simulator, a command)

@@ -105,7 +105,7 @@ Result<Bytes> DeviceLink::performExchange(const std::string& command, bool logTr
     auto answer = transport_->exchange(encoded.value(), std::chrono::milliseconds(config_.Timeout));
     if (!answer.ok()) {
         // Past the connection and the write, a failure leaves the command's fate open.
-        if (answer.error().kind() == 0) return withKind(answer.error(), kErrorAnswerLost);
+        if (answer.error().kind() == kUntagged) return withKind(answer.error(), kErrorAnswerLost);
         return answer;
     }
 

@@ -15,20 +15,13 @@
 #include <string>
 
 #include "common/error.h"
+#include "common/error_kinds.h"
 #include "driver/config.h"
 #include "driver/records.h"
 
 namespace ts::driver {
 
 class Transport;
-
-// The error kind of a command that never left: the encoding failed, the TCP
-// connection could not be made, the serial frame could not be written.
-inline constexpr int kErrorNotSent = 1003;
-// The error kind of a command that went out and whose answer did not arrive
-// whole (the connection closed or timed out, the port failed while reading)
-// or could not be read: the device may have carried it out.
-inline constexpr int kErrorAnswerLost = 1004;
 
 // True when the device may have carried out the command although the link
 // returned this error: the answer was lost, never came, or outgrew the limit.

@@ -7,12 +7,9 @@
 #include <string>
 
 #include "common/error.h"
+#include "common/error_kinds.h"
 
 namespace ts::driver {
-
-// Error kinds of a port that cannot be opened.
-inline constexpr int kErrorPortAccessDenied = 1101;
-inline constexpr int kErrorPortBusy = 1102;
 
 // Where programs that share serial ports leave their lock files (LCK..ttyUSB0).
 inline constexpr const char* kSerialLockDir = "/run/lock";

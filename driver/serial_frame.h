@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/error.h"
+#include "common/error_kinds.h"
 #include "driver/records.h"
 
 namespace ts::driver {
@@ -17,10 +18,6 @@ inline constexpr uint8_t kETX = 0x03;
 
 Bytes buildSerialFrame(const Bytes& payload);
 uint8_t xorCheckByte(const uint8_t* data, size_t size);
-
-// The error kind of a device that fell silent: it may have executed the
-// command, so the link must not send it again.
-inline constexpr int kErrorNoAnswer = 1001;
 
 // The whole answer, from the command to its check byte, must arrive within
 // this many read time-outs (30 s with the default 3000 ms), however steadily

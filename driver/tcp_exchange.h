@@ -20,7 +20,7 @@ Error probeTcp(const std::string& host, int32_t port, std::chrono::milliseconds 
 // between them and read the answer up to its end (see answer_end.h), all
 // before one deadline `timeout` after the connection opened. An answer longer
 // than kMaxAnswerSize fails. A connection that cannot be made fails with the
-// kind kErrorNotSent (device_link.h): the command never left.
+// kind kErrorNotSent: the command never left.
 Result<Bytes> tcpExchange(const std::string& host, int32_t port, const Bytes& command,
                           std::chrono::milliseconds timeout);
 

@@ -1,29 +1,14 @@
 // The OFD client's error values. Each sentinel carries its own kind, so a
 // caller can still recognise it after any amount of context was wrapped around
-// it: `err.is(ts::ofd::kKindCRCMismatch)`.
+// it: `err.is(ts::kKindCRCMismatch)` (the kinds are in common/error_kinds.h).
 #pragma once
 
 #include <string>
 
 #include "common/error.h"
+#include "common/error_kinds.h"
 
 namespace ts::ofd {
-
-// Kinds start at 2000 so they never collide with the device layer's kinds.
-enum ErrorKind : int {
-    kKindInvalidFNNumber = 2001,
-    kKindInvalidFFDVersion,
-    kKindConnectionFailed,
-    kKindCRCMismatch,
-    kKindNoContainer,
-    kKindEmptyContainer,
-    kKindTooLarge,          // body or container beyond the 16-bit size field
-    kKindBadContainer,      // a received container breaks the container rules
-    kKindMessageTooShort,
-    kKindContextCanceled,
-    kKindDeadlineExceeded,
-    kKindTimeout,           // the transport's own time limit passed
-};
 
 inline const Error ErrInvalidFNNumber{"ofdclient: invalid FN number (must be 16 digits)", kKindInvalidFNNumber};
 inline const Error ErrInvalidFFDVersion{"ofdclient: invalid FFD version", kKindInvalidFFDVersion};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "common/error_kinds.h"
 
 namespace ts::app {
 
@@ -15,10 +16,6 @@ using ProfileTime = std::chrono::sys_time<std::chrono::nanoseconds>;
 // 2024-03-05T14:07:31.5123456+03:00. The zero ProfileTime (never set) is
 // written 0001-01-01T00:00:00Z.
 std::string formatRfc3339Local(ProfileTime time);
-
-// The error kind of a well-formed time that a ProfileTime cannot hold: a
-// moment outside the years 1678 to 2262, or finer than a nanosecond.
-inline constexpr int kTimeNotRepresentable = 3101;
 
 // Accepts "Z" or a ±HH:MM offset and up to nine fractional digits.
 // 0001-01-01T00:00:00Z reads back as the zero ProfileTime; other moments

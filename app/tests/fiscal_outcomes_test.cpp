@@ -9,11 +9,10 @@
 
 #include "app/fiscal_once.h"
 #include "app/registration/reg_operations.h"
-#include "app/registration/reg_view_model.h"
-#include "driver/rnm.h"
 #include "driver/device_link.h"
 #include "driver/orvek_driver.h"
 #include "testsupport/loopback_register.h"
+#include "testsupport/sample_registration.h"
 #include "testsupport/serial_device.h"
 
 namespace ts::app {
@@ -22,17 +21,10 @@ namespace {
 using testsupport::LoopbackRegister;
 
 driver::RegistrationRequest filledRequest(bool reregistration = false) {
-    RegViewModel m;
-    m.INN = "1234567890";
-    m.RNM = driver::calculateRNM("1", m.INN, sim::Identity{}.serial);
-    m.OrgName = "ООО Ромашка";
-    m.Address = "г. Москва";
-    m.Place = "Магазин";
-    m.OFDName = "ОФД-Я";
-    m.OFDINN = "7704358518";
-    m.TaxUSN = true;
-    m.ModeService = true;
-    return fillRequestFromModel(m, reregistration);
+    driver::RegistrationRequest r = testsupport::sampleRegistration();
+    r.IsReregistration = reregistration;
+    r.Service = true;
+    return r;
 }
 
 // What any outcome shows, whichever operation made it.

@@ -50,6 +50,10 @@ TEST(ReadFile, MissingFifoAndFolder) {
     auto missing = readFile(dir.file("none.json"), 100);
     ASSERT_FALSE(missing.ok());
     EXPECT_TRUE(missing.error().is(kFileMissing));
+    // Kinds are told apart across layers: a missing file is no OFD client error.
+    for (int ofdKind = kKindInvalidFNNumber; ofdKind <= kKindTimeout; ++ofdKind) {
+        EXPECT_FALSE(missing.error().is(ofdKind)) << ofdKind;
+    }
     EXPECT_EQ(missing.error().message(), "не удалось открыть файл " + dir.file("none.json") + ": No such file or directory");
 
     // A FIFO nobody writes to does not hold the reader at the open.

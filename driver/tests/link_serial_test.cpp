@@ -118,7 +118,7 @@ TEST(SerialLink, WriteFailureIsRetriedExceptForFiscalCommands) {
         EXPECT_EQ(retried, c.retried) << ::testing::PrintToString(lines);
         if (!c.retried) {
             EXPECT_EQ(lines.size(), 1u);
-            EXPECT_TRUE(failed.error().is(kErrorNotSent)) << failed.error().message();
+            EXPECT_TRUE(failed.error().is(ts::kErrorNotSent)) << failed.error().message();
         }
     }
 }
@@ -220,7 +220,7 @@ TEST(SerialLink, TricklingAnswerMeetsTheTotalDeadline) {
     EXPECT_EQ(answer.error().message(),
               "ответ ККТ не завершён за 1000 мс, чтение прервано; ККТ могла выполнить команду, повторно она не "
               "отправлялась");
-    EXPECT_TRUE(answer.error().is(kErrorNoAnswer));
+    EXPECT_TRUE(answer.error().is(ts::kErrorNoAnswer));
     EXPECT_EQ(log.lines(), std::vector<std::string>{">> TX: <CUT/>"});
 }
 

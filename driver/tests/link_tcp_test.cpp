@@ -331,7 +331,7 @@ TEST(TcpLink, FailuresSayWhetherTheCommandMayHaveRun) {
         DeviceLink link(loopbackConfig(peer ? peer->port() : ts::testsupport::closedLoopbackPort(), 300));
         auto answer = link.sendCommand("<REG BASE='0' T1062='1'></REG>");
         ASSERT_FALSE(answer.ok());
-        EXPECT_EQ(answer.error().is(kErrorNotSent), c.notSent) << answer.error().message();
+        EXPECT_EQ(answer.error().is(ts::kErrorNotSent), c.notSent) << answer.error().message();
         EXPECT_EQ(commandMayHaveRun(answer.error()), c.mayHaveRun) << answer.error().message();
         if (peer) {
             EXPECT_EQ(peer->connections(), 1);

@@ -34,7 +34,7 @@ std::string openOutcome(const std::string& port, const std::string& lockDir = kS
 }
 
 std::string busyOutcome(const std::string& port) {
-    return std::to_string(kErrorPortBusy) + "|порт " + port + " занят другой программой";
+    return std::to_string(ts::kErrorPortBusy) + "|порт " + port + " занят другой программой";
 }
 
 // A program started with its standard input on `input` (when given).
@@ -63,7 +63,7 @@ TEST(PortAccess, RefusedAccessNamesThePortAndTheDialoutGroup) {
     std::string whyNot;
     const auto outcome = ts::testsupport::runUnprivileged([&] { return openOutcome(pty.slavePath()); }, whyNot);
     if (!outcome) GTEST_SKIP() << "cannot open the port as an ordinary user: " << whyNot;
-    EXPECT_EQ(*outcome, std::to_string(kErrorPortAccessDenied) + "|доступ к порту " + pty.slavePath() +
+    EXPECT_EQ(*outcome, std::to_string(ts::kErrorPortAccessDenied) + "|доступ к порту " + pty.slavePath() +
                             " запрещён. Последовательные порты открывают участники группы dialout: добавьте себя "
                             "командой sudo usermod -aG dialout $USER и войдите в систему заново");
 }

@@ -8,14 +8,13 @@
 #include "driver/rnm.h"
 #include "driver/orvek_driver.h"
 #include "testsupport/loopback_register.h"
+#include "testsupport/sample_registration.h"
 
 namespace ts::sim::test {
 
+// The sample registration with texts that need escaping and more systems and modes.
 inline driver::RegistrationRequest sampleRequest() {
-    driver::RegistrationRequest r;
-    r.RNM = driver::calculateRNM("1", "1234567890", Identity{}.serial);
-    r.Inn = "1234567890";
-    r.FfdVer = "4";
+    driver::RegistrationRequest r = testsupport::sampleRegistration();
     r.TaxSystems = "0,1";
     r.Service = true;
     r.Marking = true;
@@ -24,10 +23,6 @@ inline driver::RegistrationRequest sampleRequest() {
     r.OrgName = "ООО \"Ромашка\" & сыновья";
     r.Address = "г. Москва, ул. Ленина, д. 1";
     r.Place = "Магазин 'У дома'";
-    r.OfdName = "ОФД-Я";
-    r.OfdInn = "7704358518";
-    r.FnsSite = "www.nalog.gov.ru";
-    r.SenderEmail = "kkt@example.ru";
     return r;
 }
 

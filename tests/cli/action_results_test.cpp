@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driver/rnm.h"
 #include "cli_runner.h"
 #include "common/files.h"
 #include "sim/ofd_server.h"
 #include "testsupport/loopback_register.h"
+#include "testsupport/sample_registration.h"
 #include "testsupport/temp_dir.h"
 
 namespace ts::clitest {
@@ -31,13 +31,7 @@ protected:
         return run.out;
     }
     void registerTheRegister() {
-        json request = json::parse(R"({
-          "inn": "1234567890", "ffd_ver": "4", "tax_systems": "1", "service": false, "marking": false,
-          "org_name": "ООО Ромашка", "address": "г. Москва", "place": "Магазин", "ofd_name": "ОФД-Я",
-          "ofd_inn": "7704358518", "fns_site": "www.nalog.gov.ru", "sender_email": "kkt@example.ru"
-        })");
-        request["rnm"] = driver::calculateRNM("1", "1234567890", sim::Identity{}.serial);
-        ok({"register", files.write("request.json", request.dump()), "--yes"});
+        ok({"register", files.write("request.json", testsupport::sampleRegistrationJson().dump()), "--yes"});
     }
     // The register's last document, as its archive holds it.
     std::string lastDocumentLines(int expectedType) {

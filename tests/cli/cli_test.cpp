@@ -12,13 +12,13 @@
 
 #include "app/registration/reg_operations.h"
 #include "app/registration/reports.h"
-#include "driver/rnm.h"
 #include "cli_runner.h"
 #include "driver/orvek_driver.h"
 #include "driver/text_encoding.h"
 #include "ofdclient/client.h"
 #include "sim/ofd_server.h"
 #include "testsupport/loopback_register.h"
+#include "testsupport/sample_registration.h"
 #include "testsupport/scripted_device.h"
 #include "testsupport/temp_dir.h"
 
@@ -28,15 +28,11 @@ namespace {
 using nlohmann::json;
 using driver::RegData;
 
-// A request whose RNM fits the simulator's serial number.
+// The sample request, for services and marked goods.
 std::string requestJson() {
-    json request = json::parse(R"({
-      "inn": "1234567890", "ffd_ver": "4", "tax_systems": "1",
-      "service": true, "marking": true, "org_name": "ООО Ромашка", "address": "г. Москва",
-      "place": "Магазин", "ofd_name": "ОФД-Я", "ofd_inn": "7704358518",
-      "fns_site": "www.nalog.gov.ru", "sender_email": "kkt@example.ru"
-    })");
-    request["rnm"] = driver::calculateRNM("1", "1234567890", sim::Identity{}.serial);
+    json request = testsupport::sampleRegistrationJson();
+    request["service"] = true;
+    request["marking"] = true;
     return request.dump();
 }
 
@@ -98,7 +94,7 @@ TEST_F(Cli, RegisterAndReadTheRegistrationBack) {
 
     const json read = okJson({"get", "reg"});
     ASSERT_TRUE(read.is_object());
-    EXPECT_EQ(read.value("RNM", ""), driver::calculateRNM("1", "1234567890", sim::Identity{}.serial));
+    EXPECT_EQ(read.value("RNM", ""), testsupport::sampleRegistration().RNM);
     EXPECT_EQ(read.value("Inn", ""), "1234567890");
     EXPECT_EQ(read.value("OrgName", ""), "ООО Ромашка");
     EXPECT_EQ(read.value("OfdInn", ""), "7704358518");
@@ -130,7 +126,7 @@ TEST_F(Cli, CloseFnPrintsTheClosingReport) {
     const sim::RegisterState state = reg.state();
     const sim::ArchiveDocument& doc = state.archive.back();
     ASSERT_EQ(doc.type, 6);
-    const std::string rnm = driver::calculateRNM("1", "1234567890", sim::Identity{}.serial);
+    const std::string rnm = testsupport::sampleRegistration().RNM;
     const std::string header = documentLines("Фискальный архив закрыт.", std::to_string(doc.number), doc.fiscalSign) + "\n";
     ASSERT_EQ(closed.rfind(header, 0), 0u) << closed;
     const std::string report = closed.substr(header.size());

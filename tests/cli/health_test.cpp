@@ -249,6 +249,34 @@ TEST_F(HealthCli, ExitStatusFollowsTheWorstLevel) {
     EXPECT_EQ(tableRows(global.out).size(), 3u) << global.out;
 }
 
+// -v with registers checked at once: the link's lines of all of them and the
+// progress share standard error, and each comes out as a whole line.
+TEST_F(HealthCli, VerboseLinesOfRegistersCheckedAtOnceStayWhole) {
+    // Each register four times over: sixteen checks at once.
+    std::vector<std::string> args{"-v", "health", "--jobs", "16"};
+    for (int round = 0; round < 4; ++round) {
+        for (size_t i = 0; i < fleet_.size(); ++i) args.insert(args.end(), {"-t", target(i)});
+    }
+    const CliRun run = runCli(args);
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    std::stringstream err(run.err);
+    size_t sent = 0, answered = 0, progress = 0;
+    for (std::string line; std::getline(err, line);) {
+        if (line.starts_with(">> TX: <")) {
+            ++sent;
+        } else if (line.starts_with("<< RX: <") || line.starts_with("<< RX (ERR): <")) {
+            ++answered;
+        } else if (std::regex_match(line, std::regex("проверено [0-9]+ из 16"))) {
+            ++progress;
+        } else {
+            ADD_FAILURE() << "a broken line: \"" << line << "\"";
+        }
+    }
+    EXPECT_GT(sent, 16u);
+    EXPECT_EQ(answered, sent);
+    EXPECT_GT(progress, 0u);
+}
+
 // A shift left open: over 20 hours a warning, over 24 (the register sells
 // nothing more) an alert, both in the shift's own row with its hours.
 TEST_F(HealthCli, AShiftOpenTooLongIsAWarningThenAnAlert) {

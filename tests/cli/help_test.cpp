@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli_runner.h"
 #include "common/version.h"
+#include "driver/text_encoding.h"
 #include "testsupport/temp_dir.h"
 
 using ts::clitest::runCli;
@@ -55,6 +58,13 @@ std::vector<std::string> completions(const std::vector<std::string>& typed) {
     return offered;
 }
 
+// A command's lines as the usage text prints them.
+std::string synopsisText(const ts::cli::Command& c) {
+    std::string text;
+    for (const auto& line : ts::cli::synopsisLines(c)) text += "  " + line + "\n";
+    return text;
+}
+
 std::vector<std::string> sorted(std::vector<std::string> words) {
     std::sort(words.begin(), words.end());
     return words;
@@ -80,17 +90,49 @@ TEST(CliHelp, EveryCommandAndItemIsInTheUsageTextAndTheManualPage) {
     }
 }
 
+// Every description starts in one column, whatever the length of the usage
+// before it; one too long for the column goes on the line below, in the column.
+TEST(CliHelp, DescriptionsStartInOneColumn) {
+    const auto help = runCli({"--help"});
+    ASSERT_EQ(help.exitCode, 0) << help.err;
+    const auto printed = lines(help.out);
+    const auto columnOf = [](const std::string& line, const std::string& description) {
+        const size_t at = line.find(description);
+        return at == std::string::npos ? std::string::npos : ts::driver::utf8CharCount(line.substr(0, at));
+    };
+    std::set<size_t> columns;
+    size_t rows = 0;
+    for (const auto& c : ts::cli::commands()) {
+        for (const auto& row : c.synopsis) {
+            ++rows;
+            const auto usage = std::find(printed.begin(), printed.end(), "  " + row.usage);
+            if (usage != printed.end() && usage + 1 != printed.end()) {
+                EXPECT_EQ((usage + 1)->find_first_not_of(' '), columnOf(*(usage + 1), row.description)) << row.usage;
+                columns.insert(columnOf(*(usage + 1), row.description));
+                continue;
+            }
+            const auto line = std::find_if(printed.begin(), printed.end(), [&](const std::string& l) {
+                return l.starts_with("  " + row.usage + " ") && l.ends_with(row.description);
+            });
+            ASSERT_NE(line, printed.end()) << row.usage << " is not on a line of its own in --help";
+            columns.insert(columnOf(*line, row.description));
+        }
+    }
+    EXPECT_GT(rows, ts::cli::commands().size());  // sub-commands with rows of their own are among them
+    EXPECT_EQ(columns.size(), 1u) << help.out;
+}
+
 // A family with items and a plain command.
 TEST(CliHelp, HelpCommandPrintsThatCommandOnly) {
     for (const auto& c : ts::cli::commands()) {
         if (c.name != "get" && c.name != "rnm") continue;
         const auto run = runCli({"help", c.name});
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_NE(run.out.find("\n  " + c.synopsis + "\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\n" + synopsisText(c)), std::string::npos) << run.out;
         for (const auto& other : ts::cli::commands()) {
             if (other.name == c.name) continue;
-            // (The "ofd" line also names "ofd ping", so only whole lines count.)
-            EXPECT_EQ(run.out.find("\n  " + other.synopsis + "\n"), std::string::npos) << c.name << ": " << run.out;
+            // (A line may name another command's words, so only whole lines count.)
+            EXPECT_EQ(run.out.find("\n" + synopsisText(other)), std::string::npos) << c.name << ": " << run.out;
         }
     }
     const auto unknown = runCli({"help", "no-such-command"});

@@ -1,8 +1,15 @@
 """Drives the real tallyscope window through the accessibility tree.
 
 Used by the desktop tests: starts the simulated register on loopback, starts
-the program, and finds controls by role and accessible name as a screen
-reader would."""
+the program, connects it, and finds controls by role and accessible name as a
+screen reader would. session.sh runs each test with its own folder first on
+the module path, so a test starts with `import desktop`:
+
+    def test(s):
+        target = s.start_connected()
+        ...
+
+    desktop.run(test)"""
 import argparse
 import os
 import socket
@@ -80,14 +87,16 @@ class Session:
         self.root = None
 
     # --- processes -------------------------------------------------------
-    def start_sim(self, *extra):
+    def start_sim(self, *extra, name=None):
+        """A simulated register (and its OFD) on free loopback ports, its state in
+        register.json, or NAME.json when there are several; returns its target."""
         self.port = free_port()
         self.ofd_port = free_port()
-        self.state = os.path.join(self.work, "register.json")
+        self.state = os.path.join(self.work, f"{name or 'register'}.json")
+        log = os.path.join(self.work, f"sim-{name}.log" if name else "sim.log")
         cmd = [self.args.sim, "--listen", f"127.0.0.1:{self.port}",
                "--ofd", f"127.0.0.1:{self.ofd_port}", "--state", self.state, *extra]
-        self.procs.append(subprocess.Popen(cmd, stdout=subprocess.DEVNULL,
-                                           stderr=open(os.path.join(self.work, "sim.log"), "w")))
+        self.procs.append(subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=open(log, "w")))
         wait_port(self.port)
         return f"127.0.0.1:{self.port}"
 
@@ -108,6 +117,24 @@ class Session:
             if a is not None and a.name and "tallyscope" in a.name.lower():
                 return a
         return None
+
+    def connect(self, target):
+        """Types the target into the connection bar and connects."""
+        self.type_into("Устройство", target)
+        self.press("push button", "Подключить")
+        self.find("push button", "Отключить")
+
+    def disconnect(self):
+        self.press("push button", "Отключить")
+        self.find("push button", "Подключить")
+
+    def start_connected(self, *sim_extra):
+        """One simulated register, the program, connected to it: the start of
+        most tests. Returns the register's target."""
+        target = self.start_sim(*sim_extra)
+        self.start_app()
+        self.connect(target)
+        return target
 
     def close(self):
         for p in reversed(self.procs):

@@ -3,12 +3,10 @@ the form from the device, fills the organisation, computes the RNM, presses
 "Регистрация", reads the report and closes it; the register is then
 registered with what was typed."""
 import json
-import os
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import desktop  # noqa: E402
+import desktop
 
 INN = "7701234567"
 FORM = {
@@ -35,11 +33,7 @@ def close_error_boxes(s):
 
 
 def test(s):
-    target = s.start_sim()
-    s.start_app()
-    s.type_into("Устройство", target)
-    s.press("push button", "Подключить")
-    s.find("push button", "Отключить")
+    s.start_connected()
 
     s.select_tab("Регистрация")
     s.press("push button", "Считать из ККТ")

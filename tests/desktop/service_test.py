@@ -3,14 +3,11 @@
 of the receipt header, presses "Записать (2)", confirms the review and closes
 the summary; the register then holds both."""
 import json
-import os
 import re
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import desktop  # noqa: E402
-from desktop import pyatspi  # noqa: E402
+import desktop
+from desktop import pyatspi
 
 KEY_DOWN, KEY_RETURN = 0xFF54, 0xFF0D
 LINE = "Спасибо за покупку!"
@@ -56,11 +53,7 @@ def choose(s, combo, item):
 
 
 def test(s):
-    target = s.start_sim()
-    s.start_app()
-    s.type_into("Устройство", target)
-    s.press("push button", "Подключить")
-    s.find("push button", "Отключить")
+    s.start_connected()
 
     s.select_tab("Сервис")
     s.press("push button", "Считать")

@@ -6,10 +6,8 @@ tallyscope-cli reads them from the registers."""
 import json
 import os
 import subprocess
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import desktop  # noqa: E402
+import desktop
 
 A = {"serial": "0493001234", "inn": "7701234567"}
 B = {"serial": "0493007777", "inn": "500100732259"}
@@ -17,14 +15,7 @@ REASON = "3 - Изменение реквизитов пользователя"
 
 
 def start_register(s, name, reg):
-    port, ofd_port = desktop.free_port(), desktop.free_port()
-    cmd = [s.args.sim, "--listen", f"127.0.0.1:{port}", "--ofd", f"127.0.0.1:{ofd_port}",
-           "--state", os.path.join(s.work, f"{name}.json"),
-           "--serial", reg["serial"], "--inn", reg["inn"], "--registered"]
-    s.procs.append(subprocess.Popen(cmd, stdout=subprocess.DEVNULL,
-                                    stderr=open(os.path.join(s.work, f"sim-{name}.log"), "w")))
-    desktop.wait_port(port)
-    return f"127.0.0.1:{port}"
+    return s.start_sim("--serial", reg["serial"], "--inn", reg["inn"], "--registered", name=name)
 
 
 def cli(target, *args):
@@ -38,12 +29,6 @@ def last_fd(target):
     return cli(target, "get", "fn")["LastFD"]
 
 
-def connect(s, target):
-    s.type_into("Устройство", target)
-    s.press("push button", "Подключить")
-    s.find("push button", "Отключить")
-
-
 def form_inn(s):
     return s.text_of(s.find("text", "ИНН"))
 
@@ -55,14 +40,13 @@ def test(s):
     fd_a, fd_b = last_fd(a), last_fd(b)
     s.start_app()
 
-    connect(s, a)
+    s.connect(a)
     s.select_tab("Регистрация")
     s.press("push button", "Считать из ККТ")
     desktop.eventually("A's INN in the form", lambda: form_inn(s) == A["inn"])
 
-    s.press("push button", "Отключить")
-    s.find("push button", "Подключить")
-    connect(s, b)
+    s.disconnect()
+    s.connect(b)
     desktop.eventually("B's INN in the form", lambda: form_inn(s) == B["inn"])
     assert A["inn"] not in s.text_of(s.find("text", "ИНН")), "A's INN stayed"
 

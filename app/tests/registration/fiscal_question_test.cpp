@@ -8,23 +8,13 @@
 #include "app/registration/inn.h"
 #include "app/registration/reg_form_checks.h"
 #include "app/registration/reg_view_model.h"
-#include "driver/rnm.h"
 #include "testsupport/loopback_register.h"
+#include "testsupport/sample_registration.h"
 
 namespace ts::app {
 namespace {
 
-driver::RegistrationRequest request() {
-    driver::RegistrationRequest r;
-    r.Inn = "1234567890";  // control digit 4, not 0: a test register's INN
-    r.RNM = driver::calculateRNM("1", r.Inn, sim::Identity{}.serial);
-    r.OrgName = "ООО Ромашка";
-    r.Address = "г. Москва";
-    r.Place = "Магазин";
-    r.OfdInn = "7704358518";
-    r.TaxSystems = "1";
-    return r;
-}
+driver::RegistrationRequest request() { return testsupport::sampleRegistration(); }
 
 class FiscalQuestion : public testsupport::LoopbackRegisterTest {
 protected:

@@ -12,6 +12,7 @@
 #include "driver/rnm.h"
 #include "driver/orvek_driver.h"
 #include "testsupport/loopback_register.h"
+#include "testsupport/sample_registration.h"
 
 namespace ts::app {
 namespace {
@@ -22,8 +23,8 @@ std::string deviceError(int code) { return "Ошибка ККТ #" + std::to_str
 // The form as an engineer fills it for the simulator.
 RegViewModel filledForm() {
     RegViewModel m;
-    m.INN = "1234567890";
-    m.RNM = driver::calculateRNM("1", m.INN, sim::Identity{}.serial);
+    m.INN = testsupport::kSampleInn;
+    m.RNM = testsupport::sampleRegistration().RNM;
     m.OrgName = "ООО \"Ромашка\"";
     m.Address = "г. Москва, ул. Ленина, д. 1";
     m.Place = "Магазин";

@@ -17,6 +17,7 @@
 #include "gui/window/fonts.h"
 #include "gui/registration/registration_tab.h"
 #include "gui/registration/report_dialog.h"
+#include "testsupport/sample_registration.h"
 #include "testsupport/temp_dir.h"
 #include "gui/tests/window_fixture.h"
 
@@ -205,7 +206,7 @@ TEST_F(RegistrationTabTest, WithoutADeviceEveryDeviceButtonSaysSo) {
 
 TEST_F(RegistrationTabTest, ReadingFillsTheFormAndRefreshKeepsWhatIsTyped) {
     connectTo(target());
-    driver::RegistrationRequest request;
+    driver::RegistrationRequest request = testsupport::sampleRegistration();
     request.RNM = driver::calculateRNM("1", kInn, register_.state().identity.serial);
     request.Inn = kInn;
     request.TaxSystems = "1,4";
@@ -215,7 +216,6 @@ TEST_F(RegistrationTabTest, ReadingFillsTheFormAndRefreshKeepsWhatIsTyped) {
     request.Address = "Адрес";
     request.Place = "Место";
     request.OfdName = "ОФД &quot;Я&quot;";
-    request.OfdInn = "7704358518";
     ASSERT_TRUE(side().Register(request).ok());
 
     button("Считать из ККТ")->click();
