@@ -49,7 +49,7 @@ TEST(Link, CommandThatNeverLeftIsTriedOnceOffTheSerialPort) {
             DeviceLink link(config);
             auto answer = link.sendCommand(command);
             ASSERT_FALSE(answer.ok());
-            EXPECT_TRUE(answer.error().is(kErrorNotSent)) << answer.error().message();
+            EXPECT_TRUE(answer.error().is(ts::kErrorNotSent)) << answer.error().message();
             EXPECT_FALSE(commandMayHaveRun(answer.error()));
             if (!c.message.empty()) {
                 EXPECT_EQ(answer.error().message(), c.message);
