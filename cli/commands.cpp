@@ -27,7 +27,10 @@ const std::vector<Command>& commands() {
         {"register", "register ЗАПРОС.json [--yes]   регистрация ККТ; печатает ФД, ФП и отчет (без --yes только показать)", runRegister},
         {"reregister", "reregister ЗАПРОС.json КОДЫ [--yes]  перерегистрация с причинами (КОДЫ: 1,4); печатает ФД, ФП и отчет", runReregister},
         {"close-fn", "close-fn [--yes]               закрыть фискальный архив; печатает ФД, ФП и отчет (без --yes только показать)", runCloseFn},
-        {"ofd", "ofd send [--all] | ofd ping АДРЕС:ПОРТ ФН  отправить неотправленные документы в ОФД; проверить ОФД", runOfd, {"send", "ping"}},
+        {"ofd", "ofd send [--all] | ofd ping АДРЕС:ПОРТ ФН  отправить неотправленные документы в ОФД; проверить ОФД\n"
+                "    ofd check [--format table|json]  где рвётся путь документов в ОФД и что делать;\n"
+                "    код выхода 0 норма, 3 внимание, 4 сбой",
+         runOfd, {"send", "check", "ping"}},
         {"rnm", "rnm НОМЕР ИНН ЗАВОДСКОЙ_НОМЕР  вычислить РНМ (без устройства)", runRnm},
         {"scan", "scan                           найти ККТ Orvek в локальной сети (MAC 00-22-00, порт 8200)", runScan},
         {"settings", settingsSynopsis(), runSettings, {"export", "diff", "apply"}},

@@ -445,15 +445,17 @@ std::string OfdCheckReport::ticketText() const {
     return text;
 }
 
+OfdCheckReport unreachableRoad(const Error& error) {
+    OfdCheckReport report;
+    report.rows.push_back(row(RoadStep::Register, error.message(), Level::Fault,
+                              "ККТ не отвечает: " + error.message() + ". Проверьте питание, кабель или адрес подключения."));
+    return report;
+}
+
 OfdCheckReport checkOfdRoad(driver::Driver& device, const OfdCheckOptions& options) {
     OfdCheckReport report;
     const auto version = device.GetVersion();
-    if (!version.ok()) {
-        report.rows.push_back(row(RoadStep::Register, version.error().message(), Level::Fault,
-                                  "ККТ не отвечает: " + version.error().message() +
-                                      ". Проверьте питание, кабель или адрес подключения."));
-        return report;
-    }
+    if (!version.ok()) return unreachableRoad(version.error());
     const auto fn = device.GetFnStatus();
     const auto exchange = device.GetOfdExchangeStatus();
     const auto settings = device.GetOfdSettings();

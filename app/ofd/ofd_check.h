@@ -87,4 +87,7 @@ inline constexpr std::chrono::seconds kRoadClockLimit = std::chrono::minutes(5);
 // report holds that one row.
 OfdCheckReport checkOfdRoad(driver::Driver& device, const OfdCheckOptions& options = {});
 
+// The report of a register that could not be reached at all.
+OfdCheckReport unreachableRoad(const Error& error);
+
 }  // namespace ts::app

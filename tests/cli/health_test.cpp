@@ -141,7 +141,8 @@ TEST_F(HealthCli, TableCsvAndJsonOfAFleetFromAFile) {
     }
     EXPECT_EQ(rows[1][3], "—");
     EXPECT_EQ(rows[2][3].rfind("Не переданы в ОФД: 1, первый от ", 0), 0u) << rows[2][3];
-    EXPECT_NE(rows[2][3].find("(22 дн.)"), std::string::npos) << rows[2][3];
+    EXPECT_NE(rows[2][3].find("(22 дн.), подробнее: tallyscope-cli ofd check"), std::string::npos) << rows[2][3];
+    EXPECT_EQ(rows[5][3].find("ofd check"), std::string::npos) << "only documents that wait get the hint";
     EXPECT_EQ(rows[3][3].rfind("нет ответа (подключение: ", 0), 0u) << rows[3][3];
     EXPECT_NE(rows[4][3].find("(5 дн.)"), std::string::npos) << rows[4][3];
     EXPECT_EQ(rows[5][3].rfind("Часы ККТ спешат (", 0), 0u) << rows[5][3];
@@ -220,6 +221,8 @@ TEST_F(HealthCli, TableCsvAndJsonOfAFleetFromAFile) {
     EXPECT_EQ(parsed[3]["findings"][1]["check"], "fn-validity");
     EXPECT_EQ(parsed[3]["findings"][1]["level"], "alert");
     EXPECT_EQ(parsed[3]["findings"][1]["figure"], "5 дн.");
+    EXPECT_EQ(parsed[1]["findings"][0]["hint"], "подробнее: tallyscope-cli ofd check");
+    EXPECT_FALSE(parsed[0]["findings"][0].contains("hint")) << "all documents sent";
 }
 
 TEST_F(HealthCli, ExitStatusFollowsTheWorstLevel) {
