@@ -14,7 +14,8 @@
 #include <algorithm>
 
 #include "app/registration/fiscal_question.h"
-#include "app/ofd/ofd_transfer.h"
+#include "gui/registration/ofd_check_dialog.h"
+#include "gui/registration/ofd_send_all_run.h"
 #include "app/registration/reg_form_checks.h"
 #include "app/registration/reg_operations.h"
 #include "app/registration/reg_tables.h"
@@ -28,7 +29,6 @@
 namespace ts::gui {
 namespace {
 
-const char* const kNothingToSend = "Нет неотправленных документов: отправлять нечего.";
 
 QString qs(const char* text) { return QString::fromUtf8(text); }
 
@@ -302,7 +302,7 @@ void RegistrationTab::buildPage(QWidget* page) {
     ofdButtons->setSpacing(5);
     ofdButtons->setAlignment(Qt::AlignCenter);
     QPushButton* sendBtn = button("Отправить в ОФД");
-    sendBtn->setToolTip(qs("Отправить первый неотправленный документ в ОФД"));
+    sendBtn->setToolTip(qs("Отправить все неотправленные документы в ОФД"));
     sendBtn->setMinimumWidth(110);
     QPushButton* refreshFnBtn = button("↻");
     refreshFnBtn->setObjectName("refreshFnBtn");
@@ -340,6 +340,12 @@ void RegistrationTab::buildPage(QWidget* page) {
         line->addWidget(edit, 1);
         ofdBox->addLayout(line);
     }
+    // Why documents do not leave: the road check, in a dialog of its own.
+    QPushButton* checkOfdBtn = button("Проверить связь с ОФД");
+    checkOfdBtn->setObjectName("checkOfdBtn");
+    checkOfdBtn->setToolTip(qs("Проверить путь документов в ОФД: ККТ, ФН, настройки, сеть, ОФД, часы"));
+    ofdBox->addWidget(checkOfdBtn, 0, Qt::AlignRight);
+    connect(checkOfdBtn, &QPushButton::clicked, this, [this] { RunOfdCheck(ctx_, this); });
     ofdRow->addWidget(ofdGroup);
 
     auto* reasonsGroup = new QGroupBox(qs("Причины перерегистрации"));
@@ -585,26 +591,8 @@ void RegistrationTab::onCalcRNM() {
 }
 
 void RegistrationTab::onSendToOfd() {
-    // A second transfer while one runs is refused by the transfer itself.
-    auto onUnsentCount = [&ctx = ctx_](int64_t unsent) { ctx.setOfdCount(unsent); };
-    ctx_.runOnDevice(
-        [onUnsentCount](driver::Driver& device) {
-            app::OfdTransferOptions options;
-            options.onUnsentCount = onUnsentCount;
-            return app::SendFirstUnsentDocument(device, options);
-        },
-        [this](const Result<app::OfdTransferResult>& sent) {
-            if (!sent.ok()) {
-                ctx_.dialogs().showError("Ошибка", sent.error().message());
-            } else if (!sent.value().Success) {
-                ctx_.dialogs().showWarning("Информация", sent.value().ErrorMessage);
-            } else if (sent.value().DocumentsSent == 0) {
-                ctx_.dialogs().showInfo("Информация", kNothingToSend);
-            } else {
-                ctx_.dialogs().showInfo("Успех",
-                                        "Отправлено документов: " + std::to_string(sent.value().DocumentsSent));
-            }
-        });
+    // Every waiting document; a second start while one runs is refused.
+    SendAllToOfd(ctx_, this);
 }
 
 void RegistrationTab::onRefreshFnInfo() {

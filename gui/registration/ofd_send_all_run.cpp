@@ -1,0 +1,83 @@
+#include "gui/registration/ofd_send_all_run.h"
+
+#include <QPointer>
+#include <QProgressDialog>
+
+#include <atomic>
+#include <memory>
+
+#include "app/ofd/ofd_send_all.h"
+#include "gui/window/window_context.h"
+
+namespace ts::gui {
+namespace {
+
+QString progressText(int64_t sent, int64_t total) {
+    return QString::fromUtf8("Отправлено %1 из %2").arg(sent).arg(total);
+}
+
+}  // namespace
+
+void SendAllToOfd(WindowContext& ctx, QWidget* owner) {
+    DeviceSession session = ctx.connectedDevice();
+    if (!session) return;
+    ExclusiveHold hold = ctx.beginExclusive(kSendAllTitle);
+    if (!hold) return;
+
+    // Asked by the sending between documents; set by "Остановить".
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    QPointer<QProgressDialog> progress = new QProgressDialog(owner);
+    progress->setObjectName("sendAllProgress");
+    progress->setWindowTitle(QString::fromUtf8(kSendAllTitle));
+    progress->setLabelText(QString::fromUtf8("Чтение очереди документов..."));
+    progress->setCancelButtonText(QString::fromUtf8("Остановить"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    progress->setRange(0, 0);
+    QObject::connect(progress, &QProgressDialog::canceled, progress, [progress, stop] {
+        stop->store(true);
+        // The box stays until the document being sent has its answer.
+        progress->show();
+        progress->setLabelText(QString::fromUtf8("Остановка после текущего документа..."));
+    });
+    progress->show();
+    // A register no longer connected drops the outcome: the box goes with it.
+    ctx.onConnectionChanged(progress, [progress](bool) {
+        if (progress) progress->deleteLater();
+    });
+
+    app::SendAllOptions options;
+    options.stopRequested = [stop] { return stop->load(); };
+    options.transfer.onUnsentCount = [&ctx](int64_t unsent) { ctx.setOfdCount(unsent); };
+    options.onProgress = [&ctx, session, progress, stop](int64_t sent, int64_t total) {
+        ctx.postIfCurrent(session, [progress, stop, sent, total] {
+            if (!progress || stop->load()) return;
+            progress->setRange(0, static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
+            progress->setValue(static_cast<int>(std::min<int64_t>(sent, INT32_MAX)));
+            progress->setLabelText(progressText(sent, total));
+        });
+    };
+    ctx.log("Отправка документов в ОФД...");
+    ctx.runOn(
+        session, [options](driver::Driver& device) { return app::sendAllUnsent(device, options); },
+        [&ctx, progress](const app::SendAllOutcome& outcome) {
+            if (progress) progress->deleteLater();
+            if (progress) progress->hide();
+            const std::string text = outcome.text();
+            ctx.log("Отправка в ОФД: %s", text);
+            if (outcome.nothingToSend()) {
+                ctx.dialogs().showInfo("Информация", kNothingToSendText);
+            } else if (outcome.failure) {
+                ctx.dialogs().showError("Ошибка", text);
+            } else if (outcome.stopped) {
+                ctx.dialogs().showWarning("Информация", text);
+            } else {
+                ctx.dialogs().showInfo("Успех", text);
+            }
+        },
+        std::move(hold));
+}
+
+}  // namespace ts::gui
