@@ -92,7 +92,8 @@ void ShowOfdCheckDialog(QWidget* owner, const app::OfdCheckReport& report, const
     const app::RoadRow* broken = report.breakdown();
     auto* verdict = new QLabel(QString::fromUtf8("Вывод: ") + qs(report.verdict()));
     verdict->setObjectName("ofdCheckVerdict");
-    verdict->setAccessibleName(QString::fromUtf8("Вывод"));
+    verdict->setAccessibleName(verdict->text());
+    verdict->setAccessibleDescription(QString::fromUtf8("Вывод проверки"));
     verdict->setWordWrap(true);
     verdict->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont bold = verdict->font();
