@@ -130,12 +130,14 @@ void ShowOfdCheckDialog(QWidget* owner, const app::OfdCheckReport& report, const
 }
 
 void RunOfdCheck(WindowContext& ctx, QWidget* owner) {
-    ctx.log("Проверка связи с ОФД...");
-    ctx.runOnDevice([](driver::Driver& device) { return app::checkOfdRoad(device); },
-                    [&ctx, owner](const app::OfdCheckReport& report) {
-                        ctx.log("Проверка связи с ОФД: %s", report.verdict());
-                        ShowOfdCheckDialog(owner, report, [&ctx, owner] { SendAllToOfd(ctx, owner); });
-                    });
+    const bool started = ctx.runOnDevice([](driver::Driver& device) { return app::checkOfdRoad(device); },
+                                         [&ctx, owner](const app::OfdCheckReport& report) {
+                                             ctx.log("Проверка связи с ОФД: %s", report.verdict());
+                                             ShowOfdCheckDialog(owner, report,
+                                                                [&ctx, owner] { SendAllToOfd(ctx, owner); });
+                                         });
+    // It may take the connect and answer time-outs: say that it runs.
+    if (started) ctx.log("Проверка связи с ОФД...");
 }
 
 }  // namespace ts::gui
