@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -16,6 +17,13 @@ QString progressText(int64_t sent, int64_t total) {
     return QString::fromUtf8("Отправлено %1 из %2").arg(sent).arg(total);
 }
 
+// What the sending task shares with the window: the task only copies the
+// pointer and reads `stop`; the box is touched on the window thread alone.
+struct SendAllBox {
+    QPointer<QProgressDialog> dialog;
+    std::atomic<bool> stop{false};
+};
+
 }  // namespace
 
 void SendAllToOfd(WindowContext& ctx, QWidget* owner) {
@@ -24,9 +32,9 @@ void SendAllToOfd(WindowContext& ctx, QWidget* owner) {
     ExclusiveHold hold = ctx.beginExclusive(kSendAllTitle);
     if (!hold) return;
 
-    // Asked by the sending between documents; set by "Остановить".
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    QPointer<QProgressDialog> progress = new QProgressDialog(owner);
+    auto box = std::make_shared<SendAllBox>();
+    QProgressDialog* progress = new QProgressDialog(owner);
+    box->dialog = progress;
     progress->setObjectName("sendAllProgress");
     progress->setWindowTitle(QString::fromUtf8(kSendAllTitle));
     progress->setLabelText(QString::fromUtf8("Чтение очереди документов..."));
@@ -36,35 +44,35 @@ void SendAllToOfd(WindowContext& ctx, QWidget* owner) {
     progress->setAutoReset(false);
     progress->setMinimumDuration(0);
     progress->setRange(0, 0);
-    QObject::connect(progress, &QProgressDialog::canceled, progress, [progress, stop] {
-        stop->store(true);
+    QObject::connect(progress, &QProgressDialog::canceled, progress, [progress, box] {
+        box->stop.store(true);
         // The box stays until the document being sent has its answer.
         progress->show();
         progress->setLabelText(QString::fromUtf8("Остановка после текущего документа..."));
     });
     progress->show();
     // A register no longer connected drops the outcome: the box goes with it.
-    ctx.onConnectionChanged(progress, [progress](bool) {
-        if (progress) progress->deleteLater();
-    });
+    ctx.onConnectionChanged(progress, [progress](bool) { progress->deleteLater(); });
 
     app::SendAllOptions options;
-    options.stopRequested = [stop] { return stop->load(); };
+    options.stopRequested = [box] { return box->stop.load(); };
     options.transfer.onUnsentCount = [&ctx](int64_t unsent) { ctx.setOfdCount(unsent); };
-    options.onProgress = [&ctx, session, progress, stop](int64_t sent, int64_t total) {
-        ctx.postIfCurrent(session, [progress, stop, sent, total] {
-            if (!progress || stop->load()) return;
-            progress->setRange(0, static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
-            progress->setValue(static_cast<int>(std::min<int64_t>(sent, INT32_MAX)));
-            progress->setLabelText(progressText(sent, total));
+    options.onProgress = [&ctx, session, box](int64_t sent, int64_t total) {
+        ctx.postIfCurrent(session, [box, sent, total] {
+            if (!box->dialog || box->stop.load()) return;
+            box->dialog->setRange(0, static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
+            box->dialog->setValue(static_cast<int>(std::min<int64_t>(sent, INT32_MAX)));
+            box->dialog->setLabelText(progressText(sent, total));
         });
     };
     ctx.log("Отправка документов в ОФД...");
     ctx.runOn(
         session, [options](driver::Driver& device) { return app::sendAllUnsent(device, options); },
-        [&ctx, progress](const app::SendAllOutcome& outcome) {
-            if (progress) progress->deleteLater();
-            if (progress) progress->hide();
+        [&ctx, box](const app::SendAllOutcome& outcome) {
+            if (box->dialog) {
+                box->dialog->hide();
+                box->dialog->deleteLater();
+            }
             const std::string text = outcome.text();
             ctx.log("Отправка в ОФД: %s", text);
             if (outcome.nothingToSend()) {
