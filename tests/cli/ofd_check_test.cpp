@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "child_process.h"
 #include "cli_runner.h"
 #include "sim/link_faults.h"
 #include "sim/ofd_server.h"
@@ -149,6 +151,40 @@ TEST_F(OfdCheckCli, OfdSendIsQuietUnlessAsked) {
     EXPECT_NE(verbose.err.find("[OFD] "), std::string::npos) << verbose.err;
     EXPECT_NE(verbose.err.find("[OFDClient] "), std::string::npos) << verbose.err;
     EXPECT_EQ(verbose.out.find("[OFD"), std::string::npos) << verbose.out;
+}
+
+// Each road state of the simulator program is named by the check at its step.
+TEST(OfdCheckSim, TheSimulatorsRoadStatesAreNamedWhereTheyBreak) {
+    const struct Case {
+        const char* option;  // empty: the healthy road
+        const char* brokenStep;
+        const char* fragment;
+    } cases[] = {
+        {"", "", "документы уходят"},
+        {"--ofd-down", "ofd", "не принимает соединения"},
+        {"--ofd-error", "ofd", "отвечает на пинг ошибкой"},
+        {"--lan-gateway-outside", "lan", "вне сети ККТ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::vector<std::string> args{TALLYSCOPE_SIM_PATH, "--listen", "127.0.0.1:0", "--ofd", "127.0.0.1:0",
+                                      "--registered", "--builtin-client"};
+        if (*c.option != '\0') args.push_back(c.option);
+        ChildProcess sim(args);
+        const std::smatch listening = sim.waitForLine(std::regex(R"(TCP (127\.0\.0\.1:\d+))"));
+        ASSERT_FALSE(listening.empty()) << "the simulator did not start";
+        const CliRun run = runCli({"-t", listening[1].str(), "ofd", "check", "--format", "json"});
+        const json parsed = json::parse(run.out, nullptr, false);
+        ASSERT_TRUE(parsed.is_object()) << run.out << run.err;
+        if (*c.brokenStep == '\0') {
+            EXPECT_EQ(run.exitCode, 0) << run.out;
+            EXPECT_TRUE(parsed["broken_step"].is_null()) << run.out;
+        } else {
+            EXPECT_EQ(run.exitCode, 4) << run.out;
+            EXPECT_EQ(parsed["broken_step"], c.brokenStep) << run.out;
+        }
+        EXPECT_NE(parsed["verdict"].get<std::string>().find(c.fragment), std::string::npos) << run.out;
+    }
 }
 
 }  // namespace
