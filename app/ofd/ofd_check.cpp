@@ -8,13 +8,13 @@
 
 #include <asio.hpp>
 
+#include "app/health/day_and_duration.h"
 #include "app/info_rows.h"
 #include "app/ofd/ofd_reach.h"
 #include "app/service/service_clock.h"
 #include "common/format.h"
 #include "common/plural.h"
 #include "common/text.h"
-#include "driver/date_time_text.h"
 
 namespace ts::app {
 namespace {
@@ -68,16 +68,6 @@ constexpr PhaseVerdict kPhaseVerdicts[] = {
 constexpr uint32_t kOfdTimeoutFlag = 0x08;
 constexpr const char* kClientExternal = "1";
 constexpr const char* kClientBuiltIn = "0";
-
-// The day of a device date, "2024-03-15" (a time after it is ignored) or
-// "15.03.2024".
-std::optional<sys_days> deviceDay(const std::string& text) {
-    const std::string date = text.substr(0, 10);
-    auto parsed = driver::parseDateTimeForm(date, "Y-M-D");
-    if (!parsed) parsed = driver::parseDateTimeForm(date, "D.M.Y");
-    if (!parsed) return std::nullopt;
-    return std::chrono::floor<std::chrono::days>(wallTimeOf(*parsed));
-}
 
 std::string daysText(int64_t days) { return countOf(days, kDays); }
 
@@ -372,13 +362,6 @@ RoadRow oismRow(const Result<driver::RegData>& registration, const Result<driver
                    notReachedText("сервером маркировки", endpoint.value(), opened, options.connectTimeout));
     }
     return row(RoadStep::Oism, figure, Level::Ok, "Сервер маркировки принимает соединение.");
-}
-
-std::string durationText(int64_t seconds) {
-    if (seconds < 60) return format("%d с", seconds);
-    if (seconds < 3600) return format("%d мин %d с", seconds / 60, seconds % 60);
-    if (seconds < 86400) return format("%d ч %d мин", seconds / 3600, seconds % 3600 / 60);
-    return format("%d дн. %d ч", seconds / 86400, seconds % 86400 / 3600);
 }
 
 // Step 7: a clock far off makes documents the OFD may question.
