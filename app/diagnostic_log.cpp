@@ -10,6 +10,7 @@ namespace {
 
 std::mutex sinkMu;
 DiagLogCapture* capture = nullptr;
+bool shownOnStderr = true;  // guarded by sinkMu
 
 std::string localStamp() { return localTimeNow("%Y/%m/%d %H:%M:%S"); }
 
@@ -22,9 +23,15 @@ void diagLog(const std::string& line) {
         capture->lines_.push_back(line);
         return;
     }
+    if (!shownOnStderr) return;
     const std::string text = localStamp() + " " + line + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
+}
+
+void showDiagLog(bool shown) {
+    std::lock_guard lock(sinkMu);
+    shownOnStderr = shown;
 }
 
 DiagLogCapture::DiagLogCapture() {

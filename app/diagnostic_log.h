@@ -13,6 +13,10 @@ namespace ts::app {
 // Writes "YYYY/MM/DD HH:MM:SS <line>" to standard error. Safe from any thread.
 void diagLog(const std::string& line);
 
+// Whether diagLog writes to standard error at all (it does from the start).
+// The command line keeps it quiet unless -v asks for the progress lines.
+void showDiagLog(bool shown);
+
 // Tests: while an instance lives, lines are kept (without the date prefix)
 // instead of being written to standard error. Instances do not nest.
 class DiagLogCapture {

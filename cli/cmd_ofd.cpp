@@ -1,5 +1,6 @@
 // ofd send [--all]: push unsent documents to the OFD through the register;
-// ofd ping ADDRESS FN: check that an OFD server answers.
+// ofd ping ADDRESS FN: check that an OFD server answers; ofd check: see
+// cmd_ofd_check.cpp.
 #include <algorithm>
 #include <iostream>
 
@@ -95,12 +96,13 @@ int runOfd(Context& ctx, const std::vector<std::string>& args) {
         if (args.size() == 2 && args[1] == "--all") return runSend(ctx, true);
         return ctx.usage("ofd send принимает только --all");
     }
+    if (!args.empty() && args[0] == "check") return runOfdCheck(ctx, {args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "ping") {
         if (args.size() != 3) return ctx.usage("ofd ping ожидает АДРЕС:ПОРТ и номер ФН");
         if (Error e = checkPingArguments(args[1], args[2])) return ctx.usage(e.message());
         return runPing(ctx, args[1], args[2]);
     }
-    return ctx.usage("ofd ожидает send [--all] или ping АДРЕС:ПОРТ ФН");
+    return ctx.usage("ofd ожидает send [--all], check или ping АДРЕС:ПОРТ ФН");
 }
 
 }  // namespace ts::cli

@@ -26,6 +26,8 @@ int runReregister(Context& ctx, const std::vector<std::string>& args);
 int runCloseFn(Context& ctx, const std::vector<std::string>& args);
 // ofd send [--all] | ofd ping ADDRESS FN
 int runOfd(Context& ctx, const std::vector<std::string>& args);
+// ofd check [--format table|json]: the road to the OFD, link by link.
+int runOfdCheck(Context& ctx, const std::vector<std::string>& args);
 // rnm ORDER INN SERIAL: the registration number, no device needed.
 int runRnm(Context& ctx, const std::vector<std::string>& args);
 // scan: Orvek registers on the local network.

@@ -12,6 +12,13 @@ namespace {
 
 const char* const kNone = "—";
 
+// Documents that do not leave: the road check says why.
+const char* const kUnsentHint = "подробнее: tallyscope-cli ofd check";
+
+std::string hintFor(const app::HealthFinding& f) {
+    return f.check == "unsent" && f.level != app::HealthLevel::Ok ? kUnsentHint : "";
+}
+
 // The findings worth a look, "text (figure)" joined by "; ".
 std::string notableText(const app::HealthReport& report) {
     std::string text;
@@ -19,6 +26,7 @@ std::string notableText(const app::HealthReport& report) {
         if (f.level == app::HealthLevel::Ok) continue;
         if (!text.empty()) text += "; ";
         text += f.figure.empty() ? f.text : f.text + " (" + f.figure + ")";
+        if (const std::string hint = hintFor(f); !hint.empty()) text += ", " + hint;
     }
     return text.empty() ? kNone : text;
 }
@@ -94,10 +102,12 @@ public:
     void add(std::ostream& out, const CheckedRegister& c) override {
         nlohmann::json findings = nlohmann::json::array();
         for (const auto& f : c.report.findings) {
-            findings.push_back({{"check", f.check},
-                                {"level", app::healthLevelName(f.level)},
-                                {"text", f.text},
-                                {"figure", f.figure}});
+            nlohmann::json finding = {{"check", f.check},
+                                      {"level", app::healthLevelName(f.level)},
+                                      {"text", f.text},
+                                      {"figure", f.figure}};
+            if (const std::string hint = hintFor(f); !hint.empty()) finding["hint"] = hint;
+            findings.push_back(std::move(finding));
         }
         const nlohmann::json one = {{"target", c.target},
                                     {"serial", c.report.serial},

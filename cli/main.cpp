@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/diagnostic_log.h"
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/commands.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    // The OFD client's and the profiles' progress lines only when asked for.
+    ts::app::showDiagLog(ctx.options.verbose);
     if (i >= args.size()) {
         printUsage(std::cerr);
         return kExitUsage;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/health/day_and_duration.h"
 #include "app/health/health.h"
 #include "app/info_rows.h"
 #include "app/service/service_clock.h"
@@ -56,17 +57,6 @@ HealthFinding noAnswer(const std::string& query, const Error& error) {
     return {"no-answer", Level::Alert, "нет ответа", Error::wrap(query, error).message()};
 }
 
-// The day of a device date, "2024-03-15" (a time after it is ignored) or
-// "15.03.2024".
-std::optional<sys_days> deviceDay(const std::string& text) {
-    const std::string date = text.substr(0, 10);
-    if (text.size() > 10 && text[10] != 'T' && text[10] != ' ') return std::nullopt;
-    auto parsed = driver::parseDateTimeForm(date, "Y-M-D");
-    if (!parsed) parsed = driver::parseDateTimeForm(date, "D.M.Y");
-    if (!parsed) return std::nullopt;
-    return std::chrono::floor<std::chrono::days>(wallTimeOf(*parsed));
-}
-
 std::string daysText(int64_t days) { return format("%d дн.", days); }
 
 // "22.11" of a device date; the text as it came when it is none.
@@ -89,14 +79,6 @@ std::optional<settings::WallTime> shiftOpened(const driver::ShiftStatus& shift) 
         }
     }
     return std::nullopt;
-}
-
-// "42 с", "5 мин 3 с", "2 ч 10 мин", "3 дн. 4 ч".
-std::string durationText(int64_t seconds) {
-    if (seconds < 60) return format("%d с", seconds);
-    if (seconds < 3600) return format("%d мин %d с", seconds / 60, seconds % 60);
-    if (seconds < 86400) return format("%d ч %d мин", seconds / 3600, seconds % 3600 / 60);
-    return format("%d дн. %d ч", seconds / 86400, seconds % 86400 / 3600);
 }
 
 HealthFinding unsentFinding(const driver::ShiftOfdInfo& ofd, sys_days today, const HealthThresholds& limits) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 
 #include "app/health/health_line.h"
@@ -71,7 +72,14 @@ InfoTab::InfoTab(WindowContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ct
     healthLine_ = new QLabel;
     healthLine_->setObjectName("healthLine");
     healthLine_->setAccessibleName(qs("Проверка ККТ"));
-    layout->addWidget(healthLine_);
+    // Documents that do not leave: the road check says why.
+    ofdCheckBtn_ = button("Проверить связь с ОФД", "healthOfdCheckBtn");
+    ofdCheckBtn_->hide();
+    connect(ofdCheckBtn_, &QPushButton::clicked, this, [this] { RunOfdCheck(ctx_, this); });
+    auto* healthRow = new QHBoxLayout;
+    healthRow->addWidget(healthLine_, 1);
+    healthRow->addWidget(ofdCheckBtn_);
+    layout->addLayout(healthRow);
 
     struct Operation {
         const char* caption;
@@ -112,6 +120,7 @@ void InfoTab::followConnection(bool connected) {
     (void)connected;
     infoText_->clear();
     showHealth(healthLine_, {}, {}, textColour(this));
+    ofdCheckBtn_->hide();
 }
 
 namespace {
@@ -144,6 +153,10 @@ void InfoTab::refreshInfo() {
             const app::Rgb c = app::healthLevelColour(r.health.worst());
             showHealth(healthLine_, qs(app::healthLineText(r.health)),
                        qs(app::healthFindingsText(r.health)), QColor(c.r, c.g, c.b));
+            const bool unsentFinding = std::any_of(r.health.findings.begin(), r.health.findings.end(), [](const auto& f) {
+                return f.check == "unsent" && f.level != app::HealthLevel::Ok;
+            });
+            ofdCheckBtn_->setVisible(unsentFinding);
         });
 }
 

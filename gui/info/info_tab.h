@@ -42,6 +42,7 @@ private:
     WindowContext& ctx_;
     QPlainTextEdit* infoText_;
     QLabel* healthLine_;  // the worst level and the number of findings; the list in its tooltip
+    QPushButton* ofdCheckBtn_;  // beside it while documents that wait for the OFD are a finding
 };
 
 }  // namespace ts::gui

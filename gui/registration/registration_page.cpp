@@ -118,6 +118,18 @@ QLayout* textLines(Page& page, const Group& g) {
     return column;
 }
 
+// The OFD's address lines, then the road check that says why documents do
+// not leave.
+QLayout* ofdLines(Page& page, const Group& g) {
+    QLayout* column = textLines(page, g);
+    QPushButton* check = page.button(RegAction::CheckOfd, "Проверить связь с ОФД");
+    check->setObjectName("checkOfdBtn");
+    check->setToolTip(qs("Проверить путь документов в ОФД: ККТ, ФН, настройки, сеть, ОФД, часы"));
+    column->addWidget(check);
+    column->setAlignment(check, Qt::AlignRight);
+    return column;
+}
+
 QLayout* taxSystems(Page& page, const Group&) {
     auto* column = new QVBoxLayout;
     for (const app::TaxSystem& t : app::taxSystems()) {
@@ -181,7 +193,7 @@ QLayout* fnInfo(Page& page, const Group&) {
     setMargins(buttons, 0, 5);
     buttons->setAlignment(Qt::AlignCenter);
     QPushButton* send = page.button(RegAction::SendToOfd, "Отправить в ОФД");
-    send->setToolTip(qs("Отправить первый неотправленный документ в ОФД"));
+    send->setToolTip(qs("Отправить все неотправленные документы в ОФД"));
     send->setMinimumWidth(110);
     QPushButton* refresh = page.button(RegAction::RefreshFn, "↻");
     refresh->setObjectName("refreshFnBtn");
@@ -264,7 +276,7 @@ const std::vector<Section>& pageSections() {
           {.title = "Информация о ФН", .fill = fnInfo, .spacing = 3, .minWidth = 200}}},
         // OFD over reasons: the two group titles alone are wider than the window.
         {QMargins(4, 4, 4, 4), 3, Qt::AlignTop | Qt::AlignLeft,
-         {{.title = "Оператор фискальных данных", .fill = textLines, .margins = QMargins(4, 4, 4, 4), .spacing = 3,
+         {{.title = "Оператор фискальных данных", .fill = ofdLines, .margins = QMargins(4, 4, 4, 4), .spacing = 3,
            .texts = TextGroup::Ofd},
           {.title = "Причины перерегистрации", .fill = reasons, .margins = QMargins(8, 8, 8, 8), .spacing = 10}}},
         {QMargins(8, 8, 8, 8), 5, {},

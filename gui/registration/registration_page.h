@@ -15,7 +15,18 @@ namespace ts::gui {
 class FormBinder;
 
 // The page's buttons, each one handler of the tab.
-enum class RegAction { CalcRnm, SendToOfd, RefreshFn, SelectReasons, Read, CloseFn, ReplaceFn, Reregister, Register };
+enum class RegAction {
+    CalcRnm,
+    SendToOfd,
+    RefreshFn,
+    CheckOfd,
+    SelectReasons,
+    Read,
+    CloseFn,
+    ReplaceFn,
+    Reregister,
+    Register
+};
 
 struct RegistrationControls {
     QLabel* fnPhaseLabel = nullptr;  // "Фаза:", coloured by the phase

@@ -6,11 +6,12 @@
 
 #include <algorithm>
 
-#include "app/ofd/ofd_transfer.h"
 #include "app/registration/fiscal_question.h"
 #include "app/registration/reg_form_checks.h"
 #include "app/registration/reg_operations.h"
 #include "app/registration/rnm_form.h"
+#include "gui/registration/ofd_check_dialog.h"
+#include "gui/registration/ofd_send_all_run.h"
 #include "gui/registration/reasons_dialog.h"
 #include "gui/registration/registration_page.h"
 #include "gui/registration/report_dialog.h"
@@ -19,11 +20,6 @@
 #include "gui/window/window_context.h"
 
 namespace ts::gui {
-namespace {
-
-const char* const kNothingToSend = "Нет неотправленных документов: отправлять нечего.";
-
-}  // namespace
 
 // What the form becomes on a click: the request, the reason codes and the
 // register the form was read from, taken before any device work.
@@ -143,6 +139,7 @@ RegistrationTab::RegistrationTab(WindowContext& ctx, QWidget* parent) : QWidget(
         {RegAction::CalcRnm, &RegistrationTab::onCalcRNM},
         {RegAction::SendToOfd, &RegistrationTab::onSendToOfd},
         {RegAction::RefreshFn, &RegistrationTab::onRefreshFnInfo},
+        {RegAction::CheckOfd, &RegistrationTab::onCheckOfd},
         {RegAction::SelectReasons, &RegistrationTab::onSelectReasons},
         {RegAction::Read, &RegistrationTab::onReadRegistration},
         {RegAction::CloseFn, &RegistrationTab::onCloseFn},
@@ -334,27 +331,11 @@ void RegistrationTab::onCalcRNM() {
 }
 
 void RegistrationTab::onSendToOfd() {
-    // A second transfer while one runs is refused by the transfer itself.
-    auto onUnsentCount = [&ctx = ctx_](int64_t unsent) { ctx.setOfdCount(unsent); };
-    ctx_.runOnDevice(
-        [onUnsentCount](driver::Driver& device) {
-            app::OfdTransferOptions options;
-            options.onUnsentCount = onUnsentCount;
-            return app::SendFirstUnsentDocument(device, options);
-        },
-        [this](const Result<app::OfdTransferResult>& sent) {
-            if (!sent.ok()) {
-                ctx_.dialogs().showError("Ошибка", sent.error().message());
-            } else if (!sent.value().Success) {
-                ctx_.dialogs().showWarning("Информация", sent.value().ErrorMessage);
-            } else if (sent.value().DocumentsSent == 0) {
-                ctx_.dialogs().showInfo("Информация", kNothingToSend);
-            } else {
-                ctx_.dialogs().showInfo("Успех",
-                                        "Отправлено документов: " + std::to_string(sent.value().DocumentsSent));
-            }
-        });
+    // Every waiting document; a second start while one runs is refused.
+    SendAllToOfd(ctx_, this);
 }
+
+void RegistrationTab::onCheckOfd() { RunOfdCheck(ctx_, this); }
 
 void RegistrationTab::onRefreshFnInfo() {
     ctx_.runOnDevice([](driver::Driver& device) { return app::readFnInfo(device); },

@@ -47,6 +47,7 @@ public:
     void onSelectReasons();
     void onCalcRNM();
     void onSendToOfd();
+    void onCheckOfd();
     void onRefreshFnInfo();
 
     // Registration, re-registration and FN replacement: the operation and

@@ -48,6 +48,12 @@ void usage(std::ostream& out) {
            "  --reboot-downtime MS        после команды перезагрузки не отвечать MS миллисекунд\n"
            "                              (по умолчанию 3000)\n"
            "  --registered                зарегистрировать ККТ при запуске (если ещё не)\n"
+           "Путь документов в ОФД (для tallyscope-cli ofd check):\n"
+           "  --builtin-client            режим клиента ОФД «Встроенный (LAN)»: ККТ отправляет сама\n"
+           "  --ofd-down                  адрес ОФД в ККТ указывает на закрытый порт\n"
+           "  --ofd-error                 ОФД отвечает на пинг и документы ошибкой (неверная CRC)\n"
+           "  --ofd-silent                ОФД принимает соединение и молчит\n"
+           "  --lan-gateway-outside       шлюз в настройках сети ККТ вне её подсети\n"
            "  --inn INN                   ИНН пользователя для --registered (по умолчанию 7712345678)\n"
            "  --serial NUMBER             заводской номер ККТ (по умолчанию 0493001234;\n"
            "                              при --count больше 1 — первого, у следующих на 1, 2, ... больше)\n"
@@ -170,6 +176,7 @@ struct Options {
     long unsent = 0;
     long count = 1;
     bool registered = false;
+    bool builtInClient = false, ofdDown = false, ofdError = false, ofdSilent = false, lanGatewayOutside = false;
     std::string inn = ts::sim::kFiscalizedInn;
     std::string serial;
     std::vector<Aging> aging;
@@ -199,6 +206,16 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             o.ofd = false;
         } else if (a == "--registered") {
             o.registered = true;
+        } else if (a == "--builtin-client") {
+            o.builtInClient = true;
+        } else if (a == "--ofd-down") {
+            o.ofdDown = true;
+        } else if (a == "--ofd-error") {
+            o.ofdError = true;
+        } else if (a == "--ofd-silent") {
+            o.ofdSilent = true;
+        } else if (a == "--lan-gateway-outside") {
+            o.lanGatewayOutside = true;
         } else if (a == "-h" || a == "--help") {
             usage(std::cout);
             return 0;
@@ -256,6 +273,27 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
     return std::nullopt;
 }
 
+// A port on `host` nobody listens on: taken to learn a free one, then let go.
+int closedPort(const std::string& host) {
+    ts::sim::SimOfdServer probe(host, 0);
+    if (probe.start()) return 1;
+    const int port = probe.port();
+    probe.stop();
+    return port;
+}
+
+// The register's road to the OFD as the options break it; the check must
+// name each break.
+void breakRoad(ts::sim::SimRegister& reg, const Options& o) {
+    const ts::sim::SettingsValues settings = reg.state().settings;
+    if (o.builtInClient) {
+        (void)reg.handle("<SET OFD='" + settings.at("OFD").at("OFD") + "' CLIENT='0'/>");  // a value the group takes
+    }
+    if (o.lanGatewayOutside) {
+        (void)reg.handle("<SET LAN='" + settings.at("LAN").at("LAN") + "' MASK='255.255.255.0' GW='10.0.0.1'/>");
+    }
+}
+
 // A thousand registers listen on a thousand sockets, and their clients add
 // as many: the soft limit of open files goes up to the hard one.
 void allowManyFiles() {
@@ -272,9 +310,22 @@ int main(int argc, char** argv) {
     if (auto exit = parseOptions(std::vector<std::string>(argv + 1, argv + argc), o)) return *exit;
     if (o.count > 1) allowManyFiles();
 
+    // First, so that the registers point at the port it took (--ofd HOST:0).
+    ts::sim::SimOfdServer ofdServer(o.ofdHost, static_cast<std::uint16_t>(o.ofdPort));
+    ofdServer.setWrongCrc(o.ofdError);
+    // A black hole: the message is read, the answer never comes.
+    if (o.ofdSilent) ofdServer.setAnswerDelay(std::chrono::hours(24 * 365));
+    if (o.ofd) {
+        if (ts::Error err = ofdServer.start()) {
+            std::cerr << err.message() << "\n";
+            return 1;
+        }
+        std::cout << "ОФД слушает " << ofdServer.address() << std::endl;
+    }
+
     ts::sim::RegisterOptions ro;
     ro.ofdHost = o.ofdHost;
-    ro.ofdPort = o.ofdPort;
+    ro.ofdPort = o.ofdDown ? closedPort(o.ofdHost) : o.ofd ? ofdServer.port() : o.ofdPort;
     ro.paperPath = o.paperPath;
     ro.rebootDowntime = std::chrono::milliseconds(o.rebootDowntimeMs);
     if (!o.serial.empty()) ro.identity.serial = o.serial;
@@ -299,16 +350,9 @@ int main(int argc, char** argv) {
             if (aging.covers(static_cast<long>(i) + 1)) aging.option->apply(reg, aging.value);
         }
         fleet.at(i).faults.setDelay(std::chrono::milliseconds(o.delayMs));
+        breakRoad(reg, o);
     }
 
-    ts::sim::SimOfdServer ofdServer(o.ofdHost, static_cast<std::uint16_t>(o.ofdPort));
-    if (o.ofd) {
-        if (ts::Error err = ofdServer.start()) {
-            std::cerr << err.message() << "\n";
-            return 1;
-        }
-        std::cout << "ОФД слушает " << ofdServer.address() << std::endl;
-    }
     ts::sim::PtyServer ptyServer(fleet.at(0).reg, fleet.at(0).faults);
     if (o.tcp) {
         if (ts::Error err = fleet.start(o.host, o.port)) {

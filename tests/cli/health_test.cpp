@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "cli_runner.h"
 #include "sim/register_fleet.h"
 #include "testsupport/raw_pty.h"
@@ -141,7 +142,8 @@ TEST_F(HealthCli, TableCsvAndJsonOfAFleetFromAFile) {
     }
     EXPECT_EQ(rows[1][3], "—");
     EXPECT_EQ(rows[2][3].rfind("Не переданы в ОФД: 1, первый от ", 0), 0u) << rows[2][3];
-    EXPECT_NE(rows[2][3].find("(22 дн.)"), std::string::npos) << rows[2][3];
+    EXPECT_NE(rows[2][3].find("(22 дн.), подробнее: tallyscope-cli ofd check"), std::string::npos) << rows[2][3];
+    EXPECT_EQ(rows[5][3].find("ofd check"), std::string::npos) << "only documents that wait get the hint";
     EXPECT_EQ(rows[3][3].rfind("нет ответа (подключение: ", 0), 0u) << rows[3][3];
     EXPECT_NE(rows[4][3].find("(5 дн.)"), std::string::npos) << rows[4][3];
     EXPECT_EQ(rows[5][3].rfind("Часы ККТ спешат (", 0), 0u) << rows[5][3];
@@ -220,6 +222,8 @@ TEST_F(HealthCli, TableCsvAndJsonOfAFleetFromAFile) {
     EXPECT_EQ(parsed[3]["findings"][1]["check"], "fn-validity");
     EXPECT_EQ(parsed[3]["findings"][1]["level"], "alert");
     EXPECT_EQ(parsed[3]["findings"][1]["figure"], "5 дн.");
+    EXPECT_EQ(parsed[1]["findings"][0]["hint"], "подробнее: tallyscope-cli ofd check");
+    EXPECT_FALSE(parsed[0]["findings"][0].contains("hint")) << "all documents sent";
 }
 
 TEST_F(HealthCli, ExitStatusFollowsTheWorstLevel) {
@@ -354,64 +358,6 @@ TEST_F(HealthCli, WrongUsageExitsTwoAndAsksNoRegister) {
     EXPECT_EQ(connections(), 0);
 }
 
-// A program running as its own process until the test ends.
-class ChildProcess {
-public:
-    explicit ChildProcess(std::vector<std::string> store) {
-        std::vector<char*> argv;
-        for (auto& a : store) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        out_ = out[0];
-    }
-    ~ChildProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        if (out_ >= 0) ::close(out_);
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
-
-    // Standard output up to the first line matching `pattern`; empty when it
-    // does not come.
-    std::smatch waitForLine(const std::regex& pattern) {
-        if (out_ < 0) return {};
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        std::smatch match;
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (size_t end; (end = text_.find('\n')) != std::string::npos;) {
-                line_ = text_.substr(0, end);
-                text_.erase(0, end + 1);
-                if (std::regex_search(line_, match, pattern)) return match;
-            }
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buf[512];
-            const ssize_t n = ::read(out_, buf, sizeof buf);
-            if (n <= 0) break;
-            text_.append(buf, static_cast<size_t>(n));
-        }
-        return match;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string text_, line_;
-};
 
 // tallyscope-sim running as its own process.
 std::vector<std::string> simArgs(const std::vector<std::string>& args) {

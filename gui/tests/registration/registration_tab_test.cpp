@@ -193,7 +193,7 @@ TEST_F(RegistrationTabTest, FormFitsTheWindowsWidth) {
 
 TEST_F(RegistrationTabTest, WithoutADeviceEveryDeviceButtonSaysSo) {
     for (const char* caption : {"Считать из ККТ", "Регистрация", "Перерегистрация", "Замена ФН", "Закрытие ФН",
-                                "Отправить в ОФД", "Обновить информацию о ФН"}) {
+                                "Отправить в ОФД", "Обновить информацию о ФН", "Проверить связь с ОФД"}) {
         const size_t before = dialogs_->shown().size();
         button(caption)->click();
         ASSERT_EQ(dialogs_->shown().size(), before + 1) << caption;
