@@ -80,8 +80,8 @@ ReachOutcome pingOfd(const std::string& address, uint16_t port, const std::strin
     (void)transport.Close();  // Send closed its connection on every way out
     if (!answer.ok()) {
         const Error& err = answer.error();
-        if (err.is(ofd::kKindTimeout)) return {Reach::Silent, err.message(), since(start)};
-        if (err.is(ofd::kKindConnectionFailed)) {
+        if (err.is(ts::kKindTimeout)) return {Reach::Silent, err.message(), since(start)};
+        if (err.is(ts::kKindConnectionFailed)) {
             const bool refused = err.message().find("refused") != std::string::npos;
             return {refused ? Reach::Refused : Reach::Silent, err.message(), since(start)};
         }

@@ -14,6 +14,7 @@
 #include "app/info_rows.h"
 #include "app/registration/reg_operations.h"
 #include "app/service/service_clock.h"
+#include "gui/registration/ofd_check_dialog.h"
 #include "gui/widgets/layout_helpers.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/text_style.h"
