@@ -1,0 +1,28 @@
+# Tests that need Linux itself, left out when TALLYSCOPE_LINUX_TESTS is off
+# (the Windows build): the serial link's tests over pseudo-terminals, the
+# network namespaces, the desktop session. Paths are relative to the source
+# root; a folder stands for everything under it.
+set(TALLYSCOPE_LINUX_ONLY_TESTS
+)
+
+# ts_drop_linux_only(VAR): removes the listed files from the list of sources
+# in VAR when the Linux-only tests are off.
+function(ts_drop_linux_only var)
+  if(TALLYSCOPE_LINUX_TESTS)
+    return()
+  endif()
+  set(kept)
+  foreach(file ${${var}})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${file})
+    set(linux_only FALSE)
+    foreach(entry ${TALLYSCOPE_LINUX_ONLY_TESTS})
+      if(relative STREQUAL entry OR relative MATCHES "^${entry}/")
+        set(linux_only TRUE)
+      endif()
+    endforeach()
+    if(NOT linux_only)
+      list(APPEND kept ${file})
+    endif()
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
