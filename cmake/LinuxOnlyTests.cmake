@@ -3,6 +3,15 @@
 # network namespaces, the desktop session. Paths are relative to the source
 # root; a folder stands for everything under it.
 set(TALLYSCOPE_LINUX_ONLY_TESTS
+  # a FIFO among the files replaced
+  common/tests/files_test.cpp
+  # the serial link and its port lock over pseudo-terminals, a holder found by its process
+  driver/tests/link_serial_test.cpp
+  driver/tests/port_access_test.cpp
+  testsupport/raw_pty.cpp
+  testsupport/serial_device.cpp
+  testsupport/unprivileged.cpp
+  tests/cli/serial_port_test.cpp
 )
 
 # ts_drop_linux_only(VAR): removes the listed files from the list of sources

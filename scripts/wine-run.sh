@@ -2,6 +2,7 @@
 # Runs a Windows program under Wine in the Windows build's own prefix:
 #
 #   scripts/wine-run.sh PROGRAM.exe [ARGS...]
+#   scripts/wine-run.sh --boot       (only make the prefix)
 #
 # The prefix is $WINEPREFIX, or build/windows/wine. It is made once (one
 # wineboot per prefix, under a lock, so tests started at once wait for the
@@ -37,5 +38,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
       "$wineserver" -w 2>/dev/null || true
     fi
   ) 9>"$WINEPREFIX.lock"
+fi
+if [ "${1:-}" = "--boot" ]; then
+  exit 0
 fi
 exec "$wine" "$@"
