@@ -12,23 +12,34 @@ set(TALLYSCOPE_LINUX_ONLY_TESTS
   testsupport/serial_device.cpp
   testsupport/unprivileged.cpp
   tests/cli/serial_port_test.cpp
+  # the command line run as a child process (posix_spawn; its Windows form is still to come)
+  tests/cli
+  # network namespaces, the desktop session
+  tests/netns
+  tests/desktop
 )
 
-# ts_drop_linux_only(VAR): removes the listed files from the list of sources
-# in VAR when the Linux-only tests are off.
-function(ts_drop_linux_only var)
+# ts_linux_only(PATH VAR): VAR is true when PATH (absolute) is one of the
+# listed tests, or under a listed folder, and the Linux-only tests are off.
+function(ts_linux_only path var)
+  set(${var} FALSE PARENT_SCOPE)
   if(TALLYSCOPE_LINUX_TESTS)
     return()
   endif()
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+  foreach(entry ${TALLYSCOPE_LINUX_ONLY_TESTS})
+    if(relative STREQUAL entry OR relative MATCHES "^${entry}/")
+      set(${var} TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+# ts_drop_linux_only(VAR): removes the listed tests from the list of sources
+# in VAR when the Linux-only tests are off.
+function(ts_drop_linux_only var)
   set(kept)
   foreach(file ${${var}})
-    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${file})
-    set(linux_only FALSE)
-    foreach(entry ${TALLYSCOPE_LINUX_ONLY_TESTS})
-      if(relative STREQUAL entry OR relative MATCHES "^${entry}/")
-        set(linux_only TRUE)
-      endif()
-    endforeach()
+    ts_linux_only(${file} linux_only)
     if(NOT linux_only)
       list(APPEND kept ${file})
     endif()
