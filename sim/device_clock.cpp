@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/local_time.h"
+
 namespace ts::sim {
 namespace {
 
 std::tm brokenDown(int64_t wall) {
-    const std::time_t t = static_cast<std::time_t>(wall);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    return tm;
+    return utcFields(static_cast<std::time_t>(wall));
 }
 
 std::string format(int64_t wall, const char* layout) {
@@ -23,10 +22,8 @@ std::string format(int64_t wall, const char* layout) {
 }  // namespace
 
 int64_t hostWallSeconds() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return static_cast<int64_t>(timegm(&local));
+    std::tm local = localFields(std::time(nullptr));
+    return static_cast<int64_t>(fromUtcFields(local));
 }
 
 std::optional<int64_t> parseDeviceDateTime(const std::string& date, const std::string& time) {
@@ -50,7 +47,7 @@ std::optional<int64_t> parseDeviceDateTime(const std::string& date, const std::s
     tm.tm_hour = h;
     tm.tm_min = mi;
     tm.tm_sec = s;
-    const int64_t wall = timegm(&tm);
+    const int64_t wall = fromUtcFields(tm);
     if (brokenDown(wall).tm_mday != d) return std::nullopt;  // 31 April and the like
     return wall;
 }
@@ -66,13 +63,13 @@ int64_t addMonths(int64_t wall, int months) {
     const int day = tm.tm_mday;
     tm.tm_mday = 1;
     tm.tm_mon += months;
-    timegm(&tm);  // normalises month and year
+    fromUtcFields(tm);  // normalises month and year
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const int year = tm.tm_year + 1900;
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     const int last = kDays[tm.tm_mon] + (tm.tm_mon == 1 && leap ? 1 : 0);
     tm.tm_mday = day < last ? day : last;
-    return timegm(&tm);
+    return fromUtcFields(tm);
 }
 
 }  // namespace ts::sim

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <limits>
 
+#include "common/local_time.h"
 #include "common/text.h"
 
 namespace ts::app {
@@ -22,8 +23,7 @@ std::string formatRfc3339Local(ProfileTime time) {
     const auto secs = floor<seconds>(time);
     const auto nanos = (time - secs).count();
     const std::time_t t = static_cast<std::time_t>(secs.time_since_epoch().count());
-    std::tm local{};
-    localtime_r(&t, &local);
+    const std::tm local = localFields(t);
 
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
@@ -35,7 +35,7 @@ std::string formatRfc3339Local(ProfileTime time) {
         while (frac.back() == '0') frac.pop_back();
         out += frac;
     }
-    const long offset = local.tm_gmtoff;
+    const long offset = utcOffsetSeconds(t);
     if (offset == 0) return out + "Z";
     const long minutes = (offset < 0 ? -offset : offset) / 60;
     std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/local_time.h"
+
 namespace ts::app {
 namespace {
 
@@ -21,13 +23,7 @@ settings::WallTime wallTimeOf(int year, int month, int day, int hour, int minute
 }  // namespace
 
 settings::WallTime pcWallTime() {
-    const std::time_t now = system_clock::to_time_t(system_clock::now());
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = localFields(system_clock::to_time_t(system_clock::now()));
     return wallTimeOf(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                       local.tm_sec);
 }

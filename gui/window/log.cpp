@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/diagnostic_log.h"
+#include "common/local_time.h"
 #include "gui/window/ui_poster.h"
 
 namespace ts::gui {
@@ -19,12 +20,7 @@ LogShow targetShow;
 std::string logTimeStamp(std::chrono::system_clock::time_point when) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
+    const std::tm local = localFields(seconds);
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
                   static_cast<int>(ms < 0 ? ms + 1000 : ms));
