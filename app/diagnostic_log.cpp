@@ -1,8 +1,6 @@
 #include "app/diagnostic_log.h"
 
-#include <ctime>
-#include <cstdio>
-
+#include "app/diagnostic_log_sink.h"
 #include "common/local_time.h"
 
 namespace ts::app {
@@ -24,9 +22,7 @@ void diagLog(const std::string& line) {
         return;
     }
     if (!shownOnStderr) return;
-    const std::string text = localStamp() + " " + line + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    writeToStandardError(localStamp() + " " + line + "\n");
 }
 
 void showDiagLog(bool shown) {

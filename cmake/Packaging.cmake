@@ -1,11 +1,8 @@
 # The Debian package: what it holds besides the three programs (their install
 # rules sit in gui/, cli/ and sim/) and CPack's settings. `cpack --preset
 # package`, after building that preset, writes tallyscope_<version>_amd64.deb
-# (scripts/package.sh does both and checks the result).
-if(WIN32)
-  return()
-endif()
-
+# (scripts/package.sh does both and checks the result). The Windows build
+# makes a ZIP instead (cmake/PackagingWindows.cmake).
 set(packaging_src ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
 set(package_contact "Tallyscope maintainers <maintainers@users.noreply.c-seed-f2725370.example>")
@@ -33,6 +30,10 @@ if(month_digits EQUAL 1)
   set(month 0${month})
 endif()
 set(TALLYSCOPE_DATE ${year}-${month}-${day})
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+  return()
+endif()
 
 # Debian wants manual pages and the changelog compressed at the highest level,
 # without a name or time stamp inside.

@@ -21,9 +21,11 @@ enum class FileKinds { Any, RegularOnly };
 Result<std::string> readFile(const std::string& path, std::size_t maxBytes, FileKinds kinds = FileKinds::Any);
 
 // Writes the content to a temporary file beside `path` (PATH.tmp-XXXXXX, mode
-// 0644), syncs it, renames it over `path` and syncs the folder: a crash or a
+// 0644 where the system has modes), syncs it, renames it over `path` and syncs
+// the folder (on Windows the rename is written through instead): a crash or a
 // full disk leaves the old file or the new one, never a part. Missing parent
-// folders are created. Errors: "не удалось записать файл PATH: …".
+// folders are created. Paths are UTF-8 on every system. Errors: "не удалось
+// записать файл PATH: …".
 Error replaceFile(const std::string& path, std::string_view content);
 
 }  // namespace ts

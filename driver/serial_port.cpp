@@ -1,9 +1,6 @@
 #include "driver/serial_port.h"
 
-#ifndef _WIN32
-#include <sys/ioctl.h>
-#include <termios.h>
-#endif
+#include "common/system_error_text.h"
 
 namespace ts::driver {
 
@@ -13,12 +10,12 @@ Result<std::unique_ptr<SerialPort>> SerialPort::open(const std::string& name, in
     std::unique_ptr<SerialPort> port(new SerialPort());
     asio::error_code ec;
     port->port_.open(name, ec);
-    if (ec) return portOpenError(name, ec.value(), ec.message());
+    if (ec) return portOpenError(name, ec.value(), systemErrorText(ec));
     using asio::serial_port_base;
     const auto fail = [&](const char* what) {
         asio::error_code ignored;
         port->port_.close(ignored);
-        return Error(std::string(what) + " " + name + ": " + ec.message());
+        return Error(std::string(what) + " " + name + ": " + systemErrorText(ec));
     };
     port->port_.set_option(serial_port_base::baud_rate(static_cast<unsigned>(baudRate)), ec);
     if (ec) return fail("set baud rate");
@@ -31,37 +28,16 @@ Result<std::unique_ptr<SerialPort>> SerialPort::open(const std::string& name, in
     port->port_.set_option(serial_port_base::flow_control(serial_port_base::flow_control::none), ec);
     if (ec) return fail("set flow control");
     port->raiseModemLines();
-#ifndef _WIN32
     // Whatever a device said before we opened the port answers no command of ours.
-    ::tcflush(port->port_.native_handle(), TCIOFLUSH);
-#endif
+    port->discardBoth();
     return port;
-}
-
-void SerialPort::raiseModemLines() {
-#ifdef _WIN32
-    ::EscapeCommFunction(port_.native_handle(), SETDTR);
-    ::EscapeCommFunction(port_.native_handle(), SETRTS);
-#else
-    // A pseudo-terminal has no modem lines and refuses this: go on without them.
-    int lines = TIOCM_DTR | TIOCM_RTS;
-    (void)::ioctl(port_.native_handle(), TIOCMBIS, &lines);
-#endif
 }
 
 Error SerialPort::write(const uint8_t* data, size_t size) {
     asio::error_code ec;
     asio::write(port_, asio::buffer(data, size), ec);
-    if (ec) return Error("write: " + ec.message());
+    if (ec) return Error("write: " + systemErrorText(ec));
     return {};
-}
-
-void SerialPort::discardInput() {
-#ifdef _WIN32
-    ::PurgeComm(port_.native_handle(), PURGE_RXCLEAR);
-#else
-    ::tcflush(port_.native_handle(), TCIFLUSH);
-#endif
 }
 
 Result<size_t> SerialPort::readSome(uint8_t* data, size_t size, std::chrono::milliseconds timeout) {
@@ -86,7 +62,7 @@ Result<size_t> SerialPort::readSome(uint8_t* data, size_t size, std::chrono::mil
     });
     io_.run();
     if (timedOut && readError == asio::error::operation_aborted) return size_t{0};
-    if (readError) return Error("read: " + readError.message());
+    if (readError) return Error("read: " + systemErrorText(readError));
     return received;
 }
 

@@ -32,7 +32,10 @@ public:
 
 private:
     SerialPort() : port_(io_), timer_(io_) {}
+    // The system's own calls (serial_port_posix.cpp, serial_port_windows.cpp);
+    // asio opens the port, sets 8N1 and the speed, reads and writes on both.
     void raiseModemLines();
+    void discardBoth();  // input not read and output not sent
 
     asio::io_context io_;
     asio::serial_port port_;

@@ -33,6 +33,9 @@ PACKAGES=(
   time
   # the Debian package: the 48 px icon, its dependencies, and its checks
   librsvg2-bin dpkg-dev lintian desktop-file-utils man-db
+  # the Windows build: MinGW-w64 (POSIX threads), GoogleTest's source, Wine to
+  # run the tests, groff for the text manual pages and zip for the archive
+  g++-mingw-w64-x86-64-posix googletest wine64 wine groff-base zip unzip
 )
 
 missing=()
@@ -45,4 +48,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# pugixml for the Windows build, from Debian's source package, into a cache
+# folder outside the tree.
+"$(dirname "$0")/fetch-pugixml-source.sh" >/dev/null
 echo "install-deps: all packages present"

@@ -1,8 +1,11 @@
 // Lets one thread stop another that blocks accepting connections. The
 // listening socket stays with the accepting thread: asio objects must not be
 // used from two threads at once, so the stopping thread only writes to an
-// eventfd that the accepting thread polls beside the socket.
+// eventfd (on Windows: sends a datagram to a loopback UDP socket) that the
+// accepting thread polls beside the socket.
 #pragma once
+
+#include <cstdint>
 
 #include <asio.hpp>
 
@@ -23,7 +26,13 @@ public:
     void wake();
 
 private:
-    int eventFd_ = -1;
+    enum class Ready { Connection, Woken, Failed };
+    // Blocks until the listening socket has a connection waiting or wake()
+    // was called; the one part each system does its own way.
+    Ready waitReady(asio::ip::tcp::acceptor& acceptor);
+
+    // The eventfd, or the UDP socket on Windows.
+    std::intptr_t wake_ = -1;
 };
 
 }  // namespace ts::sim

@@ -1,17 +1,27 @@
 #include "testsupport/temp_dir.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdint>
 #include <fstream>
+#include <random>
 
 #include "common/files.h"
 
 namespace ts::testsupport {
 
+// A name nobody has taken, made by create_directory's refusal of one that
+// exists (what mkdtemp does, on every system).
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tallyscope-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        const fs::path candidate = base / ("tallyscope-test-" + std::to_string(random() % 1000000000));
+        if (fs::create_directory(candidate, ec)) path_ = candidate.generic_string();
+    }
 }
 
 TempDir::~TempDir() {

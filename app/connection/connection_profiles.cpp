@@ -1,10 +1,5 @@
 #include "app/connection/connection_profiles.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -19,11 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/connection/store_lock.h"
 #include "app/diagnostic_log.h"
 #include "common/files.h"
 #include "common/json.h"
 #include "common/local_time.h"
 #include "common/plural.h"
+#include "common/utf8_path.h"
 
 namespace ts::app {
 namespace {
@@ -44,10 +41,6 @@ constexpr const char* kBuildFolderMarker = "CMakeFiles";
 
 // Twenty profiles take a few KB; anything near this is not a profiles file.
 constexpr size_t kMaxProfilesFileBytes = 1 << 20;
-
-Error osError(const std::string& op, const std::string& path, int err) {
-    return Error(op + " " + path + ": " + std::strerror(err));
-}
 
 std::string jsonString(const std::string& text) {
     return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
@@ -259,59 +252,17 @@ void sortNewestFirst(std::vector<ProfileRef>& profiles) {
                      [](const ProfileRef& a, const ProfileRef& b) { return a->LastUsed > b->LastUsed; });
 }
 
-// An advisory lock on "<file>.lock", held by every program saving the store
-// across its read-merge-write, so that two of them never write over each
-// other's new profiles. A holder that keeps it for seconds is stuck, and the
-// save fails rather than wait for ever.
-class StoreLock {
-public:
-    static constexpr auto kPatience = std::chrono::seconds(5);
-
-    explicit StoreLock(const std::string& storePath) : path_(storePath + ".lock") {
-        std::error_code ec;
-        const fs::path parent = fs::path(storePath).parent_path();
-        if (!parent.empty()) fs::create_directories(parent, ec);
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) {
-            error_ = osError("open", path_, errno);
-            return;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            const int err = errno;
-            if (err == EINTR) continue;
-            if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-                error_ = osError("lock", path_, err);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    ~StoreLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-    }
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-
-    const Error& error() const { return error_; }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-    Error error_;
-};
-
 // Temporaries of a save that was killed part-way. Called with the store's
 // lock held: every save makes its temporary under that lock, so any left now
 // belongs to no running save.
 void removeStaleTemporaries(const std::string& storePath) {
-    const fs::path store(storePath);
-    const std::string prefix = store.filename().string() + ".tmp-";
+    const fs::path store = pathFromUtf8(storePath);
+    const std::string prefix = utf8FromPath(store.filename()) + ".tmp-";
     constexpr size_t kSuffix = 6;  // mkstemp's XXXXXX
     std::error_code ec;
     for (fs::directory_iterator it(store.parent_path().empty() ? "." : store.parent_path(), ec), end;
          !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = utf8FromPath(it->path().filename());
         if (name.size() == prefix.size() + kSuffix && name.compare(0, prefix.size(), prefix) == 0) {
             std::error_code ignored;
             fs::remove(it->path(), ignored);
@@ -340,7 +291,7 @@ std::string ConnectionProfile::DisplayString() const {
 }
 
 ProfilesStorage::ProfilesStorage(const std::string& folder)
-    : filePath_((fs::path(folder.empty() ? "." : folder) / "profiles.json").string()) {}
+    : filePath_(utf8FromPath(pathFromUtf8(folder.empty() ? "." : folder) / "profiles.json")) {}
 
 Error ProfilesStorage::LoadProfiles() {
     std::unique_lock lock(mu_);
@@ -424,10 +375,14 @@ Error ProfilesStorage::ClearProfiles() {
 // still holds.
 Error ProfilesStorage::keepDamagedFileLocked() {
     std::string kept = filePath_ + ".bad-" + fileTimeStamp();
-    for (int n = 2; fs::exists(kept); ++n) kept = filePath_ + ".bad-" + fileTimeStamp() + "-" + std::to_string(n);
-    if (::rename(filePath_.c_str(), kept.c_str()) != 0) {
+    for (int n = 2; fs::exists(pathFromUtf8(kept)); ++n) {
+        kept = filePath_ + ".bad-" + fileTimeStamp() + "-" + std::to_string(n);
+    }
+    std::error_code ec;
+    fs::rename(pathFromUtf8(filePath_), pathFromUtf8(kept), ec);
+    if (ec) {
         return Error("не удалось сохранить прочитанный не полностью файл профилей как " + kept + ": " +
-                     std::strerror(errno) + "; файл не перезаписан");
+                     ec.message() + "; файл не перезаписан");
     }
     notice("Файл профилей был прочитан не полностью; прежний файл сохранён как " + kept);
     return {};
@@ -493,7 +448,7 @@ std::string chooseProfilesFolder(const ProfilesFolderInputs& in) {
                 in.executable.error().message());
     }
     bool scratchBuild = executable.find("Temp") != std::string::npos;
-    for (const auto& part : fs::path(executable)) {
+    for (const auto& part : pathFromUtf8(executable)) {
         if (part == kBuildFolderMarker) scratchBuild = true;
     }
     if (scratchBuild) {
@@ -501,35 +456,13 @@ std::string chooseProfilesFolder(const ProfilesFolderInputs& in) {
         diagLog("[PROFILES] Ошибка получения рабочей директории: " + in.workingDir.error().message());
         return ".";
     }
-    std::string folder = executable == "." ? "." : fs::path(executable).parent_path().string();
+    std::string folder = executable == "." ? "." : utf8FromPath(pathFromUtf8(executable).parent_path());
     if (folder.empty()) folder = ".";
     // An installed program keeps nothing beside itself, even when run as root:
     // /usr belongs to the package manager.
     const bool installed = folder.ends_with("/usr/bin") || folder.ends_with("/usr/local/bin");
     if ((installed || !in.executableDirWritable) && !in.userConfigDir.empty()) return in.userConfigDir;
     return folder;
-}
-
-ProfilesFolderInputs gatherProfilesFolderInputs() {
-    ProfilesFolderInputs in;
-    if (const char* dir = std::getenv("TALLYSCOPE_PROFILES_DIR")) in.overrideDir = dir;
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        in.executable = Error(ec.message());
-    } else {
-        in.executable = exe.string();
-        const fs::path folder = exe.parent_path();
-        in.executableDirWritable = ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
-    }
-    const fs::path cwd = fs::current_path(ec);
-    in.workingDir = ec ? Result<std::string>(Error(ec.message())) : Result<std::string>(cwd.string());
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-        in.userConfigDir = (fs::path(xdg) / "tallyscope").string();
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        in.userConfigDir = (fs::path(home) / ".config" / "tallyscope").string();
-    }
-    return in;
 }
 
 namespace {

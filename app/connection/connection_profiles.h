@@ -83,7 +83,7 @@ struct ProfilesFolderInputs {
     Result<std::string> executable{std::string()};
     Result<std::string> workingDir{std::string()};
     bool executableDirWritable = true;
-    std::string userConfigDir;        // $XDG_CONFIG_HOME/tallyscope or ~/.config/tallyscope
+    std::string userConfigDir;        // $XDG_CONFIG_HOME/tallyscope or ~/.config/tallyscope; %LOCALAPPDATA%\Tallyscope on Windows
 };
 
 // The folder for profiles.json: the override; else the working directory for

@@ -13,7 +13,6 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
-#pragma comment(lib, "iphlpapi.lib")
 #endif
 
 #include "common/scope_exit.h"

@@ -101,8 +101,8 @@ std::string reportReplaceQuestion(const std::string& path);
 // the system's reason.
 Error writeReportFile(const std::string& path, const std::string& text);
 
-// The user's "Documents" folder under the home folder; empty when the home
-// folder is unknown.
+// The user's "Documents" folder under the home folder ($HOME, %USERPROFILE% on
+// Windows); empty when the home folder is unknown.
 std::string reportInitialFolder();
 
 inline constexpr const char* kReportSaveTitle = "Сохранить отчет";

@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include "common/text.h"
 #include "common/version.h"
@@ -295,12 +297,25 @@ void breakRoad(ts::sim::SimRegister& reg, const Options& o) {
 }
 
 // A thousand registers listen on a thousand sockets, and their clients add
-// as many: the soft limit of open files goes up to the hard one.
+// as many: the soft limit of open files goes up to the hard one. Windows
+// sets no such limit on sockets.
 void allowManyFiles() {
+#ifndef _WIN32
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
     limit.rlim_cur = limit.rlim_max;
     (void)::setrlimit(RLIMIT_NOFILE, &limit);  // the default limit still serves a few hundred
+#endif
+}
+
+// Ctrl+C and termination stop the simulator; SIGUSR1, where the system has
+// it, cuts the power of every register.
+void watchSignals() {
+    std::signal(SIGINT, onStop);
+    std::signal(SIGTERM, onStop);
+#ifdef SIGUSR1
+    std::signal(SIGUSR1, onPowerLoss);
+#endif
 }
 
 }  // namespace
@@ -382,9 +397,7 @@ int main(int argc, char** argv) {
         std::cout << "Попробуйте: tallyscope-cli -t " << ptyServer.slavePath() << ":115200 info" << std::endl;
     }
 
-    std::signal(SIGINT, onStop);
-    std::signal(SIGTERM, onStop);
-    std::signal(SIGUSR1, onPowerLoss);
+    watchSignals();
     const auto started = std::chrono::steady_clock::now();
     bool scheduledLossDone = false;
     while (!stopRequested) {

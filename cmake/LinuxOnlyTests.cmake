@@ -1,0 +1,48 @@
+# Tests that need Linux itself, left out when TALLYSCOPE_LINUX_TESTS is off
+# (the Windows build): the serial link's tests over pseudo-terminals, the
+# network namespaces, the desktop session. Paths are relative to the source
+# root; a folder stands for everything under it.
+set(TALLYSCOPE_LINUX_ONLY_TESTS
+  # a FIFO among the files replaced
+  common/tests/files_test.cpp
+  # the serial link and its port lock over pseudo-terminals, a holder found by its process
+  driver/tests/link_serial_test.cpp
+  driver/tests/port_access_test.cpp
+  testsupport/raw_pty.cpp
+  testsupport/serial_device.cpp
+  testsupport/unprivileged.cpp
+  tests/cli/serial_port_test.cpp
+  # the command line run as a child process (posix_spawn; its Windows form is still to come)
+  tests/cli
+  # network namespaces, the desktop session
+  tests/netns
+  tests/desktop
+)
+
+# ts_linux_only(PATH VAR): VAR is true when PATH (absolute) is one of the
+# listed tests, or under a listed folder, and the Linux-only tests are off.
+function(ts_linux_only path var)
+  set(${var} FALSE PARENT_SCOPE)
+  if(TALLYSCOPE_LINUX_TESTS)
+    return()
+  endif()
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+  foreach(entry ${TALLYSCOPE_LINUX_ONLY_TESTS})
+    if(relative STREQUAL entry OR relative MATCHES "^${entry}/")
+      set(${var} TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+# ts_drop_linux_only(VAR): removes the listed tests from the list of sources
+# in VAR when the Linux-only tests are off.
+function(ts_drop_linux_only var)
+  set(kept)
+  foreach(file ${${var}})
+    ts_linux_only(${file} linux_only)
+    if(NOT linux_only)
+      list(APPEND kept ${file})
+    endif()
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
