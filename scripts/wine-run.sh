@@ -42,4 +42,12 @@ fi
 if [ "${1:-}" = "--boot" ]; then
   exit 0
 fi
+# A Windows program's standard output ends lines with CR LF; CMake's reading
+# of the test list (gtest_discover_tests) expects LF alone.
+for arg in "$@"; do
+  if [ "$arg" = "--gtest_list_tests" ]; then
+    "$wine" "$@" | tr -d '\r'
+    exit "${PIPESTATUS[0]}"
+  fi
+done
 exec "$wine" "$@"
