@@ -12,9 +12,11 @@ set(TALLYSCOPE_LINUX_ONLY_TESTS
   testsupport/serial_device.cpp
   testsupport/unprivileged.cpp
   tests/cli/serial_port_test.cpp
-  # profiles: the open-files limit (sys/resource.h); the sequence: setenv
+  # profiles: the open-files limit (sys/resource.h); the sequence and the
+  # reports' folder under $HOME: setenv
   app/tests/connection/connection_profiles_test.cpp
   app/tests/connection/connection_sequence_test.cpp
+  app/tests/registration/reports_test.cpp
   # the command line run as a child process (posix_spawn; its Windows form is still to come)
   tests/cli
   # network namespaces, the desktop session
