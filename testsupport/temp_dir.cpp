@@ -1,17 +1,32 @@
 #include "testsupport/temp_dir.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "common/files.h"
 
 namespace ts::testsupport {
 
+// A new folder of a random name in the system's temporary folder (mkdtemp's
+// job, done the same way on every system: creating a folder is atomic).
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tallyscope-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
+    if (ec) return;
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[40];
+        std::snprintf(name, sizeof name, "tallyscope-test-%016llx", static_cast<unsigned long long>(random()));
+        const std::filesystem::path candidate = parent / name;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            path_ = candidate.generic_string();
+            return;
+        }
+    }
 }
 
 TempDir::~TempDir() {
