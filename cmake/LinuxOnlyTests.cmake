@@ -17,6 +17,9 @@ set(TALLYSCOPE_LINUX_ONLY_TESTS
   app/tests/connection/connection_profiles_test.cpp
   app/tests/connection/connection_sequence_test.cpp
   app/tests/registration/reports_test.cpp
+  # cases over the serial link (the pseudo-terminal fixture) beside TCP ones
+  app/tests/fiscal_outcomes_test.cpp
+  sim/tests/register_lifecycle_test.cpp
   # the simulator's TCP link against stalled clients, watched with poll()
   sim/tests/tcp_link_test.cpp
   # the command line run as a child process (posix_spawn; its Windows form is still to come)
