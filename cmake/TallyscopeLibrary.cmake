@@ -1,12 +1,13 @@
 # ts_platform_sources(VAR): leaves out of the list in VAR the sources that
 # belong to the other system: foo_windows.cpp builds only for Windows,
-# foo_posix.cpp and foo_linux.cpp only elsewhere.
+# foo_posix.cpp and foo_linux.cpp only elsewhere; their tests likewise
+# (foo_windows_test.cpp).
 function(ts_platform_sources var)
   set(found ${${var}})
   if(WIN32)
-    list(FILTER found EXCLUDE REGEX "_(posix|linux)\\.cpp$")
+    list(FILTER found EXCLUDE REGEX "_(posix|linux)(_test)?\\.cpp$")
   else()
-    list(FILTER found EXCLUDE REGEX "_windows\\.cpp$")
+    list(FILTER found EXCLUDE REGEX "_windows(_test)?\\.cpp$")
   endif()
   set(${var} ${found} PARENT_SCOPE)
 endfunction()

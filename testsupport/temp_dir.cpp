@@ -1,7 +1,7 @@
 #include "testsupport/temp_dir.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -10,22 +10,17 @@
 
 namespace ts::testsupport {
 
-// A new folder of a random name in the system's temporary folder (mkdtemp's
-// job, done the same way on every system: creating a folder is atomic).
+// A name nobody has taken, made by create_directory's refusal of one that
+// exists (what mkdtemp does, on every system).
 TempDir::TempDir() {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
-    if (ec) return;
+    const fs::path base = fs::temp_directory_path(ec);
     std::random_device seed;
     std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[40];
-        std::snprintf(name, sizeof name, "tallyscope-test-%016llx", static_cast<unsigned long long>(random()));
-        const std::filesystem::path candidate = parent / name;
-        if (std::filesystem::create_directory(candidate, ec)) {
-            path_ = candidate.generic_string();
-            return;
-        }
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        const fs::path candidate = base / ("tallyscope-test-" + std::to_string(random() % 1000000000));
+        if (fs::create_directory(candidate, ec)) path_ = candidate.generic_string();
     }
 }
 
