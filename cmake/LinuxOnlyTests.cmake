@@ -12,6 +12,16 @@ set(TALLYSCOPE_LINUX_ONLY_TESTS
   testsupport/serial_device.cpp
   testsupport/unprivileged.cpp
   tests/cli/serial_port_test.cpp
+  # profiles: the open-files limit (sys/resource.h); the sequence and the
+  # reports' folder under $HOME: setenv
+  app/tests/connection/connection_profiles_test.cpp
+  app/tests/connection/connection_sequence_test.cpp
+  app/tests/registration/reports_test.cpp
+  # cases over the serial link (the pseudo-terminal fixture) beside TCP ones
+  app/tests/fiscal_outcomes_test.cpp
+  sim/tests/register_lifecycle_test.cpp
+  # the simulator's TCP link against stalled clients, watched with poll()
+  sim/tests/tcp_link_test.cpp
   # the command line run as a child process (posix_spawn; its Windows form is still to come)
   tests/cli
   # network namespaces, the desktop session

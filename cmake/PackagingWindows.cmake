@@ -17,7 +17,7 @@ foreach(page tallyscope tallyscope-cli tallyscope-sim)
   set(text ${packaging_out}/doc/${page}.txt)
   add_custom_command(OUTPUT ${text}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${packaging_out}/doc
-    COMMAND ${CMAKE_COMMAND} -E env GROFF_NO_SGR=1 ${TALLYSCOPE_GROFF} -man -Tutf8 -P-bcou
+    COMMAND ${CMAKE_COMMAND} -E env GROFF_NO_SGR=1 ${TALLYSCOPE_GROFF} -man -rHY=0 -Tutf8 -P-bcou
             ${packaging_out}/configured/${page}.1 > ${text}.lf
     COMMAND sed "s/$/\\r/" ${text}.lf > ${text}
     DEPENDS ${packaging_out}/configured/${page}.1

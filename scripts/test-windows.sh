@@ -27,6 +27,9 @@ wineserver=/usr/lib/wine/wineserver
 rm -rf "$WINEPREFIX"
 ./scripts/wine-run.sh --boot
 "$wineserver" -p
+# Wine's services start with the first program; started here, they hold no
+# test's output open.
+./scripts/wine-run.sh cmd /c exit 0 >/dev/null 2>&1 </dev/null || true
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
 ctest --preset windows -j "$jobs"

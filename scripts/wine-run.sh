@@ -42,4 +42,18 @@ fi
 if [ "${1:-}" = "--boot" ]; then
   exit 0
 fi
+# A Windows program's standard output ends lines with CR LF; CMake's reading
+# of the test list (gtest_discover_tests) expects LF alone. Through a file,
+# not a pipe: Wine's own services, started by the first program, would keep
+# a pipe open long after the program ends.
+for arg in "$@"; do
+  if [ "$arg" = "--gtest_list_tests" ]; then
+    list=$(mktemp)
+    status=0
+    "$wine" "$@" >"$list" || status=$?
+    tr -d '\r' <"$list"
+    rm -f "$list"
+    exit "$status"
+  fi
+done
 exec "$wine" "$@"

@@ -25,7 +25,7 @@ namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 volatile std::sig_atomic_t powerLossRequested = 0;
 void onStop(int) { stopRequested = 1; }
-void onPowerLoss(int) { powerLossRequested = 1; }
+[[maybe_unused]] void onPowerLoss(int) { powerLossRequested = 1; }  // SIGUSR1 only, not on Windows
 
 void usage(std::ostream& out) {
     out << "Использование: tallyscope-sim [ПАРАМЕТР]...\n"

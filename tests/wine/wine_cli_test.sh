@@ -43,17 +43,17 @@ fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
 # The Windows program; its output has Windows line ends, compared without them.
 cli() { "$WINE_RUN" "$CLI_EXE" "$@" 2>"$WORK/err" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 # Runs the program, shows its output, and checks its exit code and that its
-# output holds TEXT.
+# output has a line matching PATTERN (grep -E).
 expect() {
-  local what=$1 code=$2 text=$3; shift 3
+  local what=$1 code=$2 pattern=$3; shift 3
   local out status
   out=$(cli "$@"); status=$?
   echo "\$ tallyscope-cli.exe $*"
   echo "$out" | head -n 25
   if [ "$status" -ne "$code" ]; then
     fail "$what: exit $status, expected $code; stderr: $(tr -d '\r' <"$WORK/err")"
-  elif ! grep -qF -- "$text" <<<"$out"; then
-    fail "$what: the output lacks \"$text\""
+  elif ! grep -qE -- "$pattern" <<<"$out"; then
+    fail "$what: no line of the output matches \"$pattern\""
   else
     echo "ok: $what"
   fi
@@ -77,15 +77,15 @@ start_sim() {  # LOG ARGS...: the simulator in the background
 
 echo "== the same version as the Linux programs"
 linux_version=$("$SIM" --version | head -n1 | grep -oE '[0-9]+\.[0-9]+\.[0-9]+')
-expect "--version" 0 "$linux_version" --version
+expect "--version" 0 "^tallyscope-cli $linux_version\$" --version
 
 echo "== TCP over loopback"
 OFD_PORT=$(free_port)
 start_sim "$WORK/sim.log" --listen 127.0.0.1:0 --ofd "127.0.0.1:$OFD_PORT" --unsent 3
 line=$(wait_line "$WORK/sim.log" "слушает TCP 127\.0\.0\.1:[0-9]+$") || { cat "$WORK/sim.log"; skip "the simulator did not start"; }
 TARGET=${line##* }
-expect "info" 0 "Заводской номер" -t "$TARGET" info
-expect "settings export" 0 "" -t "$TARGET" settings export 'C:\settings.json'
+expect "info" 0 "^Заводской номер +: 0493001234$" -t "$TARGET" info
+expect "settings export" 0 "^Записано [0-9]+ групп" -t "$TARGET" settings export 'C:\settings.json'
 if [ -s "$WINEPREFIX_C/settings.json" ] && python3 -c 'import json,sys; json.load(open(sys.argv[1]))' "$WINEPREFIX_C/settings.json"; then
   echo "ok: the exported file is JSON ($(wc -c <"$WINEPREFIX_C/settings.json") bytes)"
 else
@@ -98,25 +98,36 @@ cat >"$WINEPREFIX_C/request.json" <<JSON
  "org_name": "ООО Ромашка", "address": "г. Москва", "place": "Магазин", "ofd_name": "ОФД-Я",
  "ofd_inn": "7704358518", "fns_site": "www.nalog.gov.ru", "sender_email": "kkt@example.ru"}
 JSON
-expect "register" 0 "Регистрация выполнена." -t "$TARGET" register 'C:\request.json' --yes
-expect "ofd send --all" 0 "" -t "$TARGET" ofd send --all
-expect "no unsent documents left" 0 "" -t "$TARGET" info
+expect "register" 0 "^Регистрация выполнена\.$" -t "$TARGET" register 'C:\request.json' --yes
+expect "ofd send --all" 0 "^Отправлены в ОФД 4 документа$" -t "$TARGET" ofd send --all
+expect "no unsent documents left" 0 "^Неотправленных ФД +: 0$" -t "$TARGET" info
 
 FLEET_LOG="$WORK/fleet.log"
-start_sim "$FLEET_LOG" --listen 127.0.0.1:0 --count 20 --no-ofd
+start_sim "$FLEET_LOG" --listen 127.0.0.1:0 --count 20 --no-ofd --registered
 line=$(wait_line "$FLEET_LOG" "Регистраторы \(20\) слушают TCP") || fail "the fleet of 20 did not start"
 first=$(grep -oE '127\.0\.0\.1:[0-9]+' <<<"$line" | head -n1); first=${first##*:}
 : >"$WINEPREFIX_C/fleet.txt"
 for i in $(seq 0 19); do printf '127.0.0.1:%d\r\n' $((first + i)) >>"$WINEPREFIX_C/fleet.txt"; done
-expect "health over a fleet of 20" 0 "" health -T 'C:\fleet.txt' --format csv
+echo "\$ tallyscope-cli.exe health -T C:\\fleet.txt --format csv"
+cli health -T 'C:\fleet.txt' --format csv >"$WORK/health.csv"
+status=$?
+head -n 8 "$WORK/health.csv"
+serials=$(cut -d, -f1,2 "$WORK/health.csv" | grep -E '^127\.0\.0\.1:[0-9]+,[0-9]{10}$' | sort -u | wc -l)
+if [ "$status" -ne 0 ]; then
+  fail "health over a fleet of 20: exit $status, expected 0 (all in order); stderr: $(tr -d '\r' <"$WORK/err" | tail -n 3)"
+elif [ "$serials" -ne 20 ]; then
+  fail "health over a fleet of 20: $serials registers with a serial number"
+else
+  echo "ok: health over a fleet of 20: each answered with its own serial number, all in order"
+fi
 
 echo "== COM5 → the simulator's pseudo-terminal"
 start_sim "$WORK/pty.log" --no-tcp --no-ofd --pty
 line=$(wait_line "$WORK/pty.log" "псевдотерминале /dev/") || fail "the simulator gave no pseudo-terminal"
 PTY=${line##* }
 ln -sfn "$PTY" "$WINEPREFIX/dosdevices/com5"
-expect "COM5 info" 0 "Заводской номер" -t COM5:115200 info
-expect "COM5 settings export" 0 "" -t COM5:115200 settings export 'C:\settings-com5.json'
+expect "COM5 info" 0 "^Заводской номер +: 0493001234$" -t COM5:115200 info
+expect "COM5 settings export" 0 "^Записано [0-9]+ групп" -t COM5:115200 settings export 'C:\settings-com5.json'
 [ -s "$WINEPREFIX_C/settings-com5.json" ] || fail "settings export over COM5: no file"
 rm -f "$WINEPREFIX/dosdevices/com5"
 
