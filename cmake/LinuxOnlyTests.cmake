@@ -5,6 +5,8 @@
 set(TALLYSCOPE_LINUX_ONLY_TESTS
   # a FIFO among the files replaced
   common/tests/files_test.cpp
+  # local time in a zone given as a POSIX rule through TZ
+  common/tests/local_time_test.cpp
   # the serial link and its port lock over pseudo-terminals, a holder found by its process
   driver/tests/link_serial_test.cpp
   driver/tests/port_access_test.cpp
@@ -18,8 +20,13 @@ set(TALLYSCOPE_LINUX_ONLY_TESTS
   app/tests/connection/connection_sequence_test.cpp
   app/tests/registration/reports_test.cpp
   # cases over the serial link (the pseudo-terminal fixture) beside TCP ones
+  driver/tests/link_transport_test.cpp
   app/tests/fiscal_outcomes_test.cpp
   sim/tests/register_lifecycle_test.cpp
+  # the simulated register and its OFD server in one process: under Wine the
+  # OFD exchange of a document read from the register does not end (the
+  # Windows command line against the Linux simulator's OFD does: tests/wine)
+  sim/tests/register_ofd_test.cpp
   # the simulator's TCP link against stalled clients, watched with poll()
   sim/tests/tcp_link_test.cpp
   # the command line run as a child process (posix_spawn; its Windows form is still to come)

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/system_error_text.h"
 #include "common/text.h"
 #include "driver/device_link.h"
 
@@ -51,7 +52,7 @@ bool connectPending(int e) { return e == EINPROGRESS; }
 void closeSocket(NativeSocket s) { ::close(s); }
 #endif
 
-std::string errorText(int code) { return std::system_category().message(code); }
+std::string errorText(int code) { return systemErrorText(std::error_code(code, std::system_category())); }
 
 // One event loop per thread, for the name lookups.
 asio::io_context& threadIoContext() {
@@ -166,7 +167,7 @@ Error dial(Connection& c, const std::string& host, int32_t port, Clock::time_poi
             return Error("dial tcp " + c.address + ": i/o timeout");
         }
     }
-    if (ec) return Error("dial tcp " + c.address + ": lookup " + host + ": " + ec.message());
+    if (ec) return Error("dial tcp " + c.address + ": lookup " + host + ": " + systemErrorText(ec));
     return connectTo(c, endpoints, deadline);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/scope_exit.h"
+#include "common/system_error_text.h"
 #include "common/text.h"
 #include "ofdclient/bounded_run.h"
 #include "ofdclient/byte_reader.h"
@@ -58,7 +59,7 @@ Result<std::size_t> runIo(asio::io_context& io, tcp::socket& sock, const Context
             sock.close(ignored);
         });
     if (ending != Ending::Completed) return endingError(ending, ctx);
-    if (ec) return Error(ec.message());
+    if (ec) return Error(systemErrorText(ec));
     return transferred;
 }
 
@@ -84,7 +85,7 @@ Error TCPTransport::Close() {
     asio::error_code ec;
     io_->conn->close(ec);
     io_->conn.reset();
-    return ec ? Error(ec.message()) : Error();
+    return ec ? Error(systemErrorText(ec)) : Error();
 }
 
 Error TCPTransport::connectOnce(const Context& ctx, const std::string& address) {
@@ -114,7 +115,7 @@ Error TCPTransport::connectOnce(const Context& ctx, const std::string& address) 
             },
             [&] { resolver.cancel(); });
         if (ending != Ending::Completed) return fail(endingError(ending, ctx));
-        if (ec) return fail(Error(ec.message()));
+        if (ec) return fail(Error(systemErrorText(ec)));
     }
 
     auto sock = std::make_unique<tcp::socket>(io_->io);
@@ -132,7 +133,7 @@ Error TCPTransport::connectOnce(const Context& ctx, const std::string& address) 
             sock->close(ignored);
         });
     if (ending != Ending::Completed) return fail(endingError(ending, ctx));
-    if (ec) return fail(Error(ec.message()));
+    if (ec) return fail(Error(systemErrorText(ec)));
     io_->conn = std::move(sock);
     return Error();
 }

@@ -6,6 +6,7 @@
 #include <random>
 #include <system_error>
 
+#include "common/system_error_text.h"
 #include "common/text.h"
 
 namespace ts::sim {
@@ -67,7 +68,7 @@ Error RegisterFleet::restore() {
     if (!stateDir_.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(stateDir_, ec);
-        if (ec) return Error("папка состояний " + stateDir_ + ": " + ec.message());
+        if (ec) return Error("папка состояний " + stateDir_ + ": " + systemErrorText(ec));
     }
     for (auto& m : members_) {
         if (Error err = m->reg.restore()) return err;

@@ -20,6 +20,7 @@
 #include "common/json.h"
 #include "common/local_time.h"
 #include "common/plural.h"
+#include "common/system_error_text.h"
 #include "common/utf8_path.h"
 
 namespace ts::app {
@@ -382,7 +383,7 @@ Error ProfilesStorage::keepDamagedFileLocked() {
     fs::rename(pathFromUtf8(filePath_), pathFromUtf8(kept), ec);
     if (ec) {
         return Error("не удалось сохранить прочитанный не полностью файл профилей как " + kept + ": " +
-                     ec.message() + "; файл не перезаписан");
+                     systemErrorText(ec) + "; файл не перезаписан");
     }
     notice("Файл профилей был прочитан не полностью; прежний файл сохранён как " + kept);
     return {};

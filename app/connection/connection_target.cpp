@@ -6,6 +6,7 @@
 
 #include <asio/ip/address.hpp>
 
+#include "common/ipv4_text.h"
 #include "common/text.h"
 
 namespace ts::app {
@@ -49,10 +50,7 @@ bool isAddressOrHostName(std::string_view address) {
         return !invalid;
     }
     // Only digits and dots: an IPv4 address, never a name ("1.2.3", "300.1.1.1").
-    if (address.find_first_not_of("0123456789.") == std::string_view::npos) {
-        (void)asio::ip::make_address_v4(std::string(address), invalid);
-        return !invalid;
-    }
+    if (address.find_first_not_of("0123456789.") == std::string_view::npos) return parseIpv4(address).has_value();
     std::string_view rest = address;
     if (rest.back() == '.') rest.remove_suffix(1);  // a fully qualified name
     while (true) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/connection/connection_profiles.h"
+#include "common/system_error_text.h"
 #include "common/utf8_path.h"
 #include "common/windows_text.h"
 
@@ -53,7 +54,7 @@ ProfilesFolderInputs gatherProfilesFolderInputs() {
     }
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec);
-    in.workingDir = ec ? Result<std::string>(Error(ec.message())) : Result<std::string>(utf8FromPath(cwd));
+    in.workingDir = ec ? Result<std::string>(Error(systemErrorText(ec))) : Result<std::string>(utf8FromPath(cwd));
     // %LOCALAPPDATA%\Tallyscope: the machine's own devices, not roamed with the user.
     if (const std::string local = environment(L"LOCALAPPDATA"); !local.empty()) {
         in.userConfigDir = utf8FromPath(pathFromUtf8(local) / L"Tallyscope");

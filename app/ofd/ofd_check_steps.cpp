@@ -12,6 +12,7 @@
 #include "app/service/service_clock.h"
 #include "common/format.h"
 #include "common/plural.h"
+#include "common/ipv4_text.h"
 #include "common/text.h"
 
 namespace ts::app::road {
@@ -65,12 +66,7 @@ constexpr uint32_t kOfdTimeoutFlag = 0x08;
 std::string daysText(int64_t days) { return countOf(days, kDays); }
 
 
-std::optional<uint32_t> ipv4(const std::string& text) {
-    asio::error_code ec;
-    const auto address = asio::ip::make_address_v4(trim(text), ec);
-    if (ec) return std::nullopt;
-    return address.to_uint();
-}
+std::optional<uint32_t> ipv4(const std::string& text) { return parseIpv4(trim(text)); }
 
 // A mask is ones then zeros: 255.255.255.0, not 255.0.255.0.
 bool contiguousMask(uint32_t mask) { return mask != 0 && ((~mask + 1) & ~mask) == 0; }
@@ -89,8 +85,9 @@ RoadRow row(RoadStep step, std::string figure, RoadLevel level, std::string text
 }
 
 bool isAddress(const std::string& host) {
+    if (parseIpv4(host)) return true;
     asio::error_code ec;
-    (void)asio::ip::make_address(host, ec);
+    (void)asio::ip::make_address_v6(host, ec);
     return !ec;
 }
 

@@ -4,6 +4,7 @@
 
 #include <asio.hpp>
 
+#include "common/system_error_text.h"
 #include "common/text.h"
 #include "ofdclient/bounded_run.h"
 #include "ofdclient/errors.h"
@@ -29,7 +30,7 @@ public:
         tcp::resolver resolver(io);
         asio::error_code ec;
         const auto results = resolver.resolve(host, "", ec);
-        if (ec) return Error(ec.message());
+        if (ec) return Error(systemErrorText(ec));
         for (const auto& entry : results) return entry.endpoint().address().to_string();
         return Error("нет адресов");
     }
@@ -62,8 +63,8 @@ ReachOutcome openConnection(const std::string& address, uint16_t port, std::chro
     asio::error_code ignored;
     socket.close(ignored);
     if (ending != ofd::Ending::Completed) return {Reach::Silent, "i/o timeout", since(start)};
-    if (ec == asio::error::connection_refused) return {Reach::Refused, ec.message(), since(start)};
-    if (ec) return {Reach::Silent, ec.message(), since(start)};
+    if (ec == asio::error::connection_refused) return {Reach::Refused, systemErrorText(ec), since(start)};
+    if (ec) return {Reach::Silent, systemErrorText(ec), since(start)};
     return {Reach::Answered, "", since(start)};
 }
 

@@ -3,10 +3,9 @@
 #include <functional>
 #include <vector>
 
-#include <asio/ip/address_v4.hpp>
-
 #include "app/connection/connection_target.h"
 #include "app/service/service_tables.h"
+#include "common/ipv4_text.h"
 #include "settings/snapshot_json.h"
 
 namespace ts::app {
@@ -18,12 +17,7 @@ constexpr int64_t kMinPort = 1;
 constexpr int64_t kMaxPort = 65535;
 
 // Four decimal parts 0–255 and nothing else ("1.2.3" and "300.1.1.1" are not).
-bool isIpv4(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
-    asio::error_code invalid;
-    (void)asio::ip::make_address_v4(text, invalid);
-    return !invalid;
-}
+bool isIpv4(const std::string& text) { return parseIpv4(text).has_value(); }
 
 Error fieldValueError(const std::string& field, const std::string& shown, const std::string& what) {
     return Error("поле «" + field + "»: " + shown + " — " + what);

@@ -4,6 +4,7 @@
 #include <regex>
 #include <thread>
 
+#include "common/system_error_text.h"
 #include "ofdclient/crc.h"
 #include "ofdclient/client.h"
 #include "ofdclient/errors.h"
@@ -227,7 +228,9 @@ TEST(OfdRetry, FourRefusedAttemptsThenConnectionFailed) {
     auto lines = log.lines();
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[1], "Connecting to " + address);
-    const std::string lastFailure = "connect to " + address + ": Connection refused";
+    // The system's own words for a refused connection ("Connection refused").
+    const std::string refused = systemErrorText(asio::error::make_error_code(asio::error::connection_refused));
+    const std::string lastFailure = "connect to " + address + ": " + refused;
     for (int attempt = 1; attempt <= 4; ++attempt) {
         EXPECT_EQ(lines[1 + attempt], "Connection attempt " + std::to_string(attempt) + " failed: " + lastFailure);
     }
