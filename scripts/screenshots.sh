@@ -69,6 +69,9 @@ shot 08-rnm-dialog.png --connect "$target" --tab 1 --press "Считать из 
 shot 09-report-dialog.png --connect "$target" --tab 1 --press "Считать из ККТ" --press "Выбрать..." \
   --press "2 - Замена ОФД" --press "OK" --press "Перерегистрация"
 
+# The road to the OFD checked: the simulator runs no OFD, so the road breaks there.
+shot 13-ofd-check-dialog.png --connect "$target" --tab 1 --press "Проверить связь с ОФД"
+
 # The service page with two changes pending, their review, and a changed cliche line.
 service=(--connect "$target" --tab 2 --collapse-log --press "Считать")
 pending=(--set "Ширина=57мм" --set "Пояс=UTC+5 (Екб)")
