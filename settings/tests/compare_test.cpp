@@ -9,6 +9,7 @@
 
 #include "driver/orvek_driver.h"
 #include "settings/compare.h"
+#include "testsupport/sample_settings.h"
 #include "testsupport/scripted_device.h"
 
 namespace ts::settings {
@@ -17,15 +18,7 @@ namespace {
 using driver::ClicheLineData;
 
 SettingsSnapshot base() {
-    SettingsSnapshot s;
-    s.Ofd = {"ofd.example.ru", 7777, "1", 30, 60};
-    s.Oism = {"oism.example.ru", "okp.example.ru", 9000};
-    s.Lan = {"192.168.1.50", 8200, "255.255.255.0", "8.8.8.8", "192.168.1.1"};
-    s.Timezone = 3;
-    s.Printer = {"1", 115200, 80, 0, 576, 0};
-    s.Drawer = {5, 100, 100};
-    s.Options = {0, 1, 0, 1, 0, 1, 0, 0, 0, 0};
-    s.Cliches[1] = {{"ООО Ромашка", "010001"}};
+    SettingsSnapshot s = testsupport::sampleSettings();
     s.Cliches[2] = {{"Line 1", "000000"}, {"Line 2", "000000"}, {"Line 3", "000000"}};
     return s;
 }

@@ -3,18 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "settings/snapshot_json.h"
+#include "testsupport/sample_settings.h"
 
 namespace ts::settings {
 namespace {
 
 SettingsSnapshot sample() {
-    SettingsSnapshot s;
-    s.Ofd = {"ofd.example.ru", 7777, "1", 30, 60};
-    s.Oism = {"oism.example.ru", "", 9000};
-    s.Lan = {"192.168.1.50", 8200, "255.255.255.0", "8.8.8.8", "192.168.1.1"};
-    s.Timezone = 3;
-    s.Printer = {"1", 115200, 80, 0, 576, 0};
-    s.Drawer = {5, 100, 100};
+    SettingsSnapshot s = testsupport::sampleSettings();
+    s.Oism.Okp = "";
     s.Options = {0, 1, 2, 1, 0, 1, 0, 1, 0, 18};
     s.Cliches[1] = {{"ООО \"Ромашка\" & Co", "010001"}, {"ИНН 7700000000", "000000"}};
     s.Cliches[3] = {};

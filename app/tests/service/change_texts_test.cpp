@@ -8,6 +8,7 @@
 
 #include "app/service/change_texts.h"
 #include "settings/compare.h"
+#include "testsupport/sample_settings.h"
 
 namespace ts::app {
 namespace {
@@ -15,14 +16,7 @@ namespace {
 using settings::SettingsSnapshot;
 
 SettingsSnapshot base() {
-    SettingsSnapshot s;
-    s.Ofd = {"ofd.example.ru", 7777, "1", 30, 60};
-    s.Oism = {"oism.example.ru", "okp.example.ru", 9000};
-    s.Lan = {"192.168.1.50", 8200, "255.255.255.0", "8.8.8.8", "192.168.1.1"};
-    s.Timezone = 3;
-    s.Printer = {"1", 115200, 80, 0, 576, 0};
-    s.Drawer = {5, 100, 100};
-    s.Options = {0, 1, 0, 1, 0, 1, 0, 0, 0, 0};
+    SettingsSnapshot s = testsupport::sampleSettings();
     s.Cliches[1] = {{"ООО Ромашка", "010101"}};
     return s;
 }

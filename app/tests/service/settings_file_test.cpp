@@ -8,6 +8,7 @@
 
 #include "app/service/settings_file.h"
 #include "settings/snapshot_json.h"
+#include "testsupport/sample_settings.h"
 
 namespace ts::app {
 namespace {
@@ -15,14 +16,10 @@ namespace {
 using nlohmann::json;
 
 json sample() {
-    settings::SettingsSnapshot s;
-    s.Ofd = {"ofd.example.ru", 7777, "1", 30, 60};
-    s.Oism = {"10.0.0.9", "okp.example.ru", 9000};
-    s.Lan = {"192.168.1.50", 8200, "255.255.255.0", "8.8.8.8", "192.168.1.1"};
+    settings::SettingsSnapshot s = testsupport::sampleSettings();
+    s.Oism.Addr = "10.0.0.9";
     s.Timezone = 5;
-    s.Printer = {"1", 115200, 80, 0, 576, 0};
-    s.Drawer = {5, 100, 100};
-    s.Cliches[1] = {{"ООО Ромашка", "010001"}};
+    s.Options = {};
     return settings::snapshotToJson(s);
 }
 
