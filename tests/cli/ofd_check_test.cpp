@@ -15,22 +15,12 @@
 #include "sim/ofd_server.h"
 #include "sim/register.h"
 #include "sim/tcp_server.h"
+#include "testsupport/raw_tcp_peer.h"
 
 namespace ts::clitest {
 namespace {
 
 using nlohmann::json;
-
-// A port nobody listens on: bound to learn a free one, then closed.
-int closedPort() {
-    sim::SimRegister nobody;
-    sim::LinkFaults faults;
-    sim::TcpServer gone(nobody, faults);
-    if (gone.start("127.0.0.1", 0)) return 1;
-    const int port = gone.port();
-    gone.stop();
-    return port;
-}
 
 class OfdCheckCli : public ::testing::Test {
 public:
@@ -91,7 +81,7 @@ TEST_F(OfdCheckCli, ExitCodeFollowsTheWorstLevel) {
     const Case cases[] = {
         {"external mode, nobody relays", [](OfdCheckCli&) {}, 4, "ofd-settings"},
         {"clock off: a warning", [](OfdCheckCli& t) { t.builtInClient(); t.reg_->skewClock(900); }, 3, ""},
-        {"OFD down", [](OfdCheckCli& t) { t.setOfd("0", closedPort()); }, 4, "ofd"},
+        {"OFD down", [](OfdCheckCli& t) { t.setOfd("0", testsupport::closedLoopbackPort()); }, 4, "ofd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +107,7 @@ TEST_F(OfdCheckCli, ExitCodeFollowsTheWorstLevel) {
 }
 
 TEST_F(OfdCheckCli, ARegisterThatDoesNotAnswerIsAFault) {
-    const std::string nobody = "127.0.0.1:" + std::to_string(closedPort());
+    const std::string nobody = "127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
     const CliRun run = runCli({"-t", nobody, "--timeout", "500", "ofd", "check", "--format", "json"});
     EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
     const json parsed = json::parse(run.out, nullptr, false);

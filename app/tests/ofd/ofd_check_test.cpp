@@ -11,8 +11,8 @@
 #include "driver/orvek_driver.h"
 #include "driver/rnm.h"
 #include "sim/ofd_server.h"
-#include "sim/tcp_server.h"
 #include "testsupport/loopback_register.h"
+#include "testsupport/raw_tcp_peer.h"
 
 namespace ts::app {
 namespace {
@@ -33,17 +33,6 @@ public:
 private:
     std::map<std::string, std::string> names_;
 };
-
-// A port nobody listens on: bound to learn a free one, then closed.
-int closedPort() {
-    sim::SimRegister nobody;
-    sim::LinkFaults faults;
-    sim::TcpServer gone(nobody, faults);
-    if (gone.start("127.0.0.1", 0)) return 1;
-    const int port = gone.port();
-    gone.stop();
-    return port;
-}
 
 // A register in service, registered, sending by itself (built-in client)
 // to a simulated OFD that answers; its LAN settings make sense.
@@ -161,13 +150,13 @@ const RoadCase kRoadCases[] = {
      Step::Ofd, Level::Ok, "отвечает на пинг"},
     {"NameNotFound", [](RoadFixture& f) { f.setOfd([](auto& s) { s.Addr = "nowhere.test"; }); }, Step::Ofd,
      Step::Ofd, Level::Fault, "не находится"},
-    {"OfdDown", [](RoadFixture& f) { f.setOfd([](auto& s) { s.Port = closedPort(); }); }, Step::Ofd, Step::Ofd,
+    {"OfdDown", [](RoadFixture& f) { f.setOfd([](auto& s) { s.Port = testsupport::closedLoopbackPort(); }); }, Step::Ofd, Step::Ofd,
      Level::Fault, "не принимает соединения"},
     {"OfdAnswersWithError", [](RoadFixture& f) { f.ofd.setWrongCrc(true); }, Step::Ofd, Step::Ofd, Level::Fault,
      "отвечает на пинг ошибкой"},
     {"OfdBlackHole", [](RoadFixture& f) { f.ofd.setAnswerDelay(std::chrono::hours(1)); }, Step::Ofd, Step::Ofd,
      Level::Fault, "не отвечает на пинг за 1 с"},
-    {"MarkingServerDown", [](RoadFixture& f) { f.setOism("127.0.0.1", closedPort()); }, Step::Oism, Step::Oism,
+    {"MarkingServerDown", [](RoadFixture& f) { f.setOism("127.0.0.1", testsupport::closedLoopbackPort()); }, Step::Oism, Step::Oism,
      Level::Fault, "не принимает соединения", markedRoad},
     {"MarkingServerNotSet", [](RoadFixture& f) { f.setOism("", 0); }, Step::Oism, Step::Oism, Level::Fault,
      "не задан", markedRoad},
@@ -213,7 +202,7 @@ TEST(RoadCheck, LaterStepsStillRunAfterTheFirstFault) {
     ASSERT_FALSE(f.reg().fiscalize());
     f.setOfd([](auto& s) {
         s.Client = "0";
-        s.Port = closedPort();
+        s.Port = testsupport::closedLoopbackPort();
     });
     f.setLan([](auto& s) { s.Gw = "10.0.0.1"; });
     f.reg().skewClock(-3600);
@@ -232,7 +221,7 @@ TEST(RoadCheck, LaterStepsStillRunAfterTheFirstFault) {
 TEST(RoadCheck, OnlyReadsTheRegister) {
     RoadFixture f;
     healthyRoad(f);
-    f.setOfd([](auto& s) { s.Port = closedPort(); });
+    f.setOfd([](auto& s) { s.Port = testsupport::closedLoopbackPort(); });
     const size_t before = f.loopback->commands().size();
     (void)f.check();
     for (const std::string& command : f.loopback->commandsSince(before)) {
