@@ -6,6 +6,7 @@
 
 #include "app/diagnostic_log.h"
 #include "app/connection/host_port.h"
+#include "app/ofd/ofd_send_all.h"
 #include "app/ofd/ofd_transfer.h"
 #include "cli/command.h"
 #include "cli/commands.h"
@@ -37,28 +38,14 @@ int runSend(Context& ctx, bool all) {
         ctx.out << result.value().ErrorMessage << "\n";
         return kExitOk;
     }
-    // Each pass sends one document; the count read at the start bounds the
-    // passes, so a register that never takes a receipt cannot loop us for ever.
-    auto status = driver.value()->GetOfdExchangeStatus();
-    if (!status.ok()) return ctx.fail(Error::wrap("ошибка получения статуса ОФД", status.error()));
-    // Unsigned: a register announcing INT64_MAX documents must not overflow the count.
-    const uint64_t passes = static_cast<uint64_t>(std::max<int64_t>(status.value().Count, 0)) + 1;
-    int64_t sent = 0;
-    for (uint64_t i = 0; i < passes; ++i) {
-        auto result = app::SendFirstUnsentDocument(*driver.value());
-        if (!result.ok()) {
-            if (sent > 0) ctx.out << sentLine(sent) << std::endl;
-            return ctx.fail(result.error());
-        }
-        ctx.out << oneLine(result.value().ErrorMessage) << std::endl;
-        if (result.value().DocumentsSent == 0) {
-            if (sent > 0) ctx.out << sentLine(sent) << std::endl;
-            return kExitOk;
-        }
-        sent += result.value().DocumentsSent;
-    }
-    ctx.out << sentLine(sent) << std::endl;
-    return ctx.fail(Error("документы остаются неотправленными: ККТ не принимает квитанции"));
+    // Each transfer's line as it happens, the count at the end; the cause of a
+    // failure is `ofd check`'s business.
+    app::SendAllOptions options;
+    options.adviseOnFailure = false;
+    options.onDocument = [&ctx](const app::OfdTransferResult& r) { ctx.out << oneLine(r.ErrorMessage) << std::endl; };
+    const app::SendAllOutcome outcome = app::sendAllUnsent(*driver.value(), options);
+    if (outcome.sent > 0) ctx.out << sentLine(outcome.sent) << std::endl;
+    return outcome.failure ? ctx.fail(outcome.failure) : kExitOk;
 }
 
 // Checked before anything is sent, so that a typo is a usage error.

@@ -83,7 +83,10 @@ ReachOutcome pingOfd(const std::string& address, uint16_t port, const std::strin
         const Error& err = answer.error();
         if (err.is(ts::kKindTimeout)) return {Reach::Silent, err.message(), since(start)};
         if (err.is(ts::kKindConnectionFailed)) {
-            const bool refused = err.message().find("refused") != std::string::npos;
+            // The transport words a refusal in the system's own text (Russian on a Russian Windows).
+            static const std::string refusal =
+                systemErrorText(asio::error::make_error_code(asio::error::connection_refused));
+            const bool refused = err.message().find(refusal) != std::string::npos;
             return {refused ? Reach::Refused : Reach::Silent, err.message(), since(start)};
         }
         return {Reach::Broken, err.message(), since(start)};

@@ -36,34 +36,34 @@ std::string SendAllOutcome::text() const {
 
 SendAllOutcome sendAllUnsent(driver::Driver& device, const SendAllOptions& options) {
     SendAllOutcome outcome;
-    auto status = device.GetOfdExchangeStatus();
-    if (!status.ok()) {
-        outcome.failure = Error::wrap("ошибка получения статуса ОФД", status.error());
-        outcome.advice = adviceAfter(device, options.check);
+    auto failed = [&](Error err) {
+        outcome.failure = std::move(err);
+        if (options.adviseOnFailure) outcome.advice = adviceAfter(device, options.check);
         return outcome;
-    }
+    };
+    auto status = device.GetOfdExchangeStatus();
+    if (!status.ok()) return failed(Error::wrap("ошибка получения статуса ОФД", status.error()));
     outcome.total = std::max<int64_t>(status.value().Count, 0);
-    if (outcome.total == 0) return outcome;
-    if (options.onProgress) options.onProgress(0, outcome.total);
-    // The count read at the start bounds the passes: a register that never
-    // takes a receipt cannot keep us sending for ever.
-    for (int64_t pass = 0; pass <= outcome.total; ++pass) {
+    if (outcome.total > 0 && options.onProgress) options.onProgress(0, outcome.total);
+    // Each pass sends one document; the count read at the start bounds the
+    // passes, so a register that never takes a receipt cannot keep us sending
+    // for ever. Unsigned: a register announcing INT64_MAX documents must not
+    // overflow the count.
+    const uint64_t passes = static_cast<uint64_t>(outcome.total) + 1;
+    for (uint64_t pass = 0; pass < passes; ++pass) {
         if (options.stopRequested && options.stopRequested()) {
             outcome.stopped = true;
             return outcome;
         }
         auto sent = SendFirstUnsentDocument(device, options.transfer);
-        if (!sent.ok()) {
-            outcome.failure = sent.error();
-            outcome.advice = adviceAfter(device, options.check);
-            return outcome;
-        }
+        if (!sent.ok()) return failed(sent.error());
+        if (options.onDocument) options.onDocument(sent.value());
         if (sent.value().DocumentsSent == 0) return outcome;
         outcome.sent += sent.value().DocumentsSent;
         outcome.total = std::max(outcome.total, outcome.sent);
         if (options.onProgress) options.onProgress(outcome.sent, outcome.total);
     }
-    return outcome;
+    return failed(Error("документы остаются неотправленными: ККТ не принимает квитанции"));
 }
 
 }  // namespace ts::app

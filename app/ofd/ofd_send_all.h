@@ -18,9 +18,13 @@ struct SendAllOptions {
     OfdTransferOptions transfer;
     // After each document sent and once at the start: sent so far, of the total. May be empty.
     std::function<void(int64_t sent, int64_t total)> onProgress;
+    // Each transfer's own result, the last one saying that nothing is left. May be empty.
+    std::function<void(const OfdTransferResult&)> onDocument;
     // Asked before each document; true stops after the one being sent. May be empty.
     std::function<bool()> stopRequested;
-    // For the road check run after a failure.
+    // After a failure the road check finds its cause (reads of the register and
+    // connections to the OFD: the command line leaves that to `ofd check`).
+    bool adviseOnFailure = true;
     OfdCheckOptions check;
 };
 
