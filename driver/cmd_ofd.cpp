@@ -180,7 +180,7 @@ Result<std::string> OrvekDriver::GetDocumentXMLFromFN(int64_t documentNumber) {
 
     Result<std::string> text = toUTF8(document);
     if (!text.ok()) return Error::wrap("ошибка перекодировки документа XML в UTF-8", text.error());
-    return text;
+    return withUtf8Declaration(std::move(text.value()));
 }
 
 Result<std::string> ExtractDocDateTime(const std::string& xmlText) {
