@@ -119,7 +119,15 @@ void generateArchive(Device& d, int64_t count) {
             OpenReceipt r = makeReceipt(seq, receiptIndex);
             // Now and then a correction of a sum the cashier got wrong.
             r.correction = receiptIndex % 13 == 2;
-            fileDocument(d, r.correction ? kDocCorrection : kDocReceipt, receiptRows(r, cashier, d.state.shift.number), t);
+            const int64_t type = r.correction ? kDocCorrection : kDocReceipt;
+            const std::vector<DocumentRow> rows = receiptRows(r, cashier, d.state.shift.number);
+            // The last one keeps its printed form, for a copy; the others need none.
+            d.stoppedClock = t;
+            if (d.state.fn.lastFd + 1 == count) {
+                issueDocument(d, type, rows);
+            } else {
+                fileDocument(d, type, rows, t);
+            }
             countReceipt(d.state.shift, r);
         }
         if (d.state.fn.lastFd >= count) break;

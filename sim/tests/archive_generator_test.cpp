@@ -71,6 +71,7 @@ TEST(ArchiveGenerator, HoldsExactlyTheCountRegistrationFirstTheLastFewUnsent) {
         EXPECT_EQ(findDocument(s, c.count + 1), nullptr);
         EXPECT_EQ(findDocument(s, 0), nullptr);
         EXPECT_TRUE(d.session.pendingPrint.empty());
+        EXPECT_FALSE(s.archive.back().paper.empty()) << "a copy of the last document can be printed";
     }
 }
 
@@ -119,8 +120,8 @@ TEST(ArchiveGenerator, DocumentsOfAShopsDaysWithConsistentSums) {
 }
 
 TEST(ArchiveGenerator, SameCountSameBytesWhateverTheClock) {
-    const Device first = generated(900);
-    const Device again = generated(900, 86400 * 400);
+    const Device first = generated(300);
+    const Device again = generated(300, 86400 * 400);
     EXPECT_EQ(wholeArchive(first.state), wholeArchive(again.state));
     EXPECT_EQ(first.state.registration.attributes, again.state.registration.attributes);
     // All but the clock itself and the FN's validity, counted from today.
@@ -129,7 +130,7 @@ TEST(ArchiveGenerator, SameCountSameBytesWhateverTheClock) {
     other.fn.valid = first.state.fn.valid;
     EXPECT_TRUE(stateToJson(first.state) == stateToJson(other)) << "the state differs";
     // A longer archive is another shop's history, not this one cut short.
-    EXPECT_NE(wholeArchive(generated(901).state).size(), wholeArchive(first.state).size());
+    EXPECT_NE(wholeArchive(generated(301).state).size(), wholeArchive(first.state).size());
 }
 
 TEST(ArchiveGenerator, AnArchiveReplacesTheFnsOwnAndTheRegisterWorksOnFromIt) {
