@@ -63,15 +63,13 @@ TEST_F(ArchiveCli, ReadableDocumentInRoublesAndDayFirstDates) {
 }
 
 TEST_F(ArchiveCli, ADamagedDocumentIsAnErrorRowAndExitOne) {
-    loopback.setTwist([](const std::string& command, const testsupport::LoopbackRegister::Execute& execute) {
-        return command == "<GET DOC='X:4'/>" ? std::string("<ERROR No='64'/>") : execute();
-    });
+    loopback.reg.damageDocument(4);
     const std::string path = dir.file("archive.csv");
     const CliRun run = cli({"archive", "export", path});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out, "Записано: 5 документов; не прочитано: 1 документ (в файле — строки с ошибкой).\n"
                        "Выгружены документы по №6.\n");
-    EXPECT_NE(fileText(path).find("\r\n4;;;;7281440500123456;;;;;;;;;;Ошибка ККТ #64: "), std::string::npos);
+    EXPECT_NE(fileText(path).find("\r\n4;;;;7281440500123456;;;;;;;;;;ошибка декодирования шестнадцатеричных данных блока архива: "), std::string::npos);
     // Progress on standard error, never on standard output.
     EXPECT_NE(run.err.find("прочитано 6 из 6, "), std::string::npos) << run.err;
 }
@@ -112,7 +110,7 @@ TEST_F(ArchiveCli, RefusalsAndAFailedLinkExitOne) {
 // stopped with Ctrl+C; the same command again gives the file an uninterrupted
 // export gives.
 TEST_F(ArchiveCli, InterruptedThenRunAgainTheFileIsTheSame) {
-    loopback.reg.addUnsentDocuments(44);  // 50 documents
+    loopback.reg.generateArchive(50);
     struct Interruption {
         const char* name;
         int signal;

@@ -68,11 +68,11 @@ struct Expected {
 };
 
 const Expected kSmallArchive[] = {
-    {1, 1, "Отчёт о регистрации", "", "", "", "", ""},
+    {1, 1, "Отчёт о регистрации", "", "", "", "", "0"},
     {2, 2, "Отчёт об открытии смены", "", "", "", "", "1"},
-    {3, 3, "Кассовый чек", "1500,50", "500,00", "1000,50", "приход", ""},
-    {4, 3, "Кассовый чек", "200,00", "200,00", "0,00", "возврат прихода", ""},
-    {5, 31, "Кассовый чек коррекции", "300,00", "0,00", "300,00", "приход", ""},
+    {3, 3, "Кассовый чек", "1500,50", "500,00", "1000,50", "приход", "1"},
+    {4, 3, "Кассовый чек", "200,00", "200,00", "0,00", "возврат прихода", "1"},
+    {5, 31, "Кассовый чек коррекции", "300,00", "0,00", "300,00", "приход", "1"},
     {6, 5, "Отчёт о закрытии смены", "", "", "", "", "1"},
 };
 
@@ -272,30 +272,25 @@ TEST_F(ArchiveTest, CancelStopsAfterTheDocumentBeingRead) {
 TEST_F(ArchiveTest, AnUnreadableDocumentIsAnErrorRow) {
     struct Damage {
         const char* name;
-        testsupport::LoopbackRegister::Twist twist;
+        std::function<void(testsupport::LoopbackRegister&)> apply;
         const char* error;
     };
-    auto damagedBlock = std::make_shared<bool>(false);
     const Damage damages[] = {
         {"error answer",
-         [](const std::string& command, const testsupport::LoopbackRegister::Execute& execute) {
-             return command == "<GET DOC='X:3'/>" ? std::string("<ERROR No='64'/>") : execute();
+         [](testsupport::LoopbackRegister& r) {
+             r.setTwist([](const std::string& command, const testsupport::LoopbackRegister::Execute& execute) {
+                 return command == "<GET DOC='X:3'/>" ? std::string("<ERROR No='64'/>") : execute();
+             });
          },
          "Ошибка ККТ #64: ошибка ФН: отсутствуют необходимые данные документа в архиве"},
-        {"damaged block",
-         [damagedBlock](const std::string& command, const testsupport::LoopbackRegister::Execute& execute) {
-             if (command == "<GET DOC='X:3'/>") *damagedBlock = true;
-             if (*damagedBlock && command.rfind("<READ ", 0) == 0) {
-                 *damagedBlock = false;
-                 return std::string("<ANS LENGTH='512'>3C44G</ANS>");
-             }
-             return execute();
-         },
+        {"damaged block", [](testsupport::LoopbackRegister& r) { r.reg.damageDocument(3); },
          "ошибка декодирования шестнадцатеричных данных блока архива: "},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
-        loopback.setTwist(d.twist);
+        loopback.setTwist({});
+        loopback.reg.clearFaults();
+        d.apply(loopback);
         const std::string jsonPath = dir.file(std::string(d.name) + ".jsonl");
         auto result = run(jsonPath, ArchiveFormat::JsonLines);
         ASSERT_TRUE(result.ok()) << result.error().message();
