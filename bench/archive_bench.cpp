@@ -7,19 +7,19 @@
 //     sends the very same command texts over the same kind of connection (one
 //     TCP connection per command) and neither parses nor writes anything.
 // (b) Peak memory of an export of 10,000 and of 100,000 documents: each runs
-//     in a fresh process of this program (--export-child) whose maxrss the
-//     parent reads when it ends; the register stays in the parent.
+//     in a fresh process of this program (--export-child) that says its own
+//     high-water mark; the register stays in the parent.
 // (c) Over a pseudo-terminal serial link at 115200 baud: documents per second
 //     beside the bytes-on-the-wire bound (bytes of commands and answers, with
 //     their framing, × 10 bits / 115200). A pseudo-terminal does not hold a
 //     byte for its time on a real line, so the program may beat the bound;
 //     what counts is how far it stays from it.
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -130,8 +130,17 @@ void loopbackRate(int64_t documents) {
     reg.record(false);
     const std::vector<std::string> commands = reg.commands();
 
-    double bestExport = 1e9, bestRaw = 1e9;
+    double bestExport = 1e9, bestRaw = 1e9, bestDriver = 1e9;
     for (int round = 0; round < 3; ++round) {
+        {
+            // The driver's reads alone: what the export adds on top of the link.
+            ts::driver::OrvekDriver driver(tcpConfig(server.port()));
+            const auto start = Clock::now();
+            for (int64_t n = 1; n <= documents; ++n) {
+                if (!driver.GetDocumentXMLFromFN(n).ok()) std::exit(1);
+            }
+            bestDriver = std::min(bestDriver, secondsSince(start));
+        }
         const auto start = Clock::now();
         for (const std::string& c : commands) {
             if (!bench::rawExchange(server.port(), c)) std::exit(1);
@@ -147,11 +156,29 @@ void loopbackRate(int64_t documents) {
                 commands.size());
     std::printf("    exportArchive  %8.0f docs/s  (%.2f s, file %.1f MiB)\n", d / bestExport, bestExport,
                 static_cast<double>(fileSize) / (1 << 20));
+    std::printf("    driver reads   %8.0f docs/s  (%.2f s; GetDocumentXMLFromFN alone, no parsing or writing)\n",
+                d / bestDriver, bestDriver);
     std::printf("    raw client     %8.0f docs/s  (%.2f s)\n", d / bestRaw, bestRaw);
     std::printf("    ratio export/raw time: %.3f\n", bestExport / bestRaw);
+    std::fflush(stdout);
 }
 
-// A fresh process of this program exports, and its peak memory is read when it ends.
+// The high-water mark of this process's memory since it started (VmHWM). Not
+// getrusage's maxrss: that keeps the parent's size from before exec, and the
+// parent holds the register with its whole archive.
+double peakResidentMiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    double kib = -1;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
+    }
+    std::fclose(status);
+    return kib / 1024.0;
+}
+
+// A fresh process of this program exports and says its peak memory.
 void peakMemory(int64_t documents) {
     CountingRegister reg(documents);
     ts::sim::LinkFaults faults;
@@ -164,12 +191,23 @@ void peakMemory(int64_t documents) {
     std::vector<char*> argv;
     for (auto& a : store) argv.push_back(a.data());
     argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) std::exit(1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
     pid_t pid = -1;
     const auto start = Clock::now();
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) std::exit(1);
+    if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string said;
+    char buf[64];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
     int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    ::waitpid(pid, &status, 0);
     const double seconds = secondsSince(start);
     const auto fileSize = std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0;
     std::filesystem::remove(path);
@@ -179,8 +217,9 @@ void peakMemory(int64_t documents) {
         std::exit(1);
     }
     std::printf("(b) %6lld documents: peak RSS of the exporting process %6.1f MiB (file %.1f MiB, %.1f s, %.0f docs/s)\n",
-                static_cast<long long>(documents), static_cast<double>(usage.ru_maxrss) / 1024.0,
+                static_cast<long long>(documents), std::strtod(said.c_str(), nullptr),
                 static_cast<double>(fileSize) / (1 << 20), seconds, static_cast<double>(documents) / seconds);
+    std::fflush(stdout);
 }
 
 void serialRate(int64_t documents) {
@@ -213,6 +252,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--export-child") {
         const int port = ts::decimalValue<int>(argv[2]).value_or(0);
         (void)exportOnce(tcpConfig(port), argv[3]);
+        std::printf("%.1f\n", peakResidentMiB());
         return 0;
     }
     const int64_t documents = argc > 1 ? ts::decimalValue<int64_t>(argv[1]).value_or(10000) : 10000;

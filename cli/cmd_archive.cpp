@@ -88,13 +88,31 @@ Result<app::ArchiveExportRequest> parseExportArgs(const std::vector<std::string>
 
 // "прочитано N из M, ..." on standard error: rewritten in place on a terminal,
 // a line each time otherwise (the export reports a few times a second).
-std::function<void(const app::ArchiveProgress&)> progressPrinter(Context& ctx) {
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    return [&ctx, terminal](const app::ArchiveProgress& p) {
+class ProgressPrinter {
+public:
+    explicit ProgressPrinter(Context& ctx) : ctx_(ctx), terminal_(::isatty(STDERR_FILENO) == 1) {}
+    // The line a terminal still has open ends before the summary.
+    ~ProgressPrinter() {
+        if (open_) ctx_.writeErr("\n");
+    }
+    ProgressPrinter(const ProgressPrinter&) = delete;
+    ProgressPrinter& operator=(const ProgressPrinter&) = delete;
+
+    void operator()(const app::ArchiveProgress& p) {
         const std::string text = app::progressText(p);
-        ctx.writeErr(terminal ? "\r" + text + "\x1b[K" + (p.done == p.total ? "\n" : "") : text + "\n");
-    };
-}
+        if (!terminal_) {
+            ctx_.writeErr(text + "\n");
+            return;
+        }
+        open_ = p.done != p.total;
+        ctx_.writeErr("\r" + text + "\x1b[K" + (open_ ? "" : "\n"));
+    }
+
+private:
+    Context& ctx_;
+    bool terminal_;
+    bool open_ = false;
+};
 
 // A word as the shell reads it back: quoted when it holds anything but plain characters.
 std::string shellWord(const std::string& word) {
@@ -130,7 +148,11 @@ int runExport(Context& ctx, const std::vector<std::string>& args) {
     auto driver = ctx.connect();
     if (!driver.ok()) return ctx.fail(driver.error());
 
-    auto result = exportUntilInterrupted(*driver.value(), request.value(), progressPrinter(ctx));
+    auto result = [&] {
+        ProgressPrinter printer(ctx);
+        return exportUntilInterrupted(*driver.value(), request.value(),
+                                      [&printer](const app::ArchiveProgress& p) { printer(p); });
+    }();
     // The export's outcome is what counts; a failed close has nothing to add.
     (void)driver.value()->Disconnect();
     if (!result.ok()) return ctx.fail(result.error());

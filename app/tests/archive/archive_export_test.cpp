@@ -174,6 +174,17 @@ TEST_F(ArchiveTest, RangeAndProgress) {
     EXPECT_GT(progress.back().perSecond, 0);
     EXPECT_EQ(progress.back().secondsLeft, 0);
 
+    // The file already holds more than asked for: nothing to read, all of it done.
+    progress.clear();
+    auto again = run(path, ArchiveFormat::JsonLines, 2, 3);
+    ASSERT_TRUE(again.ok()) << again.error().message();
+    EXPECT_EQ(again.value().written, 0);
+    EXPECT_EQ(again.value().resumedAfter, 4);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().done, 2);
+    EXPECT_EQ(progress.back().total, 2);
+    EXPECT_EQ(linesOf(fileText(path), "\n").size(), 4u);
+
     struct Refusal {
         int64_t from, to;
         const char* message;
