@@ -99,6 +99,7 @@ void generateArchive(Device& d, int64_t count) {
     installFreshFn(d, d.state.fn.serial);
     d.state.registration = Registration{};
     if (count <= 0) return;
+    d.state.archive.reserve(static_cast<size_t>(count));
     Sequence seq;
     // Small archives hold a few short shifts, large ones a busy shop's days.
     const int64_t perShift = std::clamp<int64_t>(count / 400, 3, 250);
