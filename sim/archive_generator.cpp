@@ -38,6 +38,9 @@ struct Goods {
     int64_t priceKopecks;
 };
 
+// The shop's cashiers take the days in turn.
+constexpr const char* kCashiers[] = {"Иванова А. С.", "Петров К. М.", "Сидорова Е. В."};
+
 constexpr Goods kGoods[] = {
     {"Хлеб «Бородинский»", 6490},  {"Молоко 3,2% 1 л", 8990},    {"Сыр «Российский» 200 г", 24900},
     {"Кофе молотый 250 г", 45900}, {"Яблоки, кг", 12950},        {"Чай чёрный 100 пак.", 31990},
@@ -107,10 +110,12 @@ void generateArchive(Device& d, int64_t count) {
     const int64_t firstDay = parseDeviceDateTime("2025-01-09", "00:00:00").value_or(0);
 
     d.stoppedClock = firstDay + kShiftStartsAt - 3600;
+    std::string& cashier = d.state.settings["CASHIER"]["CASHIER"];
+    cashier = kCashiers[0];
     run(d, registrationCommand(d.state.identity.serial, kFiscalizedInn));
-    const std::string cashier = d.setting("CASHIER", "CASHIER");
     int64_t receiptIndex = 0;
     for (int64_t day = 0; d.state.fn.lastFd < count; ++day) {
+        cashier = kCashiers[static_cast<size_t>(day) % std::size(kCashiers)];
         int64_t t = firstDay + day * kSecondsPerDay + kShiftStartsAt + seq.between(0, 1200);
         d.stoppedClock = t;
         run(d, "<Do SHIFT='OPEN'/>");
