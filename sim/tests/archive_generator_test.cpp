@@ -168,6 +168,28 @@ TEST(ArchiveGenerator, StoredBytesComeBackWithAStateFile) {
     EXPECT_EQ(last.stored, driver::encodeCP1251(last.xml).value());
 }
 
+// A state file written by hand may number its archive with gaps: a number
+// is still found where it lies, and a missing one is not taken for its neighbour.
+TEST(ArchiveLookup, NumbersWithGapsAreFoundInOrder) {
+    RegisterState s;
+    for (int64_t n : {3, 5, 9}) {
+        ArchiveDocument doc;
+        doc.number = n;
+        s.archive.push_back(doc);
+    }
+    const struct {
+        int64_t number;
+        bool found;
+    } cases[] = {{2, false}, {3, true}, {4, false}, {5, true}, {6, false}, {9, true}, {10, false}, {-1, false}};
+    for (const auto& c : cases) {
+        const ArchiveDocument* doc = findDocument(s, c.number);
+        EXPECT_EQ(doc != nullptr, c.found) << c.number;
+        if (doc) {
+            EXPECT_EQ(doc->number, c.number);
+        }
+    }
+}
+
 class ArchiveOverTcp : public RegisterOverTcp {};
 
 TEST_F(ArchiveOverTcp, TheDriverReadsTheFirstAndTheLastDocument) {
