@@ -1,6 +1,10 @@
 #include "sim/archive_generator.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "sim/fiscal_documents.h"
 #include "sim/receipt_document.h"
