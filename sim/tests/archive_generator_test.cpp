@@ -78,6 +78,7 @@ TEST(ArchiveGenerator, HoldsExactlyTheCountRegistrationFirstTheLastFewUnsent) {
 TEST(ArchiveGenerator, DocumentsOfAShopsDaysWithConsistentSums) {
     const Device d = generated(600);
     std::set<int64_t> types, signs, paymentTags;
+    std::set<std::string> cashiers;
     int64_t lastTime = 0, openShift = 0, shiftsClosed = 0;
     uint64_t nextOffset = d.state.archive.front().offset;
     for (const ArchiveDocument& doc : d.state.archive) {
@@ -85,7 +86,9 @@ TEST(ArchiveGenerator, DocumentsOfAShopsDaysWithConsistentSums) {
         SCOPED_TRACE(doc.xml);
         ASSERT_EQ(t.type, doc.type);
         types.insert(t.type);
-        for (const char* tag : {"1012", "1040", "1041", "1077", "1038", "1021"}) EXPECT_TRUE(t.has(tag)) << tag;
+        for (const char* tag : {"1012", "1040", "1041", "1077", "1038", "1021"}) ASSERT_TRUE(t.has(tag)) << tag;
+        EXPECT_FALSE(t.values.at("1021").empty()) << "every document names its cashier";
+        cashiers.insert(t.values.at("1021"));
         EXPECT_EQ(t.number("1040"), doc.number);
         EXPECT_EQ(t.values.at("1041"), d.state.fn.serial);
         EXPECT_EQ(t.values.at("1077"), doc.fiscalSign);
@@ -116,6 +119,7 @@ TEST(ArchiveGenerator, DocumentsOfAShopsDaysWithConsistentSums) {
     EXPECT_EQ(signs, (std::set<int64_t>{1, 2}));
     EXPECT_EQ(paymentTags, (std::set<int64_t>{1031, 1081, 1215, 1216, 1217}));
     EXPECT_GT(shiftsClosed, 10);
+    EXPECT_GT(cashiers.size(), 1u);
     EXPECT_EQ(d.state.shift.number, openShift);
 }
 
@@ -162,6 +166,28 @@ TEST(ArchiveGenerator, StoredBytesComeBackWithAStateFile) {
     const RegisterState s = restored.state();
     const ArchiveDocument& last = s.archive.back();
     EXPECT_EQ(last.stored, driver::encodeCP1251(last.xml).value());
+}
+
+// A state file written by hand may number its archive with gaps: a number
+// is still found where it lies, and a missing one is not taken for its neighbour.
+TEST(ArchiveLookup, NumbersWithGapsAreFoundInOrder) {
+    RegisterState s;
+    for (int64_t n : {3, 5, 9}) {
+        ArchiveDocument doc;
+        doc.number = n;
+        s.archive.push_back(doc);
+    }
+    const struct {
+        int64_t number;
+        bool found;
+    } cases[] = {{2, false}, {3, true}, {4, false}, {5, true}, {6, false}, {9, true}, {10, false}, {-1, false}};
+    for (const auto& c : cases) {
+        const ArchiveDocument* doc = findDocument(s, c.number);
+        EXPECT_EQ(doc != nullptr, c.found) << c.number;
+        if (doc) {
+            EXPECT_EQ(doc->number, c.number);
+        }
+    }
 }
 
 class ArchiveOverTcp : public RegisterOverTcp {};
