@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "app/archive/archive_export.h"
+#include "app/archive/archive_rows.h"
+#include "app/archive/readable_document.h"
 #include "bench/bench_support.h"
 #include "common/text.h"
 #include "driver/orvek_driver.h"
@@ -148,6 +150,25 @@ void loopbackRate(int64_t documents) {
         bestRaw = std::min(bestRaw, secondsSince(start));
         bestExport = std::min(bestExport, exportOnce(tcpConfig(server.port()), path).seconds);
     }
+    // What the export adds per document on top of the reading: reading the
+    // XML into its fields and making the row, for the documents already read.
+    std::vector<std::string> xmls;
+    {
+        ts::driver::OrvekDriver driver(tcpConfig(server.port()));
+        for (int64_t n = 1; n <= documents; ++n) xmls.push_back(driver.GetDocumentXMLFromFN(n).valueOr(""));
+    }
+    double rowSeconds[2] = {0, 0};
+    const ts::app::ArchiveRows* formats[2] = {&ts::app::jsonLinesRows(), &ts::app::csvRows()};
+    for (int f = 0; f < 2; ++f) {
+        size_t bytes = 0;
+        const auto start = Clock::now();
+        for (size_t i = 0; i < xmls.size(); ++i) {
+            auto doc = ts::app::readDocument(xmls[i]);
+            if (doc.ok()) bytes += formats[f]->document(static_cast<int64_t>(i + 1), "7281440500123456", doc.value()).size();
+        }
+        rowSeconds[f] = secondsSince(start);
+        if (bytes == 0) std::exit(1);
+    }
     const auto fileSize = std::filesystem::file_size(path);
     std::filesystem::remove(path);
     server.stop();
@@ -160,6 +181,8 @@ void loopbackRate(int64_t documents) {
                 d / bestDriver, bestDriver);
     std::printf("    raw client     %8.0f docs/s  (%.2f s)\n", d / bestRaw, bestRaw);
     std::printf("    ratio export/raw time: %.3f\n", bestExport / bestRaw);
+    std::printf("    of which reading the XML and making the row: %.1f us/doc (JSON lines), %.1f us/doc (CSV)\n",
+                rowSeconds[0] * 1e6 / d, rowSeconds[1] * 1e6 / d);
     std::fflush(stdout);
 }
 
