@@ -70,7 +70,7 @@ void usage(std::ostream& out) {
            "Воспроизведение записанного обмена (tallyscope-cli --record FILE) вместо имитатора:\n"
            "  --replay FILE               отвечать на команды ответами из журнала обмена FILE\n"
            "                              (по TCP или через --pty, как он записан; ОФД не запускается)\n"
-           "  --replay-mode strict|lenient strict (по умолчанию): команды в записанном порядке,\n"
+           "  --replay-mode РЕЖИМ         strict (по умолчанию): команды в записанном порядке,\n"
            "                              другая получает ответ-ошибку; lenient: ответ на такую же\n"
            "                              команду, где бы она ни была в журнале\n"
            "  --replay-timing             выдерживать записанные паузы перед частями ответов\n"
@@ -198,6 +198,7 @@ struct Options {
     std::string replayPath;
     ts::sim::ReplayMode replayMode = ts::sim::ReplayMode::Strict;
     bool replayTiming = false;
+    bool replayModeGiven = false;
 };
 
 // Returns the exit code when the program should end at once.
@@ -251,6 +252,7 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
                 return bad("--replay-mode: ожидается strict или lenient, получено \"" + mode + "\"");
             }
             o.replayMode = mode == "strict" ? ts::sim::ReplayMode::Strict : ts::sim::ReplayMode::Lenient;
+            o.replayModeGiven = true;
         } else if (a == "--ofd") {
             if (!splitListenAddress(args[++i], o.ofdHost, o.ofdPort)) return bad("неверный адрес ОФД: " + args[i]);
         } else if (a == "--inn" || a == "--serial") {
@@ -289,6 +291,9 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
         }
     }
     if (o.count > 1 && (o.pty || !o.paperPath.empty())) return bad("--pty и --paper — только для одного регистратора");
+    if (o.replayPath.empty() && (o.replayModeGiven || o.replayTiming)) {
+        return bad("--replay-mode и --replay-timing — только вместе с --replay FILE");
+    }
     if (!o.replayPath.empty() && (o.count > 1 || (o.pty && o.listenGiven))) {
         return bad("--replay: один журнал воспроизводится по одной связи: --listen или --pty, без --count");
     }
