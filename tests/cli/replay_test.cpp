@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -188,6 +189,25 @@ TEST_F(RecordReplay, ATraceOfAKilledRecordingReplaysUpToItsLastEvent) {
     EXPECT_EQ(run.out, direct.out);
     EXPECT_EQ(run.err, direct.err);
     EXPECT_EQ(nextReplayLine(), "replay: журнал обмена воспроизведён до конца");
+}
+
+// A slow answer that came in time: with the recorded timing it comes as late
+// again, and a client that waits less times out; without it, it comes at once.
+TEST_F(RecordReplay, RecordedTimingMakesASlowAnswerSlowAgain) {
+    loopback.faults.setDelay(std::chrono::milliseconds(2500));
+    const CliRun recorded = record({"--timeout", "10000", "get", "model"});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+
+    startReplay({"--replay-timing"});
+    const CliRun impatient = againstReplay({"--timeout", "500", "get", "model"});
+    EXPECT_EQ(impatient.exitCode, 1);
+    EXPECT_NE(impatient.err.find("i/o timeout"), std::string::npos) << impatient.err;
+    replay.reset();
+
+    startReplay();
+    const CliRun untimed = againstReplay({"--timeout", "500", "get", "model"});
+    EXPECT_EQ(untimed.exitCode, 0) << untimed.err;
+    EXPECT_EQ(untimed.out, recorded.out);
 }
 
 TEST_F(RecordReplay, RefusesToReplayATcpTraceOnAPseudoTerminal) {
