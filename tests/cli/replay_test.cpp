@@ -17,6 +17,7 @@
 #include "driver/trace/trace_reader.h"
 #include "testsupport/eventually.h"
 #include "testsupport/loopback_register.h"
+#include "testsupport/serial_device.h"
 #include "testsupport/temp_dir.h"
 
 namespace ts::clitest {
@@ -208,6 +209,29 @@ TEST_F(RecordReplay, RecordedTimingMakesASlowAnswerSlowAgain) {
     const CliRun untimed = againstReplay({"--timeout", "500", "get", "model"});
     EXPECT_EQ(untimed.exitCode, 0) << untimed.err;
     EXPECT_EQ(untimed.out, recorded.out);
+}
+
+// A serial trace (frames out, answers with their end and check bytes,
+// dribbled in pieces) replays on a pseudo-terminal the replay picks by itself.
+TEST(RecordReplaySerial, ATraceOfASerialPortReplaysOnAPseudoTerminal) {
+    sim::SimRegister reg;
+    testsupport::SerialLinkDevice device(reg);
+    device.faults.setChunked(8);
+    ASSERT_FALSE(device.start());
+    testsupport::TempDir files;
+    const std::string trace = files.file("trace.jsonl");
+    const CliRun recorded = runCli({"--record", trace, "-t", device.server.slavePath() + ":115200", "info"});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+    ASSERT_NE(testsupport::fileText(trace).find(R"("link":"serial )"), std::string::npos);
+
+    ChildProcess replay({TALLYSCOPE_SIM_PATH, "--replay", trace});
+    const auto listening = replay.waitForLine(std::regex("^Регистратор на псевдотерминале (.+)$"));
+    ASSERT_FALSE(listening.empty());
+    const std::string path = listening.str(1);
+    const CliRun run = runCli({"-t", path + ":115200", "info"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, recorded.out);
+    EXPECT_FALSE(replay.waitForLine(std::regex("^replay: журнал обмена воспроизведён до конца$")).empty());
 }
 
 TEST_F(RecordReplay, RefusesToReplayATcpTraceOnAPseudoTerminal) {
