@@ -15,7 +15,9 @@ class TraceText {
 public:
     // Every event of the trace on `link` ("tcp 127.0.0.1:8200", "serial /dev/pts/3 115200").
     explicit TraceText(std::string link) : link_(std::move(link)) {
-        text_ = nlohmann::json{{"trace", 1}, {"program", "tallyscope-cli"}, {"version", "test"},
+        text_ = nlohmann::json{{"trace", 1},
+                               {"program", "tallyscope-cli"},
+                               {"version", "test"},
                                {"started", "2026-12-17T10:00:00+03:00"}}
                     .dump() +
                 "\n";

@@ -4,21 +4,19 @@
 
 namespace ts::sim {
 
-Result<std::unique_ptr<ReplayService>> ReplayService::start(const ReplaySettings& settings,
-                                                           ReplayAnswers::Logger log) {
+Result<std::unique_ptr<ReplayService>> ReplayService::start(const ReplaySettings& settings, ReplayAnswers::Logger log) {
     auto trace = driver::readTrace(settings.path);
     if (!trace.ok()) return trace.error();
     auto script = replayScript(trace.value());
     if (!script.ok()) return Error::wrap(settings.path, script.error());
-    const ReplayLink link = settings.pty ? ReplayLink::Serial
-                            : settings.host ? ReplayLink::Tcp
-                                            : script.value().link;
+    const ReplayLink link = settings.pty ? ReplayLink::Serial : settings.host ? ReplayLink::Tcp : script.value().link;
     if (Error err = checkReplayLink(script.value(), link)) return err;
 
-    std::string intro = "Воспроизведение журнала обмена " + settings.path + ": обменов " +
-                        std::to_string(script.value().exchanges.size()) + " (" + script.value().linkName + "), режим " +
-                        (settings.mode == ReplayMode::Strict ? "strict" : "lenient") +
-                        (settings.timing ? ", с записанными паузами" : "");
+    const ReplayScript& played = script.value();
+    const std::string intro = "Воспроизведение журнала обмена " + settings.path + ": обменов " +
+                              std::to_string(played.exchanges.size()) + " (" + played.linkName + "), режим " +
+                              (settings.mode == ReplayMode::Strict ? "strict" : "lenient") +
+                              (settings.timing ? ", с записанными паузами" : "");
     log(intro);
     if (trace.value().lastLineCut) log("Последняя строка журнала оборвана (запись прервалась) и пропущена");
 

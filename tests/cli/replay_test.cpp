@@ -47,8 +47,7 @@ protected:
         for (const std::string& line : before) {
             ASSERT_FALSE(replay->waitForLine(std::regex("^" + line + "$")).empty()) << "no line: " << line;
         }
-        ASSERT_FALSE(replay->waitForLine(std::regex("^Регистратор слушает TCP")).empty())
-            << "the replay did not start";
+        ASSERT_FALSE(replay->waitForLine(std::regex("^Регистратор слушает TCP")).empty()) << "the replay did not start";
     }
     CliRun againstReplay(const std::vector<std::string>& args) {
         std::vector<std::string> all{"-t", target};
@@ -72,7 +71,7 @@ struct RoundTrip {
     const char* name;
     std::function<void(testsupport::LoopbackRegister&)> faults;
     std::vector<std::string> args;
-    std::string sign;  // in the recorded run's output or its trace: the fault took effect
+    std::string sign;    // in the recorded run's output or its trace: the fault took effect
     bool split = false;  // some answers came in several reads
 };
 
@@ -105,40 +104,39 @@ TEST_P(RecordReplayRoundTrip, GivesTheSameOutputAndExitStatus) {
     EXPECT_EQ(nextReplayLine(), "replay: журнал обмена воспроизведён до конца");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LinkFaults, RecordReplayRoundTrip,
-    testing::Values(
-        RoundTrip{"SplitAnswersAndAnErrorAnswer",
-                  [](testsupport::LoopbackRegister& r) {
-                      r.faults.setChunked(6);
-                      r.reg.failCommands("<GET REG", 61);
-                  },
-                  {"info"},
-                  "Ошибка ККТ #61",
-                  true},
-        RoundTrip{"ErrorAnswerToTheFirstCommand",
-                  [](testsupport::LoopbackRegister& r) {
-                      r.faults.failNext(1, {.No = "20", .FSE = {}, .PAR = {}, .TAG = {}});
-                  },
-                  {"info"},
-                  "Ошибка ККТ #20"},
-        RoundTrip{"SilentAnswer",
-                  [](testsupport::LoopbackRegister& r) {
-                      r.faults.setChunked(11);
-                      r.faults.silenceCommands("<GET INFO='F'");
-                  },
-                  {"--timeout", "800", "info"},
-                  "i/o timeout"},
-        RoundTrip{"CutAnswer",
-                  [](testsupport::LoopbackRegister& r) { r.faults.cutNextAnswer(9); },
-                  {"info"},
-                  R"("rx","text":"<ANS DEV="})"},
-        RoundTrip{"ManyCommandsInPieces",
-                  [](testsupport::LoopbackRegister& r) { r.faults.setChunked(13); },
-                  {"settings", "export"},
-                  R"("Cliches")",
-                  true}),
-    [](const testing::TestParamInfo<RoundTrip>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(LinkFaults, RecordReplayRoundTrip,
+                         testing::Values(RoundTrip{"SplitAnswersAndAnErrorAnswer",
+                                                   [](testsupport::LoopbackRegister& r) {
+                                                       r.faults.setChunked(6);
+                                                       r.reg.failCommands("<GET REG", 61);
+                                                   },
+                                                   {"info"},
+                                                   "Ошибка ККТ #61",
+                                                   true},
+                                         RoundTrip{"ErrorAnswerToTheFirstCommand",
+                                                   [](testsupport::LoopbackRegister& r) {
+                                                       r.faults.failNext(1,
+                                                                         {.No = "20", .FSE = {}, .PAR = {}, .TAG = {}});
+                                                   },
+                                                   {"info"},
+                                                   "Ошибка ККТ #20"},
+                                         RoundTrip{"SilentAnswer",
+                                                   [](testsupport::LoopbackRegister& r) {
+                                                       r.faults.setChunked(11);
+                                                       r.faults.silenceCommands("<GET INFO='F'");
+                                                   },
+                                                   {"--timeout", "800", "info"},
+                                                   "i/o timeout"},
+                                         RoundTrip{"CutAnswer",
+                                                   [](testsupport::LoopbackRegister& r) { r.faults.cutNextAnswer(9); },
+                                                   {"info"},
+                                                   R"("rx","text":"<ANS DEV="})"},
+                                         RoundTrip{"ManyCommandsInPieces",
+                                                   [](testsupport::LoopbackRegister& r) { r.faults.setChunked(13); },
+                                                   {"settings", "export"},
+                                                   R"("Cliches")",
+                                                   true}),
+                         [](const testing::TestParamInfo<RoundTrip>& row) { return std::string(row.param.name); });
 
 // Strict: a command out of the recorded order gets the register's error
 // answer, and the replay names the command it expected.
@@ -238,12 +236,15 @@ TEST_F(RecordReplay, RefusesToReplayATcpTraceOnAPseudoTerminal) {
     ASSERT_EQ(record({"get", "model"}).exitCode, 0);
     const CliRun run = runProgram({TALLYSCOPE_SIM_PATH, "--replay", trace, "--pty"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "журнал обмена записан по TCP (tcp " + target +
-                           "): воспроизвести его можно только по TCP (--listen)\n");
+    EXPECT_EQ(run.err,
+              "журнал обмена записан по TCP (tcp " + target + "): воспроизвести его можно только по TCP (--listen)\n");
 }
 
 TEST_F(RecordReplay, NamesTheLineOfADamagedTrace) {
-    testsupport::writeFileText(trace, R"({"trace":1})" "\n" R"({"ms":1,"link":"tcp 127.0.0.1:8200","event":"tx"})" "\n");
+    testsupport::writeFileText(trace, R"({"trace":1})"
+                                      "\n"
+                                      R"({"ms":1,"link":"tcp 127.0.0.1:8200","event":"tx"})"
+                                      "\n");
     const CliRun run = runProgram({TALLYSCOPE_SIM_PATH, "--replay", trace});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, trace + ":2: ожидается одно из полей \"text\" или \"hex\"\n");

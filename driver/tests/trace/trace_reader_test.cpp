@@ -21,18 +21,19 @@ TEST(TraceReader, ReadsEveryKindOfEventWithItsBytesInWindows1251) {
     testsupport::TempDir dir;
     const std::string path = dir.write(
         "trace.jsonl",
-        kHeader + R"({"ms":0,"link":"tcp 127.0.0.1:8200","event":"connect"})"
-                  "\n"
-                  R"({"ms":3,"link":"tcp 127.0.0.1:8200","event":"tx","text":"<SET CLICHE='Чек №1'/>"})"
-                  "\n"
-                  R"({"ms":9,"link":"tcp 127.0.0.1:8200","event":"rx","hex":"3C4F4B2F3E0317"})"
-                  "\n"
-                  R"({"ms":3012,"link":"tcp 127.0.0.1:8200","event":"error","error":"read tcp: i/o timeout","kind":1004})"
-                  "\n"
-                  R"({"ms":3013,"link":"tcp 127.0.0.1:8200","event":"identity","identity":{"serial":"0493001234"}})"
-                  "\n"
-                  R"({"ms":3020,"link":"tcp 127.0.0.1:8200","event":"disconnect"})"
-                  "\n");
+        kHeader +
+            R"({"ms":0,"link":"tcp 127.0.0.1:8200","event":"connect"})"
+            "\n"
+            R"({"ms":3,"link":"tcp 127.0.0.1:8200","event":"tx","text":"<SET CLICHE='Чек №1'/>"})"
+            "\n"
+            R"({"ms":9,"link":"tcp 127.0.0.1:8200","event":"rx","hex":"3C4F4B2F3E0317"})"
+            "\n"
+            R"({"ms":3012,"link":"tcp 127.0.0.1:8200","event":"error","error":"read tcp: i/o timeout","kind":1004})"
+            "\n"
+            R"({"ms":3013,"link":"tcp 127.0.0.1:8200","event":"identity","identity":{"serial":"0493001234"}})"
+            "\n"
+            R"({"ms":3020,"link":"tcp 127.0.0.1:8200","event":"disconnect"})"
+            "\n");
     const auto trace = readTrace(path);
     ASSERT_TRUE(trace.ok()) << trace.error().message();
     const TraceFile& t = trace.value();
@@ -53,7 +54,8 @@ TEST(TraceReader, ReadsEveryKindOfEventWithItsBytesInWindows1251) {
 // A recorder killed in the middle of a write leaves a last line without its
 // line end: it is dropped and said so, and everything before it stays.
 TEST(TraceReader, SkipsALastLineTheRecorderNeverFinished) {
-    const std::string whole = kHeader + R"({"ms":1,"link":"tcp 127.0.0.1:8200","event":"tx","text":"<GET DATE='?'/>"})" "\n";
+    const std::string whole = kHeader + R"({"ms":1,"link":"tcp 127.0.0.1:8200","event":"tx","text":"<GET DATE='?'/>"})"
+                                        "\n";
     const std::string next = R"({"ms":5,"link":"tcp 127.0.0.1:8200","event":"rx","text":"<OK DATE='2026-12-17'/>"})";
     for (size_t cut = 1; cut < next.size(); ++cut) {
         const auto trace = parseTrace(whole + next.substr(0, cut), "trace.jsonl");
@@ -82,39 +84,73 @@ TEST_P(TraceReaderRefuses, NamingTheFileAndTheLine) {
     EXPECT_EQ(trace.error().message().rfind("trace.jsonl" + GetParam().error, 0), 0u) << trace.error().message();
 }
 
-const std::string kTx = R"({"ms":1,"link":"tcp 127.0.0.1:8200","event":"tx","text":"<GET/>"})" "\n";
+const std::string kTx = R"({"ms":1,"link":"tcp 127.0.0.1:8200","event":"tx","text":"<GET/>"})"
+                        "\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, TraceReaderRefuses,
-    testing::Values(
-        BadTrace{"Empty", "", ": файл пуст: нет заголовка журнала обмена"},
-        BadTrace{"NoHeader", kTx, ":1: первая строка — не заголовок журнала обмена"},
-        BadTrace{"LaterFormat", R"({"trace":2})" "\n", ":1: версия формата журнала обмена 2 не поддерживается"},
-        BadTrace{"CutHeader", R"({"trace":1,"prog)", ":1: неверный JSON"},
-        // A broken line with more after it is no cut: the recorder went on.
-        BadTrace{"BrokenMiddleLine", kHeader + R"({"ms":1,"link)" "\n" + kTx, ":2: неверный JSON"},
-        BadTrace{"BrokenLastLineWithItsEnd", kHeader + kTx + R"({"ms":1,"link)" "\n", ":3: неверный JSON"},
-        BadTrace{"BlankLine", kHeader + "\n" + kTx, ":2: пустая строка"},
-        BadTrace{"NotAnObject", kHeader + "[1,2]\n", ":2: строка — не объект JSON"},
-        BadTrace{"NoTime", kHeader + R"({"link":"tcp 127.0.0.1:8200","event":"connect"})" "\n",
-                 ":2: поле \"ms\" должно быть неотрицательным целым числом"},
-        BadTrace{"NegativeTime", kHeader + R"({"ms":-1,"link":"tcp 127.0.0.1:8200","event":"connect"})" "\n",
-                 ":2: поле \"ms\" должно быть неотрицательным целым числом"},
-        BadTrace{"NoLink", kHeader + R"({"ms":1,"event":"connect"})" "\n", ":2: нет текстового поля \"link\""},
-        BadTrace{"NoEvent", kHeader + R"({"ms":1,"link":"tcp 127.0.0.1:8200"})" "\n", ":2: нет текстового поля \"event\""},
-        BadTrace{"NoBytes", kHeader + R"({"ms":1,"link":"tcp 127.0.0.1:8200","event":"rx"})" "\n",
-                 ":2: ожидается одно из полей \"text\" или \"hex\""},
-        BadTrace{"BothForms", kHeader + R"({"ms":1,"link":"l","event":"rx","text":"<","hex":"3C"})" "\n",
-                 ":2: ожидается одно из полей \"text\" или \"hex\""},
-        BadTrace{"OddHex", kHeader + kTx + R"({"ms":2,"link":"l","event":"rx","hex":"3C4"})" "\n",
-                 ":3: поле \"hex\": нечетное количество шестнадцатеричных цифр"},
-        BadTrace{"TextOutsideWindows1251", kHeader + R"({"ms":2,"link":"l","event":"tx","text":"<A B='😀'/>"})" "\n",
-                 ":2: поле \"text\" не переводится в Windows-1251"},
-        BadTrace{"ErrorWithoutText", kHeader + R"({"ms":2,"link":"l","event":"error","kind":0})" "\n",
-                 ":2: нет текстового поля \"error\""},
-        BadTrace{"IdentityNotAnObject", kHeader + R"({"ms":2,"link":"l","event":"identity","identity":"x"})" "\n",
-                 ":2: нет объекта \"identity\""}),
-    [](const testing::TestParamInfo<BadTrace>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, TraceReaderRefuses,
+                         testing::Values(BadTrace{"Empty", "", ": файл пуст: нет заголовка журнала обмена"},
+                                         BadTrace{"NoHeader", kTx, ":1: первая строка — не заголовок журнала обмена"},
+                                         BadTrace{"LaterFormat",
+                                                  R"({"trace":2})"
+                                                  "\n",
+                                                  ":1: версия формата журнала обмена 2 не поддерживается"},
+                                         BadTrace{"CutHeader", R"({"trace":1,"prog)", ":1: неверный JSON"},
+                                         // A broken line with more after it is no cut: the recorder went on.
+                                         BadTrace{"BrokenMiddleLine",
+                                                  kHeader +
+                                                      R"({"ms":1,"link)"
+                                                      "\n" +
+                                                      kTx,
+                                                  ":2: неверный JSON"},
+                                         BadTrace{"BrokenLastLineWithItsEnd",
+                                                  kHeader + kTx +
+                                                      R"({"ms":1,"link)"
+                                                      "\n",
+                                                  ":3: неверный JSON"},
+                                         BadTrace{"BlankLine", kHeader + "\n" + kTx, ":2: пустая строка"},
+                                         BadTrace{"NotAnObject", kHeader + "[1,2]\n", ":2: строка — не объект JSON"},
+                                         BadTrace{"NoTime",
+                                                  kHeader + R"({"link":"tcp 127.0.0.1:8200","event":"connect"})"
+                                                            "\n",
+                                                  ":2: поле \"ms\" должно быть неотрицательным целым числом"},
+                                         BadTrace{"NegativeTime",
+                                                  kHeader + R"({"ms":-1,"link":"tcp 127.0.0.1:8200","event":"connect"})"
+                                                            "\n",
+                                                  ":2: поле \"ms\" должно быть неотрицательным целым числом"},
+                                         BadTrace{"NoLink",
+                                                  kHeader + R"({"ms":1,"event":"connect"})"
+                                                            "\n",
+                                                  ":2: нет текстового поля \"link\""},
+                                         BadTrace{"NoEvent",
+                                                  kHeader + R"({"ms":1,"link":"tcp 127.0.0.1:8200"})"
+                                                            "\n",
+                                                  ":2: нет текстового поля \"event\""},
+                                         BadTrace{"NoBytes",
+                                                  kHeader + R"({"ms":1,"link":"tcp 127.0.0.1:8200","event":"rx"})"
+                                                            "\n",
+                                                  ":2: ожидается одно из полей \"text\" или \"hex\""},
+                                         BadTrace{"BothForms",
+                                                  kHeader + R"({"ms":1,"link":"l","event":"rx","text":"<","hex":"3C"})"
+                                                            "\n",
+                                                  ":2: ожидается одно из полей \"text\" или \"hex\""},
+                                         BadTrace{"OddHex",
+                                                  kHeader + kTx +
+                                                      R"({"ms":2,"link":"l","event":"rx","hex":"3C4"})"
+                                                      "\n",
+                                                  ":3: поле \"hex\": нечетное количество шестнадцатеричных цифр"},
+                                         BadTrace{"TextOutsideWindows1251",
+                                                  kHeader + R"({"ms":2,"link":"l","event":"tx","text":"<A B='😀'/>"})"
+                                                            "\n",
+                                                  ":2: поле \"text\" не переводится в Windows-1251"},
+                                         BadTrace{"ErrorWithoutText",
+                                                  kHeader + R"({"ms":2,"link":"l","event":"error","kind":0})"
+                                                            "\n",
+                                                  ":2: нет текстового поля \"error\""},
+                                         BadTrace{"IdentityNotAnObject",
+                                                  kHeader + R"({"ms":2,"link":"l","event":"identity","identity":"x"})"
+                                                            "\n",
+                                                  ":2: нет объекта \"identity\""}),
+                         [](const testing::TestParamInfo<BadTrace>& row) { return std::string(row.param.name); });
 
 TEST(TraceReader, NamesAFileItCannotOpen) {
     testsupport::TempDir dir;

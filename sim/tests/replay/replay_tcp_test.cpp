@@ -94,38 +94,37 @@ TEST_P(ReplayOrder, AnswersAsRecordedAndNamesWhatItRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ReplayOrder,
-    testing::Values(
-        Scenario{"StrictInOrder",
-                 ReplayMode::Strict,
-                 {{kDate, "<OK DATE='2026-12-17'/>"},
-                  {kDev, "<OK MODEL='Orvek-01' SN='0493001234'/>"},
-                  {kDate, "<OK DATE='2026-12-18'/>"},
-                  {kDate, kRefused}},
-                 {"replay: журнал обмена воспроизведён до конца",
-                  "replay: журнал обмена кончился (обменов в нём: 3), пришла «<GET DATE='?'/>»"}},
-        // The unexpected command is refused and the replay stays where it was.
-        Scenario{"StrictRefusesAndStays",
-                 ReplayMode::Strict,
-                 {{kDev, kRefused},
-                  {kShift, kRefused},
-                  {kDate, "<OK DATE='2026-12-17'/>"},
-                  {kDate, kRefused},
-                  {kDev, "<OK MODEL='Orvek-01' SN='0493001234'/>"}},
-                 {"replay: ожидалась команда «<GET DATE='?'/>» (событие 2), пришла «<GET DEV='?'/>»",
-                  "replay: ожидалась команда «<GET DATE='?'/>» (событие 2), пришла «<GET SHIFT='?'/>»",
-                  "replay: ожидалась команда «<GET DEV='?'/>» (событие 4), пришла «<GET DATE='?'/>»"}},
-        // Out of order: each command takes its first unused exchange.
-        Scenario{"LenientOutOfOrder",
-                 ReplayMode::Lenient,
-                 {{kDev, "<OK MODEL='Orvek-01' SN='0493001234'/>"},
-                  {kDate, "<OK DATE='2026-12-17'/>"},
-                  {kDev, kRefused},
-                  {kDate, "<OK DATE='2026-12-18'/>"},
-                  {kShift, kRefused}},
-                 {"replay: в оставшейся части журнала нет команды «<GET DEV='?'/>» (следующая в журнале — "
-                  "«<GET DATE='?'/>», событие 7)",
-                  "replay: журнал обмена воспроизведён до конца",
-                  "replay: журнал обмена кончился (обменов в нём: 3), пришла «<GET SHIFT='?'/>»"}}),
+    testing::Values(Scenario{"StrictInOrder",
+                             ReplayMode::Strict,
+                             {{kDate, "<OK DATE='2026-12-17'/>"},
+                              {kDev, "<OK MODEL='Orvek-01' SN='0493001234'/>"},
+                              {kDate, "<OK DATE='2026-12-18'/>"},
+                              {kDate, kRefused}},
+                             {"replay: журнал обмена воспроизведён до конца",
+                              "replay: журнал обмена кончился (обменов в нём: 3), пришла «<GET DATE='?'/>»"}},
+                    // The unexpected command is refused and the replay stays where it was.
+                    Scenario{"StrictRefusesAndStays",
+                             ReplayMode::Strict,
+                             {{kDev, kRefused},
+                              {kShift, kRefused},
+                              {kDate, "<OK DATE='2026-12-17'/>"},
+                              {kDate, kRefused},
+                              {kDev, "<OK MODEL='Orvek-01' SN='0493001234'/>"}},
+                             {"replay: ожидалась команда «<GET DATE='?'/>» (событие 2), пришла «<GET DEV='?'/>»",
+                              "replay: ожидалась команда «<GET DATE='?'/>» (событие 2), пришла «<GET SHIFT='?'/>»",
+                              "replay: ожидалась команда «<GET DEV='?'/>» (событие 4), пришла «<GET DATE='?'/>»"}},
+                    // Out of order: each command takes its first unused exchange.
+                    Scenario{"LenientOutOfOrder",
+                             ReplayMode::Lenient,
+                             {{kDev, "<OK MODEL='Orvek-01' SN='0493001234'/>"},
+                              {kDate, "<OK DATE='2026-12-17'/>"},
+                              {kDev, kRefused},
+                              {kDate, "<OK DATE='2026-12-18'/>"},
+                              {kShift, kRefused}},
+                             {"replay: в оставшейся части журнала нет команды «<GET DEV='?'/>» (следующая в журнале — "
+                              "«<GET DATE='?'/>», событие 7)",
+                              "replay: журнал обмена воспроизведён до конца",
+                              "replay: журнал обмена кончился (обменов в нём: 3), пришла «<GET SHIFT='?'/>»"}}),
     [](const testing::TestParamInfo<Scenario>& row) { return std::string(row.param.name); });
 
 // What the driver met in the recording it meets again: a register that said
@@ -153,7 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"Silence", testsupport::TraceText(kLink).tx(5, kShift).error(3005, kTimeout, kErrorAnswerLost),
               "error: read tcp 127.0.0.1:"},
         Fault{"CutThenSilence",
-              testsupport::TraceText(kLink).tx(5, kShift).rx(9, "<OK OPEN='1' NUM").error(3005, kTimeout, kErrorAnswerLost),
+              testsupport::TraceText(kLink)
+                  .tx(5, kShift)
+                  .rx(9, "<OK OPEN='1' NUM")
+                  .error(3005, kTimeout, kErrorAnswerLost),
               "error: read tcp 127.0.0.1:"},
         // The link takes what came before the close as the whole answer.
         Fault{"CutThenClosed", testsupport::TraceText(kLink).tx(5, kShift).rx(9, "<OK OPEN='1' NUM"),
@@ -167,11 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Fault>& row) { return std::string(row.param.name); });
 
 TEST(ReplayFaults, ASilentAnswerTimesOutAndAClosedOneDoesNot) {
-    Replay silent(testsupport::TraceText(kLink).tx(5, kShift).error(3005, kTimeout, kErrorAnswerLost), ReplayMode::Strict,
-                  false, 500);
-    EXPECT_NE(silent.send(kShift).find("i/o timeout"), std::string::npos);
-    Replay closed(testsupport::TraceText(kLink).tx(5, kShift).error(7, "read tcp 127.0.0.1:8200: EOF", kErrorAnswerLost),
+    Replay silent(testsupport::TraceText(kLink).tx(5, kShift).error(3005, kTimeout, kErrorAnswerLost),
                   ReplayMode::Strict, false, 500);
+    EXPECT_NE(silent.send(kShift).find("i/o timeout"), std::string::npos);
+    Replay closed(
+        testsupport::TraceText(kLink).tx(5, kShift).error(7, "read tcp 127.0.0.1:8200: EOF", kErrorAnswerLost),
+        ReplayMode::Strict, false, 500);
     EXPECT_NE(closed.send(kShift).find("EOF"), std::string::npos);
 }
 
