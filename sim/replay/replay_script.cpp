@@ -64,7 +64,7 @@ Result<ReplayScript> replayScript(const driver::TraceFile& trace) {
             open = true;
         } else if (e.event == "rx" && open) {
             ReplayExchange& x = script.exchanges.back();
-            const auto after = std::max<int64_t>(0, e.ms - trace.events[x.event - 1].ms);
+            const auto after = std::clamp<int64_t>(e.ms - trace.events[x.event - 1].ms, 0, kLongestReplayPause.count());
             x.answer.push_back({std::chrono::milliseconds(after), std::string(e.bytes.begin(), e.bytes.end())});
         } else if (e.event == "error" && open && e.kind != kErrorNotSent) {
             // A command that never left is not part of the exchange before it.

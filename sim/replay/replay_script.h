@@ -13,7 +13,12 @@
 
 namespace ts::sim {
 
-// One read's bytes of an answer, and when they came after the command.
+// The longest a replay waits before a chunk: a trace may come from anywhere,
+// and a client waits seconds, not hours.
+inline constexpr std::chrono::milliseconds kLongestReplayPause = std::chrono::hours(1);
+
+// One read's bytes of an answer, and when they came after the command (at
+// most kLongestReplayPause).
 struct ReplayChunk {
     std::chrono::milliseconds after{0};
     std::string bytes;  // Windows-1251, as the link received them

@@ -188,6 +188,17 @@ TEST(ReplayTiming, KeepsTheRecordedDelayOfAnAnswer) {
     EXPECT_EQ(untimed.send(kDate), "<OK DATE='2026-12-17'/>");
 }
 
+// A trace may come from anywhere: an absurd gap (here 285 million years)
+// waits no longer than the replay's longest pause, and breaks nothing.
+TEST(ReplayTiming, BoundsAnAbsurdRecordedGap) {
+    Replay timed(testsupport::TraceText(kLink)
+                     .tx(0, kDate)
+                     .rx(9000000000000000000, "<OK DATE='2026-12-17'/>")
+                     .rx(9000000000000000001, "<OK/>"),
+                 ReplayMode::Strict, true, 300);
+    EXPECT_NE(timed.send(kDate).find("i/o timeout"), std::string::npos);
+}
+
 TEST(ReplayScript, RefusesATraceWithoutCommandsOrOverTwoKindsOfLink) {
     auto empty = driver::parseTrace(testsupport::TraceText(kLink).event(0, "connect").text(), "t");
     ASSERT_TRUE(empty.ok());
