@@ -112,7 +112,8 @@ Result<TraceFile> parseTrace(const std::string& text, const std::string& name) {
                 trace.lastLineCut = true;
                 break;
             }
-            return at(lineNo, line.empty() ? Error("пустая строка") : parsed.error());
+            // The parser quotes the token it stopped in, which may be most of a huge line.
+            return at(lineNo, line.empty() ? Error("пустая строка") : Error(echoText(parsed.error().message())));
         }
         if (lineNo == 1) {
             if (Error err = checkHeader(parsed.value())) return at(lineNo, err);

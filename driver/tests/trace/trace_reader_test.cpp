@@ -152,6 +152,16 @@ INSTANTIATE_TEST_SUITE_P(Lines, TraceReaderRefuses,
                                                   ":2: нет объекта \"identity\""}),
                          [](const testing::TestParamInfo<BadTrace>& row) { return std::string(row.param.name); });
 
+// A line broken inside a long text: the message says where, without the text.
+TEST(TraceReader, KeepsTheMessageOfAHugeBrokenLineShort) {
+    const std::string huge = kHeader + R"({"ms":1,"link":"tcp 127.0.0.1:8200","event":"tx","text":")" +
+                             std::string(1 << 20, 'A') + "\x01\"}\n" + kTx;
+    const auto trace = parseTrace(huge, "trace.jsonl");
+    ASSERT_FALSE(trace.ok());
+    EXPECT_EQ(trace.error().message().rfind("trace.jsonl:2: неверный JSON", 0), 0u);
+    EXPECT_LT(trace.error().message().size(), 1024u) << trace.error().message().size();
+}
+
 TEST(TraceReader, NamesAFileItCannotOpen) {
     testsupport::TempDir dir;
     const auto trace = readTrace(dir.file("absent.jsonl"));
