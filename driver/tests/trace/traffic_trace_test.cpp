@@ -69,6 +69,7 @@ TEST(TrafficTrace, BytesAreTextOrHex) {
         {"command", "<GET DATE='?'/>", "text", "<GET DATE='?'/>"},
         {"Windows-1251 letter", "<ANS DEV='Orvek-01\xD4'/>", "text", "<ANS DEV='Orvek-01Ф'/>"},
         {"tab and line ends", "<A>\t\r\n</A>", "text", "<A>\t\r\n</A>"},
+        {"quotes and backslash", "<A B=\"1\\2\"/>", "text", "<A B=\"1\\2\"/>"},
         {"empty", "", "text", ""},
         {"serial frame", std::string("\x02\x06\x00<CUT/>\x03\x68", 11), "hex", "020600" "3C4355542F3E" "0368"},
         {"block separator", "<OK/>\x17", "hex", "3C4F4B2F3E17"},
@@ -130,6 +131,20 @@ TEST(TrafficTrace, FileHasTheHeaderAndEachEventAsItHappens) {
     EXPECT_EQ(events[4]["kind"], ts::kErrorNoAnswer);
     EXPECT_EQ(events[5]["identity"]["serial"], "0493001234");
     EXPECT_EQ(trace.identity()["model"], "Orvek-01Ф");
+}
+
+// Whatever a port or an error is called, its line stays JSON.
+TEST(TrafficTrace, NamesAndMessagesAreEscaped) {
+    TrafficTrace trace("tallyscope-cli");
+    trace.keepInMemory(1 << 20);
+    const std::string link = "serial C:\\порт \"1\"\x01 115200";
+    trace.failed(link, ts::Error("ответ: <ERROR No='3'/>\n\"конец\"\t\x02"));
+    trace.failed("serial \xFF\xFE 9600", ts::Error("\xD4"));  // not UTF-8: replaced, not thrown
+    const auto lines = traceLines(trace.kept().text);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1]["link"], link);
+    EXPECT_EQ(lines[1]["error"], "ответ: <ERROR No='3'/>\n\"конец\"\t\x02");
+    EXPECT_TRUE(lines[2].is_object());
 }
 
 TEST(TrafficTrace, UnwritableFileIsAnErrorNamingIt) {
@@ -228,12 +243,17 @@ TEST(TrafficTraceOfLink, SplitTcpAnswerIsOneRxPerRead) {
     Config config = loopback.config();
     config.trace = trace;
     DeviceLink link(config);
-    loopback.faults.setChunked(7);
-    const auto answer = link.sendCommand("<GET VER='?'/>");
+    // Longer than one read takes (1024 bytes), and in pieces besides.
+    loopback.setTwist([](const std::string&, const LoopbackRegister::Execute&) {
+        return "<ANS HEADER='" + std::string(3000, 'x') + "'/>";
+    });
+    loopback.faults.setChunked(700);
+    const auto answer = link.sendCommand("<GET HEADER='1'/>");
     ASSERT_TRUE(answer.ok()) << answer.error().message();
 
     const auto rx = eventsNamed(traceLines(trace->kept().text), "rx");
-    EXPECT_GE(rx.size(), 2u);
+    EXPECT_GE(rx.size(), 3u);
+    for (const json& e : rx) EXPECT_LE(eventBytes(e).size(), 1024u) << "one event per read";
     EXPECT_EQ(joinedBytes(rx), std::string(answer.value().begin(), answer.value().end()));
     loopback.stop();
 }
@@ -260,7 +280,10 @@ TEST(TrafficTraceOfLink, LongTcpCommandIsOneTxWithItsSeparators) {
 }
 
 TEST(TrafficTraceOfLink, SerialTxIsTheFrameAndRxEveryChunk) {
-    SerialLinkDevice device([](const std::string&) { return "<ANS DEV='Orvek-01Ф'/>"; });
+    // Longer than one read takes (256 bytes), in pieces besides.
+    std::string model;
+    for (int i = 0; i < 300; ++i) model += "Ф";
+    SerialLinkDevice device([&](const std::string&) { return "<ANS DEV='" + model + "'/>"; });
     device.faults.setChunked(5);
     ASSERT_FALSE(device.start());
     auto trace = std::make_shared<TrafficTrace>("tallyscope-cli");
@@ -280,6 +303,7 @@ TEST(TrafficTraceOfLink, SerialTxIsTheFrameAndRxEveryChunk) {
     EXPECT_EQ(tx[0]["hex"], toHexUpper(buildSerialFrame(bytesOf("<GET DEV='?'/>"))));
     const auto rx = eventsNamed(events, "rx");
     EXPECT_GE(rx.size(), 2u);
+    for (const json& e : rx) EXPECT_LE(eventBytes(e).size(), 256u) << "one event per read";
     const std::string read = joinedBytes(rx);
     const std::string text(answer.value().begin(), answer.value().end());
     EXPECT_EQ(read.substr(0, text.size()), text) << "the answer, then its end and check byte";
