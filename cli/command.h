@@ -11,6 +11,7 @@
 #include "common/error.h"
 #include "common/error_kinds.h"
 #include "driver/orvek_driver.h"
+#include "driver/trace/traffic_trace.h"
 
 namespace ts::cli {
 
@@ -32,6 +33,8 @@ struct Options {
     std::vector<std::string> targets;  // every -t given, in order (health checks them all)
     int64_t timeoutMs = 3000;  // --timeout
     bool verbose = false;    // -v: the link's log lines on standard error
+    // --record FILE: every link's traffic goes to this trace; null: none.
+    std::shared_ptr<driver::TrafficTrace> trace;
 };
 
 class Context {
@@ -46,6 +49,9 @@ public:
     // With -v, the link's lines (>> TX, << RX) go to `err` through this
     // logger; nothing without -v.
     driver::Logger linkLogger();
+    // A Config of the target with what the options add: the time-out, the
+    // logger of -v and the trace of --record.
+    void applyOptions(driver::Config& config);
     // Writes `text` to `err` whole and flushes it, even while other threads
     // write theirs (the link's lines of registers checked at once, the
     // progress of a fleet).

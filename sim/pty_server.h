@@ -3,10 +3,12 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "common/error.h"
+#include "sim/answer_writer.h"
 #include "sim/command_handler.h"
 #include "sim/link_faults.h"
 
@@ -15,6 +17,8 @@ namespace ts::sim {
 class PtyServer {
 public:
     PtyServer(CommandHandler& handler, LinkFaults& faults);
+    // Answers from `answers` (a replayed trace).
+    explicit PtyServer(AnswerSource& answers);
     ~PtyServer();
 
     // `framedAnswers`: answer in the command frame (STX, length, payload, ETX,
@@ -29,9 +33,10 @@ private:
     void loop();
     void answer(const std::string& command);
     void writeAll(const std::string& bytes);
+    void writePieces(const PlannedAnswer& plan);
 
-    CommandHandler& handler_;
-    LinkFaults& faults_;
+    std::unique_ptr<AnswerSource> own_;  // the register's answers, when built from a handler
+    AnswerSource& answers_;
     int master_ = -1;
     int slaveKeeper_ = -1;
     int wakeRead_ = -1, wakeWrite_ = -1;

@@ -12,7 +12,10 @@
 
 namespace ts::sim {
 
-PtyServer::PtyServer(CommandHandler& handler, LinkFaults& faults) : handler_(handler), faults_(faults) {}
+PtyServer::PtyServer(CommandHandler& handler, LinkFaults& faults)
+    : own_(std::make_unique<RegisterAnswers>(handler, faults)), answers_(*own_) {}
+
+PtyServer::PtyServer(AnswerSource& answers) : answers_(answers) {}
 
 PtyServer::~PtyServer() { stop(); }
 
@@ -55,10 +58,22 @@ void PtyServer::writeAll(const std::string& bytes) {
     }
 }
 
+// The pieces as they are, each after its pause: bytes a register sent.
+void PtyServer::writePieces(const PlannedAnswer& plan) {
+    for (size_t i = 0; i < plan.pieces.size(); ++i) {
+        if (i > 0) {
+            const bool given = i - 1 < plan.pauses.size();
+            std::this_thread::sleep_for(given ? plan.pauses[i - 1] : std::chrono::milliseconds(1));
+        }
+        writeAll(plan.pieces[i]);
+    }
+}
+
 void PtyServer::answer(const std::string& command) {
-    const PlannedAnswer plan = planAnswer(handler_, faults_, command);
+    const PlannedAnswer plan = answers_.plan(command);
     if (plan.delay.count() > 0) std::this_thread::sleep_for(plan.delay);
     if (plan.silent) return;
+    if (plan.wire) return writePieces(plan);
     std::string body;
     for (const auto& piece : plan.pieces) body += piece;
     if (plan.closeAfter) {

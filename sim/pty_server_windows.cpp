@@ -11,7 +11,10 @@ constexpr const char* kNoPty = "псевдотерминал есть тольк
 
 Result<PtyPair> openRawPty() { return Error(kNoPty); }
 
-PtyServer::PtyServer(CommandHandler& handler, LinkFaults& faults) : handler_(handler), faults_(faults) {}
+PtyServer::PtyServer(CommandHandler& handler, LinkFaults& faults)
+    : own_(std::make_unique<RegisterAnswers>(handler, faults)), answers_(*own_) {}
+
+PtyServer::PtyServer(AnswerSource& answers) : answers_(answers) {}
 
 PtyServer::~PtyServer() = default;
 

@@ -31,10 +31,9 @@ class Connection;
 // or one of its connections, whichever is longer.
 class TcpListener : public std::enable_shared_from_this<TcpListener> {
 public:
-    TcpListener(asio::io_context& io, CommandHandler& commands, LinkFaults& linkFaults, CommandBudget& bytes,
+    TcpListener(asio::io_context& io, AnswerSource& source, CommandBudget& bytes,
                 std::chrono::milliseconds silenceLimit, std::chrono::milliseconds arrivalLimit)
-        : handler(commands),
-          faults(linkFaults),
+        : answers(source),
           budget(bytes),
           idleLimit(silenceLimit),
           commandTimeLimit(arrivalLimit),
@@ -50,8 +49,7 @@ public:
     void waitUntilIdle();
     void ended(Connection* connection);
 
-    CommandHandler& handler;
-    LinkFaults& faults;
+    AnswerSource& answers;
     CommandBudget& budget;  // the loop's, shared by every server on it
     const std::chrono::milliseconds idleLimit;
     const std::chrono::milliseconds commandTimeLimit;
@@ -132,7 +130,7 @@ private:
 
         commandDone_ = true;
         arrival_.cancel();
-        plan_ = planAnswer(listener_->handler, listener_->faults, command_);
+        plan_ = listener_->answers.plan(command_);
         releaseCommand();
         after(plan_.delay, [this] {
             if (plan_.silent) return drain();
@@ -151,13 +149,22 @@ private:
     }
 
     void writePiece(size_t i) {
-        if (i >= plan_.pieces.size()) return finish();  // one command per connection, as the register does
+        if (i >= plan_.pieces.size()) return answered();
         asio::async_write(socket_, asio::buffer(plan_.pieces[i]),
                           [self = shared_from_this(), i](const asio::error_code& ec, size_t) {
                               if (self->finished_) return;
-                              if (ec || i + 1 == self->plan_.pieces.size()) return self->finish();
-                              self->after(kPiecePause, [raw = self.get(), i] { raw->writePiece(i + 1); });
+                              if (ec) return self->finish();
+                              if (i + 1 == self->plan_.pieces.size()) return self->answered();
+                              const auto pause = i < self->plan_.pauses.size() ? self->plan_.pauses[i] : kPiecePause;
+                              self->after(pause, [raw = self.get(), i] { raw->writePiece(i + 1); });
                           });
+    }
+
+    // One command per connection, as the register does; an answer that
+    // stopped half-way keeps the connection silent instead.
+    void answered() {
+        if (plan_.holdOpen) return drain();
+        finish();
     }
 
     // A silenced command: keep the connection open and say nothing until the
@@ -305,7 +312,9 @@ TcpServer::TcpServer(CommandHandler& handler, LinkFaults& faults)
     : TcpServer(handler, faults, std::make_shared<ServerLoop>()) {}
 
 TcpServer::TcpServer(CommandHandler& handler, LinkFaults& faults, std::shared_ptr<ServerLoop> loop)
-    : handler_(handler), faults_(faults), loop_(std::move(loop)) {}
+    : own_(std::make_unique<RegisterAnswers>(handler, faults)), answers_(*own_), loop_(std::move(loop)) {}
+
+TcpServer::TcpServer(AnswerSource& answers) : answers_(answers), loop_(std::make_shared<ServerLoop>()) {}
 
 TcpServer::~TcpServer() { stop(); }
 
@@ -313,7 +322,7 @@ Error TcpServer::start(const std::string& host, int port) {
     asio::error_code ec;
     const auto address = asio::ip::make_address(host, ec);
     if (ec) return Error("неверный адрес " + host + ": " + ec.message());
-    auto listener = std::make_shared<detail::TcpListener>(loop_->io(), handler_, faults_, loop_->commandBudget(),
+    auto listener = std::make_shared<detail::TcpListener>(loop_->io(), answers_, loop_->commandBudget(),
                                                           idleLimit_, commandTimeLimit_);
     const asio::ip::tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
     if (Error err = listener->open(endpoint)) return Error("listen " + joinHostPort(host, port) + ": " + err.message());

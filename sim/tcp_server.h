@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "sim/answer_writer.h"
 #include "sim/command_handler.h"
 #include "sim/link_faults.h"
 #include "sim/server_loop.h"
@@ -39,6 +40,8 @@ public:
     // On `loop`, shared with other servers (many registers in one process),
     // and with them its budget of unfinished command bytes.
     TcpServer(CommandHandler& handler, LinkFaults& faults, std::shared_ptr<ServerLoop> loop);
+    // Answers from `answers` (a replayed trace), with an event loop of its own.
+    explicit TcpServer(AnswerSource& answers);
     ~TcpServer();
     TcpServer(const TcpServer&) = delete;
     TcpServer& operator=(const TcpServer&) = delete;
@@ -59,8 +62,8 @@ public:
     int connectionCount() const;
 
 private:
-    CommandHandler& handler_;
-    LinkFaults& faults_;
+    std::unique_ptr<AnswerSource> own_;  // the register's answers, when built from a handler
+    AnswerSource& answers_;
     std::shared_ptr<ServerLoop> loop_;
     std::shared_ptr<detail::TcpListener> listener_;
     std::chrono::milliseconds idleLimit_ = kDefaultIdleLimit;

@@ -19,6 +19,7 @@
 #include "sim/pty_server.h"
 #include "sim/register.h"
 #include "sim/register_fleet.h"
+#include "sim/replay/replay_service.h"
 
 namespace {
 
@@ -69,6 +70,13 @@ void usage(std::ostream& out) {
            "                              4 память 90 %, 8 время ответа ОФД)\n"
            "  --clock-skew SECONDS[@СПИСОК] часы ККТ впереди (меньше 0 — позади) компьютера\n"
            "  --shift-age HOURS[@СПИСОК]  смена открыта HOURS часов назад (открывается, если закрыта)\n"
+           "Воспроизведение записанного обмена (tallyscope-cli --record FILE) вместо имитатора:\n"
+           "  --replay FILE               отвечать на команды ответами из журнала обмена FILE\n"
+           "                              (по TCP или через --pty, как он записан; ОФД не запускается)\n"
+           "  --replay-mode РЕЖИМ         strict (по умолчанию): команды в записанном порядке,\n"
+           "                              другая получает ответ-ошибку; lenient: ответ на такую же\n"
+           "                              команду, где бы она ни была в журнале\n"
+           "  --replay-timing             выдерживать записанные паузы перед частями ответов\n"
            "  -h, --help                  показать эту справку и выйти\n"
            "      --version               показать версию и выйти\n"
            "\n"
@@ -191,6 +199,11 @@ struct Options {
     long delayMs = 0;
     long rebootDowntimeMs = 3000;
     std::optional<long> powerLossAfter;
+    bool listenGiven = false;
+    std::string replayPath;
+    ts::sim::ReplayMode replayMode = ts::sim::ReplayMode::Strict;
+    bool replayTiming = false;
+    bool replayModeGiven = false;
 };
 
 // Returns the exit code when the program should end at once.
@@ -223,6 +236,8 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             o.ofdSilent = true;
         } else if (a == "--lan-gateway-outside") {
             o.lanGatewayOutside = true;
+        } else if (a == "--replay-timing") {
+            o.replayTiming = true;
         } else if (a == "-h" || a == "--help") {
             usage(std::cout);
             return 0;
@@ -233,6 +248,16 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             return bad("неизвестный параметр или нет значения: " + a);
         } else if (a == "--listen") {
             if (!splitListenAddress(args[++i], o.host, o.port)) return bad("неверный адрес: " + args[i]);
+            o.listenGiven = true;
+        } else if (a == "--replay") {
+            o.replayPath = args[++i];
+        } else if (a == "--replay-mode") {
+            const std::string& mode = args[++i];
+            if (mode != "strict" && mode != "lenient") {
+                return bad("--replay-mode: ожидается strict или lenient, получено \"" + mode + "\"");
+            }
+            o.replayMode = mode == "strict" ? ts::sim::ReplayMode::Strict : ts::sim::ReplayMode::Lenient;
+            o.replayModeGiven = true;
         } else if (a == "--ofd") {
             if (!splitListenAddress(args[++i], o.ofdHost, o.ofdPort)) return bad("неверный адрес ОФД: " + args[i]);
         } else if (a == "--inn" || a == "--serial") {
@@ -276,6 +301,12 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
         }
     }
     if (o.count > 1 && (o.pty || !o.paperPath.empty())) return bad("--pty и --paper — только для одного регистратора");
+    if (o.replayPath.empty() && (o.replayModeGiven || o.replayTiming)) {
+        return bad("--replay-mode и --replay-timing — только вместе с --replay FILE");
+    }
+    if (!o.replayPath.empty() && (o.count > 1 || (o.pty && o.listenGiven))) {
+        return bad("--replay: один журнал воспроизводится по одной связи: --listen или --pty, без --count");
+    }
     if (o.tcp && o.port != 0 && o.port + o.count - 1 > 65535) return bad("--count: порты выходят за 65535");
     for (const Aging& aging : o.aging) {
         for (const auto& range : aging.registers) {
@@ -328,11 +359,37 @@ void watchSignals() {
 #endif
 }
 
+void waitForStop() {
+    while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// The recorded trace in place of the register; no OFD, nothing else simulated.
+int replay(const Options& o) {
+    ts::sim::ReplaySettings settings;
+    settings.path = o.replayPath;
+    settings.mode = o.replayMode;
+    settings.timing = o.replayTiming;
+    if (o.listenGiven) settings.host = o.host;
+    settings.port = o.port;
+    settings.pty = o.pty;
+    const auto print = [](const std::string& line) { std::cout << line << std::endl; };
+    auto service = ts::sim::ReplayService::start(settings, print);
+    if (!service.ok()) {
+        std::cerr << service.error().message() << "\n";
+        return 1;
+    }
+    watchSignals();
+    waitForStop();
+    service.value()->stop();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
     if (auto exit = parseOptions(std::vector<std::string>(argv + 1, argv + argc), o)) return *exit;
+    if (!o.replayPath.empty()) return replay(o);
     if (o.count > 1) allowManyFiles();
 
     // First, so that the registers point at the port it took (--ofd HOST:0).

@@ -47,6 +47,10 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+    // Sends `signal` to the program (SIGKILL: a crash in the middle of its work).
+    void signal(int signal) const {
+        if (pid_ > 0) ::kill(pid_, signal);
+    }
 
     void signal(int sig) const {
         if (pid_ > 0) ::kill(pid_, sig);

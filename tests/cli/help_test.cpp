@@ -183,6 +183,13 @@ TEST(CliCompletion, OffersTheTablesWords) {
     EXPECT_EQ(completions({"archive", "export", "a.csv", "--f"}), (std::vector<std::string>{"--format", "--from"}));
     EXPECT_EQ(completions({"archive", "export", "a.csv", "--format", ""}), (std::vector<std::string>{"csv", "jsonl"}));
     EXPECT_EQ(completions({"archive", "export", "a.csv", "--from", ""}), std::vector<std::string>{});
+    // A file name follows --record, and the command after it.
+    EXPECT_EQ(completions({"--record", ""}), std::vector<std::string>{});
+    std::vector<std::string> se;
+    for (const auto& name : commandNames()) {
+        if (name.rfind("se", 0) == 0) se.push_back(name);
+    }
+    EXPECT_EQ(completions({"--record", "trace.jsonl", "se"}), sorted(se));
 }
 
 TEST(CliCompletion, EveryOptionOfferedIsInTheUsageTextAndTheManualPage) {
