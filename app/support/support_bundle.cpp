@@ -104,6 +104,15 @@ const PartSource kParts[] = {
 
 constexpr const char* kReadme = "README.txt";
 
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        if (c == '\r') continue;
+        line += c == '\n' ? ' ' : c;
+    }
+    return line;
+}
+
 std::string readmeText(const SupportBundle& bundle, const std::string& program) {
     std::string text = "Данные для поддержки: " + versionLine(program);
     if (!bundle.serial.empty()) text += "ККТ: заводской номер " + bundle.serial + "\n";
@@ -159,7 +168,8 @@ std::vector<std::string> supportBundleListing(const SupportBundle& bundle) {
     std::vector<std::string> lines;
     for (const BundlePart& part : bundle.parts) {
         std::string line = part.file + " — " + part.what;
-        if (part.error) line += ": не прочитано: " + part.error.message();
+        // One line each, whatever lines the error has.
+        if (part.error) line += ": не прочитано: " + oneLine(part.error.message());
         lines.push_back(std::move(line));
     }
     return lines;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -117,6 +118,15 @@ struct FailingPart {
     std::string stem, goodFile;
 };
 
+// The `nth` time the register gets `command`, it answers with an error.
+void failNth(testsupport::LoopbackRegister& reg, const std::string& command, int nth) {
+    reg.setTwist([command, nth, seen = std::make_shared<int>(0)](const std::string& got,
+                                                                 const testsupport::LoopbackRegister::Execute& execute) {
+        if (got == command && ++*seen == nth) return std::string("<ERROR No='1'/>");
+        return execute();
+    });
+}
+
 void PrintTo(const FailingPart& c, std::ostream* os) { *os << c.name; }
 
 class SupportBundlePartFails : public SupportBundleOnDevice, public ::testing::WithParamInterface<FailingPart> {};
@@ -150,14 +160,16 @@ TEST_P(SupportBundlePartFails, BecomesItsErrorFile) {
 INSTANTIATE_TEST_SUITE_P(
     Parts, SupportBundlePartFails,
     ::testing::Values(
-        FailingPart{"FnStatus", [](auto& reg, auto&) { reg.reg.failCommands("<GET INFO='F'", 1); }, "fn_status",
+        // The information summary asks for the FN status first, the FN status part second.
+        FailingPart{"Info", [](auto& reg, auto&) { failNth(reg, "<GET INFO='F'/>", 1); }, "info", "info.txt"},
+        FailingPart{"FnStatus", [](auto& reg, auto&) { failNth(reg, "<GET INFO='F'/>", 2); }, "fn_status",
                     "fn_status.json"},
         FailingPart{"OfdStatus", [](auto& reg, auto&) { reg.reg.failCommands("<GET INFO='O'", 1); }, "ofd_status",
                     "ofd_status.json"},
         FailingPart{"Settings", [](auto& reg, auto&) { reg.reg.failCommands("<GET LAN", 1); }, "settings",
                     "settings.json"},
         FailingPart{"NoTrace", [](auto&, SupportSources& s) { s.trace = nullptr; }, "trace", "trace.jsonl"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SupportBundleOnDevice, AMissingToolIsAnErrorNamingItAndWritesNothing) {
     const std::string path = out.file("bundle.tar.gz");
@@ -181,16 +193,23 @@ TEST_F(SupportBundleOnDevice, AFailedArchiveLeavesTheOldFile) {
     EXPECT_EQ(left, std::vector<std::string>{"bundle.tar.gz"});
 }
 
-// An archive path that begins with "-" is a file, not an option of tar.
-TEST(PackFolder, APathBeginningWithADashIsAFile) {
+// Paths that begin with "-" are files, not options of tar: "-" alone would
+// send the archive to standard output.
+TEST(PackFolder, PathsBeginningWithADashAreFiles) {
     testsupport::TempDir dir;
-    testsupport::writeFileText(dir.file("a.txt"), "a");
+    fs::create_directory(dir.file("-in"));
+    testsupport::writeFileText(dir.file("-in/a.txt"), "a");
     const fs::path before = fs::current_path();
     fs::current_path(dir.path());
-    const Error err = packFolder(".", "-v.tar.gz");
+    const Error err = packFolder("-in", "-");
     fs::current_path(before);
     ASSERT_FALSE(err) << err.message();
-    EXPECT_TRUE(fs::exists(dir.file("-v.tar.gz")));
+    ASSERT_TRUE(fs::exists(dir.file("-")));
+
+    testsupport::TempDir unpacked;
+    auto run = runProgram({"tar", "-xzf", dir.file("-"), "-C", unpacked.path()});
+    ASSERT_TRUE(run.ok() && run.value().exitCode == 0);
+    EXPECT_EQ(testsupport::fileText(unpacked.file("a.txt")), "a");
 }
 
 }  // namespace
