@@ -29,7 +29,8 @@ constexpr size_t kMaxArchiveBytes = size_t{512} << 20;
 // What the readers of the parts share: the register, the caller's texts, and
 // what they learn on the way.
 struct Gathering {
-    driver::Driver& device;
+    driver::Driver* device;  // null: the register could not be reached
+    Error unreachable;
     const SupportSources& sources;
     std::string serial;
     bool traceCut = false;
@@ -39,6 +40,7 @@ struct PartSource {
     const char* stem;       // the file's name without its extension
     const char* extension;  // ".txt", ".json", ".jsonl"
     const char* what;       // the README's words for it
+    bool fromDevice;        // read from the register
     std::function<Result<std::string>(Gathering&)> read;
 };
 
@@ -53,7 +55,7 @@ Result<std::string> readVersion(Gathering& g) {
 }
 
 Result<std::string> readInfo(Gathering& g) {
-    const InfoText info = readInfoText(g.device);
+    const InfoText info = readInfoText(*g.device);
     if (info.failed) return Error(info.text);
     return info.text;
 }
@@ -61,7 +63,7 @@ Result<std::string> readInfo(Gathering& g) {
 // The same JSON as `tallyscope-cli settings export`; a query the snapshot
 // needs that failed makes it unusable (its zero record would read as a value).
 Result<std::string> readSettings(Gathering& g) {
-    const DeviceSettings read = ReadAllSettings(g.device);
+    const DeviceSettings read = ReadAllSettings(*g.device);
     if (const auto failure = firstSnapshotFailure(read)) {
         return Error::wrap("не удалось прочитать настройки: " + failure->first, failure->second);
     }
@@ -69,7 +71,7 @@ Result<std::string> readSettings(Gathering& g) {
 }
 
 Result<std::string> readHealthText(Gathering& g) {
-    const HealthReport report = checkHealth(g.device, pcWallTime);
+    const HealthReport report = checkHealth(*g.device, pcWallTime);
     g.serial = report.serial;
     return healthLineText(report) + "\n\n" + healthFindingsText(report);
 }
@@ -90,16 +92,15 @@ Result<std::string> readLog(Gathering& g) {
 // In this order: the trace and the log come after the register's parts, so
 // that they hold the reading of them too.
 const PartSource kParts[] = {
-    {"version", ".txt", "версия программы и время создания архива", readVersion},
-    {"info", ".txt", "сводка об устройстве (вкладка «Информация»)", readInfo},
-    {"settings", ".json", "сервисные настройки (как tallyscope-cli settings export)", readSettings},
-    {"fn_status", ".json", "состояние ФН",
-     [](Gathering& g) { return jsonOf(g.device.GetFnStatus()); }},
-    {"ofd_status", ".json", "состояние обмена с ОФД",
-     [](Gathering& g) { return jsonOf(g.device.GetOfdExchangeStatus()); }},
-    {"health", ".txt", "проверка ККТ: замечания", readHealthText},
-    {"trace", ".jsonl", "журнал обмена с ККТ (JSON, событие на строку)", readTrace},
-    {"log", ".txt", "лог", readLog},
+    {"version", ".txt", "версия программы и время создания архива", false, readVersion},
+    {"info", ".txt", "сводка об устройстве (вкладка «Информация»)", true, readInfo},
+    {"settings", ".json", "сервисные настройки (как tallyscope-cli settings export)", true, readSettings},
+    {"fn_status", ".json", "состояние ФН", true, [](Gathering& g) { return jsonOf(g.device->GetFnStatus()); }},
+    {"ofd_status", ".json", "состояние обмена с ОФД", true,
+     [](Gathering& g) { return jsonOf(g.device->GetOfdExchangeStatus()); }},
+    {"health", ".txt", "проверка ККТ: замечания", true, readHealthText},
+    {"trace", ".jsonl", "журнал обмена с ККТ (JSON, событие на строку)", false, readTrace},
+    {"log", ".txt", "лог", false, readLog},
 };
 
 constexpr const char* kReadme = "README.txt";
@@ -125,10 +126,13 @@ std::string readmeText(const SupportBundle& bundle, const std::string& program) 
     return text + "\n" + kSupportPrivacyNote + "\n";
 }
 
-}  // namespace
+Result<std::string> readPart(const PartSource& source, Gathering& g) {
+    if (source.fromDevice && !g.device) return g.unreachable;
+    return source.read(g);
+}
 
-Result<SupportBundle> writeSupportBundle(driver::Driver& device, const SupportSources& sources,
-                                         const std::string& path, const std::string& tool) {
+Result<SupportBundle> writeBundle(Gathering& gathering, const std::string& path, const std::string& tool) {
+    const SupportSources& sources = gathering.sources;
     auto temp = TempFolder::create("tallyscope-support-");
     if (!temp.ok()) return Error::wrap("не удалось собрать данные для поддержки", temp.error());
     const TempFolder& work = temp.value();
@@ -136,9 +140,8 @@ Result<SupportBundle> writeSupportBundle(driver::Driver& device, const SupportSo
 
     SupportBundle bundle;
     bundle.path = path;
-    Gathering gathering{device, sources, {}, false};
     for (const PartSource& source : kParts) {
-        Result<std::string> content = source.read(gathering);
+        Result<std::string> content = readPart(source, gathering);
         BundlePart part{std::string(source.stem) + source.extension, source.what, {}};
         std::string text;
         if (content.ok()) {
@@ -162,6 +165,20 @@ Result<SupportBundle> writeSupportBundle(driver::Driver& device, const SupportSo
     if (!packed.ok()) return packed.error();
     if (Error err = replaceFile(path, packed.value())) return err;
     return bundle;
+}
+
+}  // namespace
+
+Result<SupportBundle> writeSupportBundle(driver::Driver& device, const SupportSources& sources,
+                                         const std::string& path, const std::string& tool) {
+    Gathering gathering{&device, {}, sources, {}, false};
+    return writeBundle(gathering, path, tool);
+}
+
+Result<SupportBundle> writeUnreachableBundle(const Error& unreachable, const SupportSources& sources,
+                                             const std::string& path, const std::string& tool) {
+    Gathering gathering{nullptr, unreachable, sources, {}, false};
+    return writeBundle(gathering, path, tool);
 }
 
 std::vector<std::string> supportBundleListing(const SupportBundle& bundle) {

@@ -52,6 +52,11 @@ struct SupportBundle {
 Result<SupportBundle> writeSupportBundle(driver::Driver& device, const SupportSources& sources,
                                          const std::string& path, const std::string& tool = kTarTool);
 
+// The same for a register that could not be reached: each of its parts is
+// its error file holding `unreachable`; the trace and the log show why.
+Result<SupportBundle> writeUnreachableBundle(const Error& unreachable, const SupportSources& sources,
+                                             const std::string& path, const std::string& tool = kTarTool);
+
 // What the archive holds, a line per file: "info.txt — сводка об устройстве",
 // "fn_status.error.txt — состояние ФН: не прочитано: <error>".
 std::vector<std::string> supportBundleListing(const SupportBundle& bundle);

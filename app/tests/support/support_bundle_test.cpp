@@ -171,6 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailingPart{"NoTrace", [](auto&, SupportSources& s) { s.trace = nullptr; }, "trace", "trace.jsonl"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A register that could not be reached: its parts each hold why, the
+// program's own parts are there as usual.
+TEST_F(SupportBundleOnDevice, AnUnreachableRegisterLeavesItsPartsAsErrors) {
+    const std::string path = out.file("bundle.tar.gz");
+    auto bundle = writeUnreachableBundle(Error("нет связи с ККТ"), sources(), path);
+    ASSERT_TRUE(bundle.ok()) << bundle.error().message();
+    EXPECT_EQ(unpack(path), (std::set<std::string>{"README.txt", "version.txt", "info.error.txt",
+                                                   "settings.error.txt", "fn_status.error.txt",
+                                                   "ofd_status.error.txt", "health.error.txt", "trace.jsonl",
+                                                   "log.txt"}));
+    for (const char* file : {"info", "settings", "fn_status", "ofd_status", "health"}) {
+        EXPECT_EQ(part(std::string(file) + ".error.txt"), "нет связи с ККТ\n") << file;
+    }
+    EXPECT_EQ(part("trace.jsonl"), kTrace);
+}
+
 TEST_F(SupportBundleOnDevice, AMissingToolIsAnErrorNamingItAndWritesNothing) {
     const std::string path = out.file("bundle.tar.gz");
     auto bundle = writeSupportBundle(*dev, sources(), path, "tallyscope-no-such-tar");
