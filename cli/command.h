@@ -42,8 +42,11 @@ public:
     Result<std::shared_ptr<driver::OrvekDriver>> connect();
 
     // With -v, the link's lines (>> TX, << RX) go to `err` through this
-    // logger; nothing without -v.
+    // logger, and to `linkTap` when it is set; nothing without either.
     driver::Logger linkLogger();
+    // A command that keeps the link's lines for itself (support-bundle);
+    // called from the link's threads.
+    driver::Logger linkTap;
     // Writes `text` to `err` whole and flushes it, even while other threads
     // write theirs (the link's lines of registers checked at once, the
     // progress of a fleet).

@@ -28,8 +28,11 @@ Result<std::shared_ptr<driver::OrvekDriver>> Context::connect() {
 }
 
 driver::Logger Context::linkLogger() {
-    if (!options.verbose) return {};
-    return [this](const std::string& line) { writeErr(line + "\n"); };
+    if (!options.verbose && !linkTap) return {};
+    return [this](const std::string& line) {
+        if (linkTap) linkTap(line);
+        if (options.verbose) writeErr(line + "\n");
+    };
 }
 
 void Context::writeErr(const std::string& text) {
