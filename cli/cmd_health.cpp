@@ -121,8 +121,7 @@ int runHealth(Context& ctx, const std::vector<std::string>& args) {
     for (const Target& t : h.targets) {
         auto config = resolveTarget(t.text, ctx.err);
         if (!config.ok()) return ctx.usage((t.origin.empty() ? "" : t.origin + ": ") + config.error().message());
-        config.value().Timeout = ctx.options.timeoutMs;
-        config.value().logger = ctx.linkLogger();
+        ctx.applyOptions(config.value());
         configs.push_back(std::move(config.value()));
     }
 

@@ -58,6 +58,7 @@ void printUsage(std::ostream& out) {
         << Options{}.timeoutMs
         << ")\n"
            "  -v, --verbose      строки обмена с устройством (>> TX, << RX) в поток ошибок\n"
+           "      --record ФАЙЛ  записать журнал обмена с устройством в ФАЙЛ (JSON lines)\n"
            "  -h, --help         показать эту справку и выйти\n"
            "      --version      показать версию и выйти\n"
            "\n"
@@ -82,7 +83,7 @@ int runHelp(Context& ctx, const std::vector<std::string>& args) {
         if (c.name != args[0]) continue;
         ctx.out << "Команда tallyscope-cli " << c.name << ":\n";
         for (const auto& line : synopsisLines(c)) ctx.out << "  " << line << "\n";
-        ctx.out << "Параметры перед командой (-t, --timeout, -v): tallyscope-cli --help\n";
+        ctx.out << "Параметры перед командой (-t, --timeout, -v, --record): tallyscope-cli --help\n";
         return kExitOk;
     }
     return ctx.usage("неизвестная команда " + args[0]);

@@ -11,6 +11,7 @@
 #include "common/error.h"
 #include "common/error_kinds.h"
 #include "driver/orvek_driver.h"
+#include "driver/trace/traffic_trace.h"
 
 namespace ts::cli {
 
@@ -30,6 +31,8 @@ struct Options {
     std::vector<std::string> targets;  // every -t given, in order (health checks them all)
     int64_t timeoutMs = 3000;  // --timeout
     bool verbose = false;    // -v: the link's log lines on standard error
+    // --record FILE: every link's traffic goes to this trace; null: none.
+    std::shared_ptr<driver::TrafficTrace> trace;
 };
 
 class Context {
@@ -47,6 +50,12 @@ public:
     // A command that keeps the link's lines for itself (support-bundle);
     // called from the link's threads.
     driver::Logger linkTap;
+    // A Config of the target with what the options add: the time-out, the
+    // logger of -v and the trace of --record.
+    void applyOptions(driver::Config& config);
+    // With --record, the register's identity read by the command goes to the
+    // trace; nothing without it.
+    void traceIdentity(const nlohmann::json& identity);
     // Writes `text` to `err` whole and flushes it, even while other threads
     // write theirs (the link's lines of registers checked at once, the
     // progress of a fleet).

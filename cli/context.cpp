@@ -22,9 +22,18 @@ Result<driver::Config> resolveTarget(const std::string& target, std::ostream& wa
 Result<std::shared_ptr<driver::OrvekDriver>> Context::connect() {
     auto config = resolveTarget(options.target, err);
     if (!config.ok()) return Error(config.error().message(), kTargetRefused);
-    config.value().Timeout = options.timeoutMs;
-    config.value().logger = linkLogger();
+    applyOptions(config.value());
     return app::connectDevice(config.value());
+}
+
+void Context::applyOptions(driver::Config& config) {
+    config.Timeout = options.timeoutMs;
+    config.logger = linkLogger();
+    config.trace = options.trace;
+}
+
+void Context::traceIdentity(const nlohmann::json& identity) {
+    if (options.trace) options.trace->identified(identity);
 }
 
 driver::Logger Context::linkLogger() {

@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "common/version.h"
+#include "driver/trace/traffic_trace.h"
 
 namespace {
 
@@ -51,6 +52,12 @@ int main(int argc, char** argv) {
                 return ctx.usage("--timeout ожидает положительное число миллисекунд");
             }
             ++i;
+        } else if (a == "--record") {
+            if (i + 1 >= args.size()) return ctx.usage(a + " ожидает имя файла");
+            // Made before any register is asked: an unwritable file is a wrong argument.
+            auto trace = std::make_shared<ts::driver::TrafficTrace>("tallyscope-cli");
+            if (ts::Error e = trace->recordToFile(args[++i])) return ctx.usage("--record: " + e.message());
+            ctx.options.trace = std::move(trace);
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return ctx.usage("неизвестный параметр " + a);
         } else {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -10,6 +11,8 @@
 #include "common/error.h"
 
 namespace ts::driver {
+
+class TrafficTrace;
 
 inline constexpr int32_t kConnectionSerial = 0;
 inline constexpr int32_t kConnectionTcp = 6;
@@ -27,6 +30,7 @@ struct Config {
     int32_t BaudRate = 0;                         // 0 means 115200
     int64_t Timeout = 0;                          // milliseconds; 0 means 3000
     Logger logger;                                // never serialised
+    std::shared_ptr<TrafficTrace> trace;          // the link's traffic goes here; null: none; never serialised
 };
 
 // JSON names: connectionType, ipAddress, tcpPort, comName, baudRate, timeout;

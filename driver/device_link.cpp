@@ -9,6 +9,7 @@
 #include "driver/link/transport.h"
 #include "driver/serial_frame.h"
 #include "driver/text_encoding.h"
+#include "driver/trace/traffic_trace.h"
 
 namespace ts::driver {
 namespace {
@@ -48,6 +49,7 @@ bool sentOnlyOnce(const std::string& command) {
 DeviceLink::DeviceLink(Config config) : config_(std::move(config)) {
     if (config_.BaudRate == 0) config_.BaudRate = kDefaultBaudRate;
     if (config_.Timeout == 0) config_.Timeout = kDefaultTimeoutMs;
+    if (config_.trace) linkName_ = linkName(config_);
     transport_ = makeTransport(config_);
 }
 
@@ -57,14 +59,22 @@ void DeviceLink::log(const std::string& line) const {
     if (config_.logger) config_.logger(line);
 }
 
+void DeviceLink::traceFailure(const Error& error) const {
+    if (config_.trace) config_.trace->failed(linkName_, error);
+}
+
 Error DeviceLink::Connect() {
     std::lock_guard lock(mu_);
-    return transport_->open();
+    Error err = transport_->open();
+    if (err) traceFailure(err);
+    else if (config_.trace) config_.trace->connected(linkName_);
+    return err;
 }
 
 Error DeviceLink::Disconnect() {
     std::lock_guard lock(mu_);
     transport_->close();
+    if (config_.trace) config_.trace->disconnected(linkName_);
     return {};
 }
 
@@ -78,6 +88,7 @@ Result<Bytes> DeviceLink::send(const std::string& command, bool logTraffic) {
     Error last;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         if (Error err = transport_->ready()) {
+            traceFailure(err);
             last = err;
             continue;
         }
@@ -105,8 +116,10 @@ Result<Bytes> DeviceLink::performExchange(const std::string& command, bool logTr
     auto answer = transport_->exchange(encoded.value(), std::chrono::milliseconds(config_.Timeout));
     if (!answer.ok()) {
         // Past the connection and the write, a failure leaves the command's fate open.
-        if (answer.error().kind() == kUntagged) return withKind(answer.error(), kErrorAnswerLost);
-        return answer;
+        const Error failure =
+            answer.error().kind() == kUntagged ? withKind(answer.error(), kErrorAnswerLost) : answer.error();
+        traceFailure(failure);
+        return failure;
     }
 
     if (containsError(answer.value())) {

@@ -51,14 +51,17 @@ public:
     // One command, answer in Windows-1251 as received. Logs ">> TX"/"<< RX".
     Result<Bytes> sendCommand(const std::string& command);
     // The same without the ">> TX"/"<< RX" lines (the background power poll).
+    // The trace still records it: a replay must see every command.
     Result<Bytes> sendCommandSilent(const std::string& command);
 
 private:
     Result<Bytes> send(const std::string& command, bool logTraffic);
     Result<Bytes> performExchange(const std::string& command, bool logTraffic);
     void log(const std::string& line) const;
+    void traceFailure(const Error& error) const;
 
     Config config_;
+    std::string linkName_;  // as the trace names the link
     std::mutex mu_;
     std::unique_ptr<Transport> transport_;  // chosen once from config_
 };

@@ -83,7 +83,7 @@ std::chrono::milliseconds serialAnswerDeadline(std::chrono::milliseconds readTim
 }
 
 Result<Bytes> readSerialAnswer(SerialPort& port, std::chrono::milliseconds readTimeout,
-                               std::chrono::milliseconds silenceLimit) {
+                               std::chrono::milliseconds silenceLimit, const WireTap& tap) {
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
     const milliseconds total = serialAnswerDeadline(readTimeout);
@@ -107,7 +107,10 @@ Result<Bytes> readSerialAnswer(SerialPort& port, std::chrono::milliseconds readT
         const auto left = std::chrono::duration_cast<milliseconds>(std::min(end, silenceEnd) - now);
         auto got = port.readSome(chunk, sizeof chunk, std::max(milliseconds(1), std::min(readTimeout, left)));
         if (!got.ok()) return got.error();
-        if (got.value() > 0) silenceEnd = Clock::now() + silenceLimit;  // a slow device is still talking
+        if (got.value() > 0) {
+            silenceEnd = Clock::now() + silenceLimit;  // a slow device is still talking
+            tap.received(chunk, got.value());
+        }
         // Bytes after the check byte belong to no answer and are dropped.
         for (size_t i = 0; i < got.value(); ++i) {
             switch (parser.feed(chunk[i])) {

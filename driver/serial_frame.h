@@ -8,6 +8,7 @@
 #include "common/error.h"
 #include "common/error_kinds.h"
 #include "driver/records.h"
+#include "driver/trace/wire_tap.h"
 
 namespace ts::driver {
 
@@ -33,8 +34,9 @@ std::chrono::milliseconds serialAnswerDeadline(std::chrono::milliseconds readTim
 // the last byte it sent (or since the command), so a slow report still
 // arrives and a silent device cannot hold the link for ever; and the whole
 // answer must be in by serialAnswerDeadline(readTimeout). Both limits fail
-// with kErrorNoAnswer: the device may have had the command.
+// with kErrorNoAnswer: the device may have had the command. The tap hears
+// every chunk a read returns, as it returns it.
 Result<Bytes> readSerialAnswer(SerialPort& port, std::chrono::milliseconds readTimeout,
-                               std::chrono::milliseconds silenceLimit);
+                               std::chrono::milliseconds silenceLimit, const WireTap& tap = {});
 
 }  // namespace ts::driver

@@ -196,7 +196,7 @@ Error probeTcp(const std::string& host, int32_t port, std::chrono::milliseconds 
 }
 
 Result<Bytes> tcpExchange(const std::string& host, int32_t port, const Bytes& command,
-                          std::chrono::milliseconds timeout) {
+                          std::chrono::milliseconds timeout, const WireTap& tap) {
     Connection c;
     // Nothing has gone to the device while there is no connection.
     if (Error err = dial(c, host, port, Clock::now() + timeout)) return Error(err.message(), kErrorNotSent);
@@ -206,6 +206,7 @@ Result<Bytes> tcpExchange(const std::string& host, int32_t port, const Bytes& co
     // separator goes out in the same write as its block, so the device sees
     // it as the last byte of what it reads.
     std::array<uint8_t, kTcpBlockSize + 1> block{};
+    Bytes wire;  // what the trace records: the blocks as they went
     size_t offset = 0;
     do {
         const size_t n = std::min(kTcpBlockSize, command.size() - offset);
@@ -213,8 +214,11 @@ Result<Bytes> tcpExchange(const std::string& host, int32_t port, const Bytes& co
         offset += n;
         const bool last = offset >= command.size();
         if (!last) block[n] = kBlockSeparator;
-        if (Error err = writeAll(c, block.data(), last ? n : n + 1, deadline)) return err;
+        const size_t size = last ? n : n + 1;
+        if (Error err = writeAll(c, block.data(), size, deadline)) return err;
+        if (tap.trace) wire.insert(wire.end(), block.begin(), block.begin() + static_cast<long>(size));
     } while (offset < command.size());
+    if (tap.trace) tap.sent(wire.data(), wire.size());
 
     Bytes answer;
     answer.reserve(4096);
@@ -237,6 +241,7 @@ Result<Bytes> tcpExchange(const std::string& host, int32_t port, const Bytes& co
             if (!answer.empty()) return answer;
             return Error("read tcp " + c.address + ": EOF: connection closed before any byte of the answer");
         }
+        tap.received(chunk.data(), static_cast<size_t>(n));
         // More blocks follow a read that ends in the separator, which is not part of the answer.
         const bool more = chunk[static_cast<size_t>(n) - 1] == kBlockSeparator;
         const size_t kept = more ? static_cast<size_t>(n) - 1 : static_cast<size_t>(n);

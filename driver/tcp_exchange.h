@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "driver/answer_end.h"
 #include "driver/records.h"
+#include "driver/trace/wire_tap.h"
 
 namespace ts::driver {
 
@@ -20,8 +21,10 @@ Error probeTcp(const std::string& host, int32_t port, std::chrono::milliseconds 
 // between them and read the answer up to its end (see answer_end.h), all
 // before one deadline `timeout` after the connection opened. An answer longer
 // than kMaxAnswerSize fails. A connection that cannot be made fails with the
-// kind kErrorNotSent: the command never left.
+// kind kErrorNotSent: the command never left. The tap hears the command's
+// bytes once they are all written (separators included) and every chunk a
+// read returns.
 Result<Bytes> tcpExchange(const std::string& host, int32_t port, const Bytes& command,
-                          std::chrono::milliseconds timeout);
+                          std::chrono::milliseconds timeout, const WireTap& tap = {});
 
 }  // namespace ts::driver

@@ -14,8 +14,8 @@ constexpr int kSerialSilenceFactor = 5;
 
 }  // namespace
 
-SerialTransport::SerialTransport(std::string portName, int32_t baudRate)
-    : portName_(std::move(portName)), baudRate_(baudRate) {}
+SerialTransport::SerialTransport(std::string portName, int32_t baudRate, WireTap tap)
+    : portName_(std::move(portName)), baudRate_(baudRate), tap_(std::move(tap)) {}
 
 SerialTransport::~SerialTransport() = default;
 
@@ -39,7 +39,8 @@ Result<Bytes> SerialTransport::exchange(const Bytes& command, std::chrono::milli
     // A late answer to an earlier command must not pass for this one's.
     port_->discardInput();
     if (Error err = port_->write(frame.data(), frame.size())) return Error(err.message(), kErrorNotSent);
-    return readSerialAnswer(*port_, timeout, timeout * kSerialSilenceFactor);
+    tap_.sent(frame.data(), frame.size());
+    return readSerialAnswer(*port_, timeout, timeout * kSerialSilenceFactor, tap_);
 }
 
 }  // namespace ts::driver

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/link/transport.h"
+#include "driver/trace/wire_tap.h"
 
 namespace ts::driver {
 
@@ -14,7 +15,7 @@ class SerialPort;
 
 class SerialTransport final : public Transport {
 public:
-    SerialTransport(std::string portName, int32_t baudRate);
+    SerialTransport(std::string portName, int32_t baudRate, WireTap tap = {});
     ~SerialTransport() override;
     SerialTransport(const SerialTransport&) = delete;
     SerialTransport& operator=(const SerialTransport&) = delete;
@@ -30,6 +31,7 @@ public:
 private:
     std::string portName_;
     int32_t baudRate_;
+    WireTap tap_;
     std::unique_ptr<SerialPort> port_;
 };
 

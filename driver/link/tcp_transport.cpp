@@ -11,7 +11,7 @@ Error TcpTransport::open() {
 }
 
 Result<Bytes> TcpTransport::exchange(const Bytes& command, std::chrono::milliseconds timeout) {
-    return tcpExchange(host_, port_, command, timeout);
+    return tcpExchange(host_, port_, command, timeout, tap_);
 }
 
 }  // namespace ts::driver

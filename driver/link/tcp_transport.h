@@ -6,13 +6,14 @@
 #include <string>
 
 #include "driver/link/transport.h"
+#include "driver/trace/wire_tap.h"
 
 namespace ts::driver {
 
 class TcpTransport final : public Transport {
 public:
-    TcpTransport(std::string host, int32_t port, std::chrono::milliseconds dialTimeout)
-        : host_(std::move(host)), port_(port), dialTimeout_(dialTimeout) {}
+    TcpTransport(std::string host, int32_t port, std::chrono::milliseconds dialTimeout, WireTap tap = {})
+        : host_(std::move(host)), port_(port), dialTimeout_(dialTimeout), tap_(std::move(tap)) {}
 
     // Dials and hangs up at once: the device listens.
     Error open() override;
@@ -28,6 +29,7 @@ private:
     std::string host_;
     int32_t port_;
     std::chrono::milliseconds dialTimeout_;
+    WireTap tap_;
 };
 
 }  // namespace ts::driver

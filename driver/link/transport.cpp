@@ -5,6 +5,7 @@
 #include "driver/device_link.h"
 #include "driver/link/serial_transport.h"
 #include "driver/link/tcp_transport.h"
+#include "driver/trace/wire_tap.h"
 
 namespace ts::driver {
 namespace {
@@ -30,12 +31,14 @@ private:
 }  // namespace
 
 std::unique_ptr<Transport> makeTransport(const Config& config) {
+    WireTap tap;
+    if (config.trace) tap = WireTap{config.trace, linkName(config)};
     switch (config.ConnectionType) {
         case kConnectionSerial:
-            return std::make_unique<SerialTransport>(config.ComName, config.BaudRate);
+            return std::make_unique<SerialTransport>(config.ComName, config.BaudRate, std::move(tap));
         case kConnectionTcp:
             return std::make_unique<TcpTransport>(config.IPAddress, config.TCPPort,
-                                                  std::chrono::milliseconds(config.Timeout));
+                                                  std::chrono::milliseconds(config.Timeout), std::move(tap));
         default:
             return std::make_unique<UnknownTransport>(config.ConnectionType);
     }
