@@ -8,9 +8,13 @@
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "common/local_time.h"
+#include "driver/trace/traffic_trace.h"
 
 namespace ts::cli {
 namespace {
+
+// Far more than one command's traffic: nothing of it is dropped.
+constexpr size_t kKeptTraceBytes = size_t{16} << 20;
 
 // The link's lines of this command, stamped with the local time, as the log
 // panel would have shown them.
@@ -39,8 +43,15 @@ int runSupportBundle(Context& ctx, const std::vector<std::string>& args) {
 
     auto lines = std::make_shared<KeptLines>();
     ctx.linkTap = [lines](const std::string& line) { lines->add(line); };
+    // This command's own traffic, kept in memory; with --record, that same trace.
+    if (!ctx.options.trace) ctx.options.trace = std::make_shared<driver::TrafficTrace>("tallyscope-cli");
+    ctx.options.trace->keepInMemory(kKeptTraceBytes);
     app::SupportSources sources;
     sources.program = "tallyscope-cli";
+    sources.trace = [trace = ctx.options.trace] {
+        driver::TrafficTrace::Kept kept = trace->kept();
+        return app::SupportTrace{std::move(kept.text), kept.cut};
+    };
     sources.log = [lines] { return lines->text(); };
 
     auto device = ctx.connect();

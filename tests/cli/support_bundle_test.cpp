@@ -9,6 +9,7 @@
 
 #include "app/support/run_program.h"
 #include "cli_runner.h"
+#include "common/json.h"
 #include "common/version.h"
 #include "testsupport/loopback_register.h"
 #include "testsupport/raw_tcp_peer.h"
@@ -62,6 +63,34 @@ TEST_F(SupportBundleCli, WritesTheArchiveAndSaysWhatItHolds) {
     EXPECT_NE(part("log.txt").find("<< RX: <ANS VER='3.2.17' SERIAL='0493001234'"), std::string::npos);
 }
 
+// The trace in the archive is this command's traffic: with --record, the
+// same events the file got, up to the archive's making.
+TEST_F(SupportBundleCli, HoldsTheTraceOfItsOwnTraffic) {
+    const std::string path = files.file("support.tar.gz");
+    const std::string recorded = files.file("trace.jsonl");
+    const CliRun run = cli(loopback.target(), {"--record", recorded, "support-bundle", path});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    unpack(path);
+    const std::string trace = part("trace.jsonl");
+    std::vector<nlohmann::json> events;
+    for (size_t start = 0, end; (end = trace.find('\n', start)) != std::string::npos; start = end + 1) {
+        auto line = parseJson(trace.substr(start, end - start));
+        ASSERT_TRUE(line.ok()) << line.error().message();
+        events.push_back(line.value());
+    }
+    ASSERT_GT(events.size(), 2u);
+    EXPECT_EQ(events[0].value("program", ""), "tallyscope-cli");
+    EXPECT_EQ(events[0].value("version", ""), kVersion);
+    EXPECT_EQ(events[1].value("event", ""), "connect");
+    EXPECT_EQ(events[1].value("link", ""), "tcp " + loopback.target());
+    bool askedVersion = false;
+    for (const auto& e : events) askedVersion |= e.value("event", "") == "tx" && e.value("text", "") == "<GET VER='?'/>";
+    EXPECT_TRUE(askedVersion) << trace;
+
+    const std::string file = testsupport::fileText(recorded);
+    EXPECT_EQ(file.substr(0, trace.size()), trace);
+}
+
 // The register does not answer: the archive is made all the same, its parts
 // saying why, and the connection's error is on standard error.
 TEST_F(SupportBundleCli, AnUnreachableRegisterStillGivesTheArchive) {
@@ -74,6 +103,9 @@ TEST_F(SupportBundleCli, AnUnreachableRegisterStillGivesTheArchive) {
     EXPECT_EQ(names.count("info.error.txt"), 1u);
     EXPECT_NE(part("info.error.txt").find("ошибка подключения TCP"), std::string::npos);
     EXPECT_EQ(names.count("version.txt"), 1u);
+    // The trace of the connection that failed, what support needs most.
+    ASSERT_EQ(names.count("trace.jsonl"), 1u);
+    EXPECT_NE(part("trace.jsonl").find("\"event\":\"error\""), std::string::npos) << part("trace.jsonl");
 }
 
 TEST_F(SupportBundleCli, WithoutAFileIsAUsageError) {
