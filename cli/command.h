@@ -53,9 +53,6 @@ public:
     // A Config of the target with what the options add: the time-out, the
     // logger of -v and the trace of --record.
     void applyOptions(driver::Config& config);
-    // With --record, the register's identity read by the command goes to the
-    // trace; nothing without it.
-    void traceIdentity(const nlohmann::json& identity);
     // Writes `text` to `err` whole and flushes it, even while other threads
     // write theirs (the link's lines of registers checked at once, the
     // progress of a fleet).

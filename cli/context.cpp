@@ -32,10 +32,6 @@ void Context::applyOptions(driver::Config& config) {
     config.trace = options.trace;
 }
 
-void Context::traceIdentity(const nlohmann::json& identity) {
-    if (options.trace) options.trace->identified(identity);
-}
-
 driver::Logger Context::linkLogger() {
     if (!options.verbose && !linkTap) return {};
     return [this](const std::string& line) {

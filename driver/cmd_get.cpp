@@ -3,6 +3,7 @@
 #include "driver/command_support.h"
 #include "driver/date_time_text.h"
 #include "driver/orvek_driver.h"
+#include "driver/trace/traffic_trace.h"
 
 namespace ts::driver {
 namespace {
@@ -185,6 +186,14 @@ Result<FiscalInfo> OrvekDriver::GetFiscalInfo() {
     info.FnExecution = fn.value().Ffd;
     info.FnEdition = fn.value().Edition;
 
+    // The register's identity, for whoever reads the trace.
+    if (const auto& trace = config().trace) {
+        trace->identified({{"model", info.ModelName},
+                           {"serial", info.SerialNumber},
+                           {"firmware", info.SoftwareDate},
+                           {"fn", info.FnSerial},
+                           {"inn", info.Inn}});
+    }
     return info;
 }
 

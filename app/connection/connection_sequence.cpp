@@ -2,6 +2,7 @@
 
 #include "app/connection/connection_target.h"
 #include "app/connection/profile_config.h"
+#include "driver/trace/traffic_trace.h"
 
 namespace ts::app {
 
@@ -92,6 +93,9 @@ void afterIdentified(driver::Driver& device, const driver::Config& config, const
         if (steps.log) steps.log(line);
     };
     log("[INFO] " + identity.model + ", SN: " + identity.serial + ", FW: " + identity.firmware);
+    if (config.trace) {
+        config.trace->identified({{"model", identity.model}, {"serial", identity.serial}, {"firmware", identity.firmware}});
+    }
 
     const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
     const ConnectionProfile profile = profileFor(config, identity, now);

@@ -73,7 +73,8 @@ inline constexpr const char* kRestartFoundOnConnect = "[WARN] ККТ перез�
 // then set it to 1 (a failure is logged, the steps go on).
 DeviceIdentity afterConnect(driver::Driver& device, const driver::Config& config, const AfterConnectSteps& steps);
 
-// The steps of afterConnect once the device is identified: its "[INFO]" line,
+// The steps of afterConnect once the device is identified: its "[INFO]" line
+// (and its identity to the Config's trace, if any),
 // its profile saved, its power flag read, then set.
 void afterIdentified(driver::Driver& device, const driver::Config& config, const DeviceIdentity& identity,
                      const AfterConnectSteps& steps);

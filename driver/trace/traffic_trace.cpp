@@ -162,6 +162,13 @@ void TrafficTrace::identified(const nlohmann::json& identity) {
     nlohmann::ordered_json e = event("", "identity");  // of the register, whatever link reached it
     e["identity"] = identity;
     record(e);
+    std::lock_guard lock(mu_);
+    identity_ = identity;
+}
+
+nlohmann::json TrafficTrace::identity() const {
+    std::lock_guard lock(mu_);
+    return identity_;
 }
 
 TrafficTrace::Kept TrafficTrace::kept() const {

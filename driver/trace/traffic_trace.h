@@ -58,6 +58,8 @@ public:
         bool cut = false;
     };
     Kept kept() const;
+    // The identity last recorded; null before any.
+    nlohmann::json identity() const;
 
 private:
     nlohmann::ordered_json event(const std::string& link, const char* name) const;
@@ -71,6 +73,7 @@ private:
     std::deque<std::string> kept_;
     size_t keptBytes_ = 0;
     bool cut_ = false;
+    nlohmann::json identity_;
 };
 
 // The link as a trace names it: "tcp 127.0.0.1:8200", "serial /dev/pts/3 115200".

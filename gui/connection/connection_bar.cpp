@@ -178,6 +178,7 @@ void ConnectionBar::startConnect(const std::string& text) {
     config.Timeout = driver::kDefaultTimeoutMs;
     // Device lines are shown as they are, never read as a format.
     config.logger = [](const std::string& line) { logUnchanged(line); };
+    config.trace = ctx_.trace();
     logMsg("Соединение с %s...", app::getConnString(config));
     connecting_ = true;
     updateUIState();

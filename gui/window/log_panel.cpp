@@ -15,6 +15,7 @@ namespace ts::gui {
 namespace {
 
 constexpr int kLogGroupHeight = 150;
+constexpr const char* kSaveTraceCaption = "Сохранить журнал обмена…";
 
 QPushButton* toggleButton(const char* caption, const char* name, int maxWidth) {
     auto* b = new QPushButton(qs(caption));
@@ -41,6 +42,10 @@ LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
     QPushButton* collapseLogBtn = toggleButton("🔽 Свернуть", "collapseLogBtn", 80);
     buttons->addWidget(collapseLogBtn);
     buttons->addStretch();
+    auto* saveTraceBtn = new QPushButton(qs(kSaveTraceCaption));
+    saveTraceBtn->setObjectName("saveTraceBtn");
+    saveTraceBtn->setAccessibleName(qs(kSaveTraceCaption));
+    buttons->addWidget(saveTraceBtn);
     groupLayout->addLayout(buttons);
     logText_ = new QPlainTextEdit;
     logText_->setObjectName("logText");
@@ -66,6 +71,7 @@ LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
 
     connect(collapseLogBtn, &QPushButton::clicked, this, [this] { toggleLog(); });
     connect(expandLogBtn, &QPushButton::clicked, this, [this] { toggleLog(); });
+    connect(saveTraceBtn, &QPushButton::clicked, this, &LogPanel::saveTraceRequested);
     updateUIState();
 }
 

@@ -1,5 +1,6 @@
-// The log area at the bottom of the window: the group "Лог" with every line,
-// or, collapsed, a one-line bar with the latest.
+// The log area at the bottom of the window: the group "Лог" with every line
+// and the button "Сохранить журнал обмена…", or, collapsed, a one-line bar
+// with the latest.
 #pragma once
 
 #include <QWidget>
@@ -23,6 +24,10 @@ public:
     // The click of both toggle buttons: expanded ⇄ collapsed.
     void toggleLog();
     bool expanded() const { return logExpanded_; }
+
+signals:
+    // "Сохранить журнал обмена…" was clicked.
+    void saveTraceRequested();
 
 private:
     // The one place that shows the expanded or the collapsed form.

@@ -9,6 +9,7 @@
 #include "gui/widgets/qt_text.h"
 #include "gui/window/log.h"
 #include "gui/window/log_panel.h"
+#include "gui/window/trace_saving.h"
 #include "gui/registration/registration_tab.h"
 #include "gui/service/service_tab.h"
 #include "gui/window/ui_poster.h"
@@ -25,7 +26,8 @@ constexpr int kTabsMaxHeight = 500;
 
 }  // namespace
 
-MainWindow::MainWindow(WindowDeps deps) : ctx_(std::make_unique<WindowContext>(this, std::move(deps.dialogs))) {
+MainWindow::MainWindow(WindowDeps deps)
+    : ctx_(std::make_unique<WindowContext>(this, std::move(deps.dialogs), std::move(deps.trace))) {
     setWindowTitle(kWindowTitle);
     resize(kWidth, kHeight);
     setMinimumSize(kWidth, kHeight);
@@ -57,6 +59,7 @@ MainWindow::MainWindow(WindowDeps deps) : ctx_(std::make_unique<WindowContext>(t
 
     log_ = new LogPanel;
     layout->addWidget(log_);
+    connect(log_, &LogPanel::saveTraceRequested, this, [this] { saveTraceWithDialog(*ctx_); });
 
     bar_->setOnDeviceReady([info = info_] { info->refreshInfo(); });
     setLogTarget(ctx_->poster(), [panel = log_](const std::string& stamp, const std::string& message) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "gui/connection/connection_bar.h"
+#include "driver/trace/traffic_trace.h"
 #include "gui/window/dialogs.h"
 
 class QTabWidget;
@@ -24,6 +25,9 @@ struct WindowDeps {
     // Message boxes and questions; empty: QMessageBox over the window.
     std::shared_ptr<Dialogs> dialogs;
     ConnectionBarDeps connection;
+    // The trace of every connection (tallyscope --record writes it to a
+    // file too); empty: one kept in memory only.
+    std::shared_ptr<driver::TrafficTrace> trace;
 };
 
 class MainWindow : public QWidget {

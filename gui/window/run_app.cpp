@@ -131,7 +131,8 @@ void scheduleScreenshot(MainWindow& w, const StartOptions& o) {
 }
 
 // The options that take a value, so that a value is never read as an option.
-constexpr std::array<std::string_view, 5> kValueOptions{"--connect", "--tab", "--screenshot", "--press", "--set"};
+constexpr std::array<std::string_view, 6> kValueOptions{"--connect", "--tab",  "--screenshot",
+                                                        "--press",   "--set", "--record"};
 
 bool takesValue(std::string_view option) {
     return std::find(kValueOptions.begin(), kValueOptions.end(), option) != kValueOptions.end();
@@ -152,6 +153,7 @@ void printUsage(std::ostream& out) {
            "                         (по очереди с --press)\n"
            "      --screenshot ФАЙЛ  когда окно готово, сохранить его снимок (или открытого\n"
            "                         диалога) в ФАЙЛ и выйти\n"
+           "      --record ФАЙЛ      записывать журнал обмена с ККТ в ФАЙЛ (JSON lines)\n"
            "  -h, --help             показать эту справку и выйти\n"
            "      --version          показать версию и выйти\n"
            "\n"
@@ -227,6 +229,8 @@ std::optional<StartOptions> parseStartOptions(const std::vector<std::string>& ar
             o.steps.push_back({value.substr(0, eq), value.substr(eq + 1)});
         } else if (a == "--screenshot") {
             o.screenshotPath = value;
+        } else if (a == "--record") {
+            o.recordPath = value;
         } else if (value.size() == 1 && value[0] >= '0' && value[0] <= '2') {
             o.tab = value[0] - '0';
         } else {
@@ -260,6 +264,16 @@ int RunApp(int argc, char** argv) {
         return 2;
     }
 
+    WindowDeps deps;
+    deps.trace = std::make_shared<driver::TrafficTrace>("tallyscope");
+    if (!options->recordPath.empty()) {
+        if (Error err = deps.trace->recordToFile(options->recordPath)) {
+            std::cerr << "tallyscope: --record: " << err.message() << "\n"
+                      << "Справка: tallyscope --help\n";
+            return 2;
+        }
+    }
+
     // What the store has to say about its file waits for the log panel.
     auto startNotices = std::make_shared<std::vector<std::string>>();
     app::setProfileNotices([startNotices](const std::string& line) { startNotices->push_back(line); });
@@ -270,7 +284,7 @@ int RunApp(int argc, char** argv) {
     QTranslator qtTexts;
     installQtTranslation(app, qtTexts);
 
-    MainWindow window;
+    MainWindow window(std::move(deps));
     app::setProfileNotices([](const std::string& line) { logUnchanged(line); });
     // The store reads its file when first used and again here: each line once.
     startNotices->erase(std::unique(startNotices->begin(), startNotices->end()), startNotices->end());

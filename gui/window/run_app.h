@@ -22,6 +22,7 @@ struct StartOptions {
     int tab = 0;                 // --tab N: the page shown (0 "Информация")
     bool collapseLog = false;    // --collapse-log
     std::string screenshotPath;  // --screenshot FILE: save the window once settled, then close
+    std::string recordPath;      // --record FILE: the trace of every connection written there too
     // In turn once settled, before the screenshot; a dialog they open is what
     // the screenshot shows. --press NAME: a button or check box clicked, or a
     // page tab chosen. --set NAME=VALUE: an edit's text, a combo's item, a

@@ -10,9 +10,12 @@
 
 namespace ts::gui {
 
-WindowContext::WindowContext(QWidget* window, std::shared_ptr<Dialogs> dialogs)
-    : dialogs_(std::move(dialogs)), poster_(std::make_shared<UiPoster>(this)) {
+WindowContext::WindowContext(QWidget* window, std::shared_ptr<Dialogs> dialogs,
+                             std::shared_ptr<driver::TrafficTrace> trace)
+    : dialogs_(std::move(dialogs)), trace_(std::move(trace)), poster_(std::make_shared<UiPoster>(this)) {
     if (!dialogs_) dialogs_ = std::make_shared<MessageBoxDialogs>(window);
+    if (!trace_) trace_ = std::make_shared<driver::TrafficTrace>("tallyscope");
+    trace_->keepInMemory(kWindowTraceBytes);
     // Device calls wait on the driver's lock, not on the pool: room for a
     // search, a refresh and a quick operation at once.
 }

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "driver/driver.h"
+#include "driver/trace/traffic_trace.h"
 #include "gui/window/dialogs.h"
 #include "gui/window/log.h"
 #include "gui/window/task_pool.h"
@@ -39,11 +40,17 @@ using ExclusiveHold = std::shared_ptr<void>;
 
 inline constexpr const char* kNoDeviceText = "Нет подключения к ККТ";
 
+// The window keeps this much of its trace in memory: the last 8 MB of events.
+inline constexpr size_t kWindowTraceMegabytes = 8;
+inline constexpr size_t kWindowTraceBytes = kWindowTraceMegabytes * 1024 * 1024;
+
 class WindowContext : public QObject {
     Q_OBJECT
 public:
-    // `dialogs` empty: message boxes over `window`.
-    WindowContext(QWidget* window, std::shared_ptr<Dialogs> dialogs);
+    // `dialogs` empty: message boxes over `window`. `trace` empty: a trace
+    // of its own; either way it keeps the last kWindowTraceBytes in memory.
+    WindowContext(QWidget* window, std::shared_ptr<Dialogs> dialogs,
+                  std::shared_ptr<driver::TrafficTrace> trace = {});
     ~WindowContext() override;
 
     // The connected device's driver; empty when none. Any thread. A task
@@ -123,6 +130,10 @@ public:
     // Message boxes and questions: window thread only.
     Dialogs& dialogs() { return *dialogs_; }
 
+    // The traffic of every connection since the program started; any thread.
+    // Every connection's Config carries it.
+    std::shared_ptr<driver::TrafficTrace> trace() const { return trace_; }
+
     // A line in the log panel (%s, %d, %v, %%); any thread.
     template <class... Values>
     void log(std::string_view format, const Values&... values) {
@@ -154,6 +165,7 @@ signals:
 
 private:
     std::shared_ptr<Dialogs> dialogs_;
+    std::shared_ptr<driver::TrafficTrace> trace_;
     std::shared_ptr<UiPoster> poster_;
     mutable std::mutex driverMu_;
     std::shared_ptr<driver::Driver> currentDriver_;

@@ -1,0 +1,30 @@
+// The lines of a trace as JSON values, for the trace tests.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace ts::driver::tracetest {
+
+// Every line parsed; a line that does not parse is a discarded value.
+inline std::vector<nlohmann::json> traceLines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line, nullptr, false));
+    return lines;
+}
+
+// The events (the header left out) named `name`, or all of them for "".
+inline std::vector<nlohmann::json> eventsNamed(const std::vector<nlohmann::json>& lines, const std::string& name) {
+    std::vector<nlohmann::json> found;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (name.empty() || lines[i].value("event", "") == name) found.push_back(lines[i]);
+    }
+    return found;
+}
+
+}  // namespace ts::driver::tracetest

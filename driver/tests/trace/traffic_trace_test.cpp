@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "common/error_kinds.h"
+#include "common/version.h"
+#include "driver/device_link.h"
+#include "driver/orvek_driver.h"
+#include "driver/serial_frame.h"
+#include "driver/tests/trace/trace_lines.h"
+#include "driver/text_encoding.h"
+#include "driver/trace/traffic_trace.h"
+#include "testsupport/loopback_config.h"
+#include "testsupport/loopback_register.h"
+#include "testsupport/raw_tcp_peer.h"
+#include "testsupport/serial_device.h"
+#include "testsupport/temp_dir.h"
+
+using namespace ts::driver;
+using nlohmann::json;
+using ts::driver::tracetest::eventsNamed;
+using ts::driver::tracetest::traceLines;
+using ts::testsupport::closedLoopbackPort;
+using ts::testsupport::fileText;
+using ts::testsupport::loopbackConfig;
+using ts::testsupport::LoopbackRegister;
+using ts::testsupport::RawTcpPeer;
+using ts::testsupport::SerialLinkDevice;
+using ts::testsupport::TempDir;
+
+namespace {
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The bytes an event holds, back from its text (to Windows-1251) or hex.
+std::string eventBytes(const json& e) {
+    Bytes b;
+    if (e.contains("text")) b = encodeCP1251(e["text"].get<std::string>()).valueOr({});
+    else b = fromHex(e["hex"].get<std::string>()).valueOr({});
+    return std::string(b.begin(), b.end());
+}
+
+std::string joinedBytes(const std::vector<json>& events) {
+    std::string all;
+    for (const json& e : events) all += eventBytes(e);
+    return all;
+}
+
+std::vector<std::string> names(const std::vector<json>& events) {
+    std::vector<std::string> n;
+    for (const json& e : events) n.push_back(e.value("event", ""));
+    return n;
+}
+
+// The last event of a trace kept in memory.
+json lastKept(const TrafficTrace& trace) { return traceLines(trace.kept().text).back(); }
+
+}  // namespace
+
+// A person reads the bytes as text where they are text; anything else is hex.
+TEST(TrafficTrace, BytesAreTextOrHex) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* key;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"command", "<GET DATE='?'/>", "text", "<GET DATE='?'/>"},
+        {"Windows-1251 letter", "<ANS DEV='Orvek-01\xD4'/>", "text", "<ANS DEV='Orvek-01Ф'/>"},
+        {"tab and line ends", "<A>\t\r\n</A>", "text", "<A>\t\r\n</A>"},
+        {"empty", "", "text", ""},
+        {"serial frame", std::string("\x02\x06\x00<CUT/>\x03\x68", 11), "hex", "020600" "3C4355542F3E" "0368"},
+        {"block separator", "<OK/>\x17", "hex", "3C4F4B2F3E17"},
+        {"delete", "\x7F", "hex", "7F"},
+        {"byte with no character", "\x98", "hex", "98"},
+    };
+    TrafficTrace trace("tallyscope-cli");
+    trace.keepInMemory(1 << 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace.sent("tcp 127.0.0.1:8200", bytesOf(c.bytes));
+        const json e = lastKept(trace);
+        ASSERT_TRUE(e.contains(c.key)) << e.dump();
+        EXPECT_EQ(e[c.key], c.value);
+        EXPECT_EQ(e.size(), 4u) << "ms, link, event and one form of the bytes: " << e.dump();
+    }
+}
+
+TEST(TrafficTrace, FileHasTheHeaderAndEachEventAsItHappens) {
+    TempDir dir;
+    const std::string path = dir.file("trace.jsonl");
+    TrafficTrace trace("tallyscope-cli");
+    ASSERT_FALSE(trace.recordToFile(path));
+    const std::string link = "serial /dev/pts/3 115200";
+
+    trace.connected(link);
+    // Already in the file while the trace is still open: nothing waits for a close.
+    auto lines = traceLines(fileText(path));
+    ASSERT_EQ(lines.size(), 2u);
+    const json& header = lines[0];
+    EXPECT_EQ(header["trace"], 1);
+    EXPECT_EQ(header["program"], "tallyscope-cli");
+    EXPECT_EQ(header["version"], ts::kVersion);
+    EXPECT_TRUE(std::regex_match(header["started"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
+        << header.dump();
+
+    trace.sent(link, bytesOf("<GET DEV='?'/>"));
+    trace.received(link, bytesOf("<ANS DEV="));
+    trace.received(link, bytesOf("'Orvek'/>"));
+    trace.failed(link, ts::Error("нет ответа от ККТ", ts::kErrorNoAnswer));
+    trace.identified({{"model", "Orvek-01Ф"}, {"serial", "0493001234"}});
+    trace.disconnected(link);
+
+    lines = traceLines(fileText(path));
+    const auto events = eventsNamed(lines, "");
+    EXPECT_EQ(names(events),
+              (std::vector<std::string>{"connect", "tx", "rx", "rx", "error", "identity", "disconnect"}));
+    int64_t ms = 0;
+    for (const json& e : events) {
+        ASSERT_TRUE(e.is_object()) << "every line parses";
+        EXPECT_GE(e["ms"].get<int64_t>(), ms);
+        ms = e["ms"].get<int64_t>();
+        if (e["event"] != "identity") EXPECT_EQ(e["link"], link);
+    }
+    EXPECT_EQ(events[1]["text"], "<GET DEV='?'/>");
+    EXPECT_EQ(events[3]["text"], "'Orvek'/>");
+    EXPECT_EQ(events[4]["error"], "нет ответа от ККТ");
+    EXPECT_EQ(events[4]["kind"], ts::kErrorNoAnswer);
+    EXPECT_EQ(events[5]["identity"]["serial"], "0493001234");
+    EXPECT_EQ(trace.identity()["model"], "Orvek-01Ф");
+}
+
+TEST(TrafficTrace, UnwritableFileIsAnErrorNamingIt) {
+    TempDir dir;
+    const std::string path = dir.file("missing-folder/trace.jsonl");
+    TrafficTrace trace("tallyscope-cli");
+    const ts::Error err = trace.recordToFile(path);
+    ASSERT_TRUE(err);
+    EXPECT_NE(err.message().find(path), std::string::npos) << err.message();
+}
+
+TEST(TrafficTrace, MemoryKeepsTheLastEventsAndSaysWhenItCut) {
+    constexpr size_t kBound = 2000;
+    TrafficTrace trace("tallyscope");
+    trace.keepInMemory(kBound);
+    const auto command = [](int i) { return bytesOf("<GET NUMBER='" + std::to_string(i) + "'/>"); };
+    for (int i = 0; i < 5; ++i) trace.sent("tcp 127.0.0.1:8200", command(i));
+    TrafficTrace::Kept kept = trace.kept();
+    EXPECT_FALSE(kept.cut);
+    EXPECT_EQ(eventsNamed(traceLines(kept.text), "tx").size(), 5u);
+
+    for (int i = 5; i < 200; ++i) trace.sent("tcp 127.0.0.1:8200", command(i));
+    kept = trace.kept();
+    EXPECT_TRUE(kept.cut);
+    const auto lines = traceLines(kept.text);
+    EXPECT_EQ(lines.front()["trace"], 1) << "the header stays";
+    const size_t header = kept.text.find('\n') + 1;
+    EXPECT_LE(kept.text.size() - header, kBound);
+    EXPECT_GT(kept.text.size() - header, kBound - 100) << "only as many dropped as needed";
+    for (const json& line : lines) EXPECT_TRUE(line.is_object());
+    EXPECT_EQ(lines.back()["text"], "<GET NUMBER='199'/>");
+}
+
+// The simulated register over TCP: every step of a session and its failures.
+TEST(TrafficTraceOfLink, TcpSessionWithTheSimulator) {
+    LoopbackRegister loopback;
+    ASSERT_FALSE(loopback.start());
+    TempDir dir;
+    auto trace = std::make_shared<TrafficTrace>("tallyscope-cli");
+    ASSERT_FALSE(trace->recordToFile(dir.file("trace.jsonl")));
+    Config config = loopback.config(500);
+    config.trace = trace;
+    const std::string link = "tcp 127.0.0.1:" + std::to_string(loopback.port());
+    {
+        OrvekDriver dev(config);
+        ASSERT_FALSE(dev.Connect());
+        const auto info = dev.GetFiscalInfo();
+        ASSERT_TRUE(info.ok()) << info.error().message();
+        // The power poll is silent in the log, never in the trace.
+        ASSERT_TRUE(dev.sendCommandSilent("<GET DEV='?'/>").ok());
+        loopback.faults.failNext(1, {"12", "", "", ""});
+        EXPECT_FALSE(dev.sendCommand("<GET DEV='?'/>").ok());
+        loopback.faults.silenceNext(1);
+        const auto silent = dev.sendCommand("<GET DEV='?'/>");
+        ASSERT_FALSE(silent.ok());
+        ASSERT_FALSE(dev.Disconnect());
+
+        const auto events = eventsNamed(traceLines(fileText(dir.file("trace.jsonl"))), "");
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events.front()["event"], "connect");
+        EXPECT_EQ(events.front()["link"], link);
+        EXPECT_EQ(events.back()["event"], "disconnect");
+
+        const auto tx = eventsNamed(events, "tx");
+        std::vector<std::string> commands;
+        for (const json& e : tx) commands.push_back(e["text"]);
+        EXPECT_EQ(commands, (std::vector<std::string>{"<GET DEV='?'/>", "<GET VER='?'/>", "<GET REG='?'/>",
+                                                      "<GET INFO='F'/>", "<GET DEV='?'/>", "<GET DEV='?'/>",
+                                                      "<GET DEV='?'/>"}));
+        EXPECT_EQ(loopback.commands().size(), commands.size()) << "one tx per command the register received";
+
+        const auto identity = eventsNamed(events, "identity");
+        ASSERT_EQ(identity.size(), 1u);
+        EXPECT_EQ(identity[0]["identity"]["serial"], info.value().SerialNumber);
+        EXPECT_EQ(identity[0]["identity"]["model"], info.value().ModelName);
+        EXPECT_EQ(identity[0]["identity"]["fn"], info.value().FnSerial);
+        EXPECT_EQ(identity[0]["identity"]["inn"], info.value().Inn);
+        EXPECT_FALSE(info.value().FnSerial.empty());
+
+        // The register's error answer is an answer; only the silence is a failed exchange.
+        const auto rx = eventsNamed(events, "rx");
+        EXPECT_NE(rx.back()["text"].get<std::string>().find("ERROR"), std::string::npos) << rx.back().dump();
+        const auto errors = eventsNamed(events, "error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0]["error"], silent.error().message());
+        EXPECT_EQ(errors[0]["kind"], silent.error().kind());
+        EXPECT_EQ(names({events.end() - 3, events.end()}), (std::vector<std::string>{"tx", "error", "disconnect"}));
+    }
+    loopback.stop();
+}
+
+TEST(TrafficTraceOfLink, SplitTcpAnswerIsOneRxPerRead) {
+    LoopbackRegister loopback;
+    ASSERT_FALSE(loopback.start());
+    auto trace = std::make_shared<TrafficTrace>("tallyscope-cli");
+    trace->keepInMemory(1 << 20);
+    Config config = loopback.config();
+    config.trace = trace;
+    DeviceLink link(config);
+    loopback.faults.setChunked(7);
+    const auto answer = link.sendCommand("<GET VER='?'/>");
+    ASSERT_TRUE(answer.ok()) << answer.error().message();
+
+    const auto rx = eventsNamed(traceLines(trace->kept().text), "rx");
+    EXPECT_GE(rx.size(), 2u);
+    EXPECT_EQ(joinedBytes(rx), std::string(answer.value().begin(), answer.value().end()));
+    loopback.stop();
+}
+
+// Over 535 bytes a TCP command goes in blocks: the tx holds them as they went.
+TEST(TrafficTraceOfLink, LongTcpCommandIsOneTxWithItsSeparators) {
+    std::string received;
+    RawTcpPeer peer([&](asio::ip::tcp::socket& s) {
+        received = RawTcpPeer::readCommand(s);
+        asio::error_code ec;
+        asio::write(s, asio::buffer(std::string("<OK/>")), ec);
+    });
+    auto trace = std::make_shared<TrafficTrace>("tallyscope-cli");
+    trace->keepInMemory(1 << 20);
+    Config config = loopbackConfig(peer.port());
+    config.trace = trace;
+    DeviceLink link(config);
+    ASSERT_TRUE(link.sendCommand("<SET HEADER='1'>" + std::string(1000, 'x') + "</SET>").ok());
+
+    const auto tx = eventsNamed(traceLines(trace->kept().text), "tx");
+    ASSERT_EQ(tx.size(), 1u);
+    EXPECT_TRUE(tx[0].contains("hex"));
+    EXPECT_EQ(eventBytes(tx[0]), received);
+}
+
+TEST(TrafficTraceOfLink, SerialTxIsTheFrameAndRxEveryChunk) {
+    SerialLinkDevice device([](const std::string&) { return "<ANS DEV='Orvek-01Ф'/>"; });
+    device.faults.setChunked(5);
+    ASSERT_FALSE(device.start());
+    auto trace = std::make_shared<TrafficTrace>("tallyscope-cli");
+    trace->keepInMemory(1 << 20);
+    Config config = device.config();
+    config.trace = trace;
+    DeviceLink link(config);
+    ASSERT_FALSE(link.Connect());
+    const auto answer = link.sendCommand("<GET DEV='?'/>");
+    ASSERT_TRUE(answer.ok()) << answer.error().message();
+
+    const auto events = eventsNamed(traceLines(trace->kept().text), "");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0]["link"], "serial " + device.server.slavePath() + " 115200");
+    const auto tx = eventsNamed(events, "tx");
+    ASSERT_EQ(tx.size(), 1u);
+    EXPECT_EQ(tx[0]["hex"], toHexUpper(buildSerialFrame(bytesOf("<GET DEV='?'/>"))));
+    const auto rx = eventsNamed(events, "rx");
+    EXPECT_GE(rx.size(), 2u);
+    const std::string read = joinedBytes(rx);
+    const std::string text(answer.value().begin(), answer.value().end());
+    EXPECT_EQ(read.substr(0, text.size()), text) << "the answer, then its end and check byte";
+    EXPECT_EQ(read.size(), text.size() + 2);
+}
+
+TEST(TrafficTraceOfLink, RefusedConnectionIsAnErrorWithoutConnect) {
+    auto trace = std::make_shared<TrafficTrace>("tallyscope-cli");
+    trace->keepInMemory(1 << 20);
+    Config config = loopbackConfig(closedLoopbackPort());
+    config.trace = trace;
+    DeviceLink link(config);
+    const ts::Error err = link.Connect();
+    ASSERT_TRUE(err);
+    const auto events = eventsNamed(traceLines(trace->kept().text), "");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["event"], "error");
+    EXPECT_EQ(events[0]["error"], err.message());
+}
