@@ -73,7 +73,9 @@ Result<std::string> readSettings(Gathering& g) {
 Result<std::string> readHealthText(Gathering& g) {
     const HealthReport report = checkHealth(*g.device, pcWallTime);
     g.serial = report.serial;
-    return healthLineText(report) + "\n\n" + healthFindingsText(report);
+    std::string text = healthLineText(report) + "\n\n" + healthFindingsText(report);
+    if (!text.ends_with('\n')) text += '\n';
+    return text;
 }
 
 Result<std::string> readTrace(Gathering& g) {
