@@ -179,6 +179,13 @@ TEST(CliCompletion, OffersTheTablesWords) {
     // Past the item: the shell's own file names (register REQUEST.json).
     EXPECT_EQ(completions({"get", "header", ""}), std::vector<std::string>{});
     EXPECT_EQ(completions({"--vers"}), std::vector<std::string>{"--version"});
+    // A file name follows --record, and the command after it.
+    EXPECT_EQ(completions({"--record", ""}), std::vector<std::string>{});
+    std::vector<std::string> se;
+    for (const auto& name : commandNames()) {
+        if (name.rfind("se", 0) == 0) se.push_back(name);
+    }
+    EXPECT_EQ(completions({"--record", "trace.jsonl", "se"}), sorted(se));
 }
 
 TEST(CliCompletion, EveryOptionOfferedIsInTheUsageTextAndTheManualPage) {

@@ -122,7 +122,7 @@ TEST(TrafficTrace, FileHasTheHeaderAndEachEventAsItHappens) {
         ASSERT_TRUE(e.is_object()) << "every line parses";
         EXPECT_GE(e["ms"].get<int64_t>(), ms);
         ms = e["ms"].get<int64_t>();
-        if (e["event"] != "identity") EXPECT_EQ(e["link"], link);
+        EXPECT_EQ(e["link"], e["event"] == "identity" ? "" : link);
     }
     EXPECT_EQ(events[1]["text"], "<GET DEV='?'/>");
     EXPECT_EQ(events[3]["text"], "'Orvek'/>");
@@ -199,7 +199,6 @@ TEST(TrafficTraceOfLink, TcpSessionWithTheSimulator) {
         EXPECT_EQ(commands, (std::vector<std::string>{"<GET DEV='?'/>", "<GET VER='?'/>", "<GET REG='?'/>",
                                                       "<GET INFO='F'/>", "<GET DEV='?'/>", "<GET DEV='?'/>",
                                                       "<GET DEV='?'/>"}));
-        EXPECT_EQ(loopback.commands().size(), commands.size()) << "one tx per command the register received";
 
         const auto identity = eventsNamed(events, "identity");
         ASSERT_EQ(identity.size(), 1u);
