@@ -28,6 +28,7 @@ Result<ProgramRun> runProgram(const std::vector<std::string>& argv) {
     const std::string& program = argv[0];
     std::vector<std::string> store = argv;
     std::vector<char*> args;
+    args.reserve(store.size() + 1);
     for (auto& a : store) args.push_back(a.data());
     args.push_back(nullptr);
 

@@ -45,10 +45,12 @@ struct PartSource {
     std::function<Result<std::string>(Gathering&)> read;
 };
 
+// As `tallyscope-cli get` prints a record; text that is not UTF-8 is
+// replaced, never thrown over.
 template <class T>
 Result<std::string> jsonOf(const Result<T>& record) {
     if (!record.ok()) return record.error();
-    return nlohmann::json(record.value()).dump(2) + "\n";
+    return nlohmann::json(record.value()).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 Result<std::string> readVersion(Gathering& g) {

@@ -58,6 +58,8 @@ TEST_F(SupportBundleCli, WritesTheArchiveAndSaysWhatItHolds) {
     // The same texts the other commands print.
     EXPECT_EQ(part("info.txt"), cli(loopback.target(), {"info"}).out);
     EXPECT_EQ(part("settings.json"), cli(loopback.target(), {"settings", "export"}).out);
+    EXPECT_EQ(part("fn_status.json"), cli(loopback.target(), {"get", "fn"}).out);
+    EXPECT_EQ(part("ofd_status.json"), cli(loopback.target(), {"get", "ofd-status"}).out);
     // The command's own link lines.
     EXPECT_NE(part("log.txt").find(">> TX: <GET VER='?'/>"), std::string::npos) << part("log.txt");
     EXPECT_NE(part("log.txt").find("<< RX: <ANS VER='3.2.17' SERIAL='0493001234'"), std::string::npos);
