@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <ctime>
 #include <system_error>
 
@@ -15,9 +16,51 @@
 namespace ts::driver {
 namespace {
 
-// Invalid UTF-8 cannot come from the decoder, but a dump must never throw.
-std::string lineOf(const nlohmann::ordered_json& value) {
-    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+// A JSON value on one line; invalid UTF-8 is replaced, never thrown about.
+std::string dumped(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string lineOf(const nlohmann::ordered_json& value) { return dumped(value) + "\n"; }
+
+// Appends `text` (valid UTF-8) as a JSON string. Events are formatted by hand:
+// building and dumping a JSON object cost more than the loopback round trip
+// it describes.
+void appendString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            default:
+                if (b < 0x20) {
+                    out += "\\u00";
+                    out += kHex[b >> 4];
+                    out += kHex[b & 0xF];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+bool ascii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// A text of unknown origin (a port name): checked as UTF-8 unless plain ASCII.
+void appendAnyString(std::string& out, const std::string& text) {
+    if (ascii(text)) appendString(out, text);
+    else out += dumped(text);
 }
 
 // Now as RFC 3339 local time with its offset: "2026-12-17T08:45:14+03:00".
@@ -51,17 +94,24 @@ std::FILE* openForWriting(const std::string& path) {
 
 }  // namespace
 
-void putBytes(nlohmann::ordered_json& event, const uint8_t* data, size_t size) {
+void appendBytes(std::string& out, const uint8_t* data, size_t size) {
     bool text = true;
     for (size_t i = 0; i < size && text; ++i) text = textByte(data[i]);
     if (text) {
         auto decoded = toUTF8(std::string(reinterpret_cast<const char*>(data), size));
         if (decoded.ok()) {
-            event["text"] = std::move(decoded.value());
+            out += ",\"text\":";
+            appendString(out, decoded.value());
             return;
         }
     }
-    event["hex"] = toHexUpper(Bytes(data, data + size));
+    out += ",\"hex\":\"";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < size; ++i) {
+        out += kHex[data[i] >> 4];
+        out += kHex[data[i] & 0xF];
+    }
+    out += '"';
 }
 
 std::string linkName(const Config& config) {
@@ -107,14 +157,27 @@ void TrafficTrace::keepInMemory(size_t maxBytes) {
     maxKept_ = maxBytes;
 }
 
-nlohmann::ordered_json TrafficTrace::event(const std::string& link, const char* name) const {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
-    return {{"ms", ms.count()}, {"link", link}, {"event", name}};
+std::string TrafficTrace::event(const std::string& link, const char* name) {
+    std::string fields;
+    fields.reserve(128);
+    fields += ",\"link\":";
+    appendAnyString(fields, link);
+    fields += ",\"event\":\"";
+    fields += name;
+    fields += '"';
+    return fields;
 }
 
-void TrafficTrace::record(const nlohmann::ordered_json& event) {
-    std::string line = lineOf(event);
+void TrafficTrace::record(const std::string& fields) {
+    // Timed under the lock: the lines of several threads' links keep their times in order.
     std::lock_guard lock(mu_);
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+    std::string line;
+    line.reserve(fields.size() + 24);
+    line += "{\"ms\":";
+    line += std::to_string(since.count());
+    line += fields;
+    line += "}\n";
     if (file_) {
         // A full disk loses the trace's tail; the exchange with the register goes on.
         (void)std::fwrite(line.data(), 1, line.size(), file_);
@@ -136,9 +199,9 @@ void TrafficTrace::disconnected(const std::string& link) { record(event(link, "d
 void TrafficTrace::sent(const std::string& link, const Bytes& wire) { sent(link, wire.data(), wire.size()); }
 
 void TrafficTrace::sent(const std::string& link, const uint8_t* data, size_t size) {
-    nlohmann::ordered_json e = event(link, "tx");
-    putBytes(e, data, size);
-    record(e);
+    std::string fields = event(link, "tx");
+    appendBytes(fields, data, size);
+    record(fields);
 }
 
 void TrafficTrace::received(const std::string& link, const Bytes& chunk) {
@@ -146,22 +209,25 @@ void TrafficTrace::received(const std::string& link, const Bytes& chunk) {
 }
 
 void TrafficTrace::received(const std::string& link, const uint8_t* data, size_t size) {
-    nlohmann::ordered_json e = event(link, "rx");
-    putBytes(e, data, size);
-    record(e);
+    std::string fields = event(link, "rx");
+    appendBytes(fields, data, size);
+    record(fields);
 }
 
 void TrafficTrace::failed(const std::string& link, const Error& error) {
-    nlohmann::ordered_json e = event(link, "error");
-    e["error"] = error.message();
-    e["kind"] = error.kind();
-    record(e);
+    std::string fields = event(link, "error");
+    fields += ",\"error\":";
+    fields += dumped(error.message());
+    fields += ",\"kind\":";
+    fields += std::to_string(error.kind());
+    record(fields);
 }
 
 void TrafficTrace::identified(const nlohmann::json& identity) {
-    nlohmann::ordered_json e = event("", "identity");  // of the register, whatever link reached it
-    e["identity"] = identity;
-    record(e);
+    std::string fields = event("", "identity");  // of the register, whatever link reached it
+    fields += ",\"identity\":";
+    fields += identity.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    record(fields);
     std::lock_guard lock(mu_);
     identity_ = identity;
 }

@@ -62,8 +62,10 @@ public:
     nlohmann::json identity() const;
 
 private:
-    nlohmann::ordered_json event(const std::string& link, const char* name) const;
-    void record(const nlohmann::ordered_json& event);
+    // The fields after "ms" of an event on `link`: ,"link":…,"event":"name".
+    static std::string event(const std::string& link, const char* name);
+    // Times the event and writes and keeps its line.
+    void record(const std::string& fields);
 
     const std::chrono::steady_clock::time_point start_;
     const std::string header_;  // the first line, with its "\n"
@@ -79,8 +81,9 @@ private:
 // The link as a trace names it: "tcp 127.0.0.1:8200", "serial /dev/pts/3 115200".
 std::string linkName(const Config& config);
 
-// Bytes as a trace holds them: {"text": UTF-8} when every byte is text (no
-// control byte but \t \r \n, each a Windows-1251 character), else {"hex": "0A1B…"}.
-void putBytes(nlohmann::ordered_json& event, const uint8_t* data, size_t size);
+// Bytes as a trace holds them, appended to an event's fields: ,"text":"…"
+// (UTF-8) when every byte is text (no control byte but \t \r \n, each a
+// Windows-1251 character), else ,"hex":"0A1B…".
+void appendBytes(std::string& fields, const uint8_t* data, size_t size);
 
 }  // namespace ts::driver

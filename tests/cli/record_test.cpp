@@ -1,6 +1,7 @@
 // tallyscope-cli --record: the trace of a run against the simulated register.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,34 @@ TEST_F(CliRecord, UnwritableFileIsRefusedBeforeTheRegisterIsAsked) {
     EXPECT_NE(run.err.find(unwritable), std::string::npos) << run.err;
     EXPECT_TRUE(loopback.commands().empty());
 }
+
+#ifdef TALLYSCOPE_PATH
+// The window connects at start, settles, saves a screenshot and quits; its trace went to the file meanwhile.
+TEST_F(CliRecord, DesktopProgramRecordsItsConnections) {
+    const std::vector<std::string> start{"/usr/bin/env", "QT_QPA_PLATFORM=offscreen",
+                                         "TALLYSCOPE_PROFILES_DIR=" + files.path(), TALLYSCOPE_PATH};
+    std::vector<std::string> argv = start;
+    argv.insert(argv.end(), {"--connect", loopback.target(), "--record", path, "--screenshot", files.file("w.png")});
+    const CliRun run = runProgram(argv);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const auto lines = trace();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["program"], "tallyscope");
+    const auto names = eventNames(lines);
+    EXPECT_EQ(names.front(), "connect");
+    EXPECT_EQ(lines[2]["text"], "<GET DEV='?'/>") << "the identification's first command";
+    const auto identity = std::find(names.begin(), names.end(), "identity");
+    ASSERT_NE(identity, names.end());
+    EXPECT_EQ(lines[static_cast<size_t>(identity - names.begin()) + 1]["identity"]["serial"], "0493001234");
+
+    argv = start;
+    argv.insert(argv.end(), {"--record", files.file("no-such-folder/trace.jsonl")});
+    const CliRun refused = runProgram(argv);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("no-such-folder/trace.jsonl"), std::string::npos) << refused.err;
+}
+#endif
 
 }  // namespace
 }  // namespace ts::clitest
