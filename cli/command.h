@@ -47,8 +47,11 @@ public:
     Result<std::shared_ptr<driver::OrvekDriver>> connect();
 
     // With -v, the link's lines (>> TX, << RX) go to `err` through this
-    // logger; nothing without -v.
+    // logger, and to `linkTap` when it is set; nothing without either.
     driver::Logger linkLogger();
+    // A command that keeps the link's lines for itself (support-bundle);
+    // called from the link's threads.
+    driver::Logger linkTap;
     // A Config of the target with what the options add: the time-out, the
     // logger of -v and the trace of --record.
     void applyOptions(driver::Config& config);

@@ -38,6 +38,8 @@ int runScan(Context& ctx, const std::vector<std::string>& args);
 int runSettings(Context& ctx, const std::vector<std::string>& args);
 // health: the risks of one register or of a fleet, a few checked at a time.
 int runHealth(Context& ctx, const std::vector<std::string>& args);
+// support-bundle FILE: one archive for support.
+int runSupportBundle(Context& ctx, const std::vector<std::string>& args);
 // profiles list | profiles clear
 int runProfiles(Context& ctx, const std::vector<std::string>& args);
 // help [COMMAND]: the usage text, or one command's lines of it.

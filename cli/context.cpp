@@ -33,8 +33,11 @@ void Context::applyOptions(driver::Config& config) {
 }
 
 driver::Logger Context::linkLogger() {
-    if (!options.verbose) return {};
-    return [this](const std::string& line) { writeErr(line + "\n"); };
+    if (!options.verbose && !linkTap) return {};
+    return [this](const std::string& line) {
+        if (linkTap) linkTap(line);
+        if (options.verbose) writeErr(line + "\n");
+    };
 }
 
 void Context::writeErr(const std::string& text) {

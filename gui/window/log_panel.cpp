@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kLogGroupHeight = 150;
 constexpr const char* kSaveTraceCaption = "Сохранить журнал обмена…";
+constexpr const char* kSaveSupportCaption = "Сохранить для поддержки…";
 
 QPushButton* toggleButton(const char* caption, const char* name, int maxWidth) {
     auto* b = new QPushButton(qs(caption));
@@ -47,6 +48,16 @@ LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
     saveTraceBtn->setAccessibleName(qs(kSaveTraceCaption));
     buttons->addWidget(saveTraceBtn);
     groupLayout->addLayout(buttons);
+    // A row of its own under the other save button: beside it, both captions
+    // would not fit the window's width.
+    auto* supportRow = new QHBoxLayout;
+    setMargins(supportRow, 0);
+    supportRow->addStretch();
+    auto* saveSupportBtn = new QPushButton(qs(kSaveSupportCaption));
+    saveSupportBtn->setObjectName("saveSupportBtn");
+    saveSupportBtn->setAccessibleName(qs(kSaveSupportCaption));
+    supportRow->addWidget(saveSupportBtn);
+    groupLayout->addLayout(supportRow);
     logText_ = new QPlainTextEdit;
     logText_->setObjectName("logText");
     logText_->setAccessibleName(qs("Лог"));
@@ -72,6 +83,7 @@ LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
     connect(collapseLogBtn, &QPushButton::clicked, this, [this] { toggleLog(); });
     connect(expandLogBtn, &QPushButton::clicked, this, [this] { toggleLog(); });
     connect(saveTraceBtn, &QPushButton::clicked, this, &LogPanel::saveTraceRequested);
+    connect(saveSupportBtn, &QPushButton::clicked, this, &LogPanel::saveSupportRequested);
     updateUIState();
 }
 
@@ -80,6 +92,8 @@ void LogPanel::showLine(const std::string& stamp, const std::string& message) {
     logText_->appendPlainText(line);
     lastLogLabel_->setFullText(line);
 }
+
+std::string LogPanel::text() const { return logText_->toPlainText().toStdString(); }
 
 void LogPanel::toggleLog() {
     logExpanded_ = !logExpanded_;

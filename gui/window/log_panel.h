@@ -1,6 +1,6 @@
 // The log area at the bottom of the window: the group "Лог" with every line
-// and the button "Сохранить журнал обмена…", or, collapsed, a one-line bar
-// with the latest.
+// and the buttons "Сохранить журнал обмена…" and "Сохранить для поддержки…",
+// or, collapsed, a one-line bar with the latest.
 #pragma once
 
 #include <QWidget>
@@ -24,10 +24,14 @@ public:
     // The click of both toggle buttons: expanded ⇄ collapsed.
     void toggleLog();
     bool expanded() const { return logExpanded_; }
+    // Every line shown, as the panel shows them.
+    std::string text() const;
 
 signals:
     // "Сохранить журнал обмена…" was clicked.
     void saveTraceRequested();
+    // "Сохранить для поддержки…" was clicked.
+    void saveSupportRequested();
 
 private:
     // The one place that shows the expanded or the collapsed form.

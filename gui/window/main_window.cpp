@@ -9,6 +9,7 @@
 #include "gui/widgets/qt_text.h"
 #include "gui/window/log.h"
 #include "gui/window/log_panel.h"
+#include "gui/window/support_saving.h"
 #include "gui/window/trace_saving.h"
 #include "gui/registration/registration_tab.h"
 #include "gui/service/service_tab.h"
@@ -60,6 +61,7 @@ MainWindow::MainWindow(WindowDeps deps)
     log_ = new LogPanel;
     layout->addWidget(log_);
     connect(log_, &LogPanel::saveTraceRequested, this, [this] { saveTraceWithDialog(*ctx_); });
+    connect(log_, &LogPanel::saveSupportRequested, this, [this] { saveSupportWithDialog(*ctx_, log_->text()); });
 
     bar_->setOnDeviceReady([info = info_] { info->refreshInfo(); });
     setLogTarget(ctx_->poster(), [panel = log_](const std::string& stamp, const std::string& message) {

@@ -1,0 +1,120 @@
+// "Сохранить для поддержки…" offscreen, against the simulated register: the
+// save dialog answered by the test, the archive unpacked again with tar.
+#include "gui/window/support_saving.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <filesystem>
+#include <set>
+
+#include "app/support/run_program.h"
+#include "gui/tests/window_fixture.h"
+#include "testsupport/temp_dir.h"
+
+namespace ts::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SupportSaving : public WindowTest {
+protected:
+    QPushButton* saveSupportBtn() const { return named<QPushButton>(*window_, "saveSupportBtn"); }
+
+    // Clicks the button and waits for its box.
+    RecordingDialogs::Shown save() {
+        const size_t before = dialogs_->shown().size();
+        saveSupportBtn()->click();
+        EXPECT_TRUE(waitFor([&] { return idle() && dialogs_->shown().size() > before && !dialogs_->last().question; }))
+            << logged();
+        return dialogs_->last();
+    }
+
+    std::set<std::string> unpack(const std::string& archive) {
+        auto run = app::runProgram({"tar", "-xzf", archive, "-C", unpacked.path()});
+        EXPECT_TRUE(run.ok() && run.value().exitCode == 0) << (run.ok() ? run.value().errorOutput : run.error().message());
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(unpacked.path())) names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::string part(const std::string& name) const { return testsupport::fileText(unpacked.file(name)); }
+
+    testsupport::TempDir files, unpacked;
+};
+
+TEST_F(SupportSaving, WritesTheArchiveOfTheConnectedRegister) {
+    connectTo(target());
+    const std::string path = files.file("support.tar.gz");
+    dialogs_->saveTo(path);
+    const RecordingDialogs::Shown box = save();
+    EXPECT_EQ(box.title, "Успех");
+    EXPECT_EQ(box.icon, DialogIcon::Information);
+    EXPECT_NE(box.text.find("Сохранено для поддержки: " + path), std::string::npos) << box.text;
+
+    // The dialog proposed the register's serial number and the time.
+    bool asked = false;
+    for (const auto& shown : dialogs_->shown()) {
+        if (shown.title != "Сохранить для поддержки") continue;
+        asked = true;
+        const QRegularExpression name(R"((^|/)0493001234_support_\d{8}_\d{6}\.tar\.gz$)");
+        EXPECT_TRUE(name.match(QString::fromStdString(shown.text.substr(shown.text.find('\n') + 1))).hasMatch())
+            << shown.text;
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(logHas("Сохранено для поддержки: " + path));
+
+    const std::set<std::string> names = unpack(path);
+    EXPECT_EQ(names.size(), 9u);
+    EXPECT_NE(part("version.txt").find("tallyscope "), std::string::npos);
+    EXPECT_NE(part("info.txt").find("0493001234"), std::string::npos);
+    // The log panel's lines and the window's trace of the connection.
+    EXPECT_NE(part("log.txt").find(">> TX: <GET VER='?'/>"), std::string::npos) << part("log.txt");
+    EXPECT_NE(part("trace.jsonl").find("\"program\":\"tallyscope\""), std::string::npos) << part("trace.jsonl");
+    EXPECT_NE(part("trace.jsonl").find("\"event\":\"connect\""), std::string::npos);
+    EXPECT_NE(part("trace.jsonl").find("<GET INFO='O'/>"), std::string::npos);
+}
+
+// Both save buttons of the log panel lie inside the window, their captions whole.
+TEST_F(SupportSaving, TheButtonSitsInTheLogPanelWhole) {
+    for (const char* name : {"saveTraceBtn", "saveSupportBtn"}) {
+        QPushButton* button = named<QPushButton>(*window_, name);
+        const QRect r(button->mapTo(window_.get(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(QRect(QPoint(0, 0), window_->size()).contains(r))
+            << name << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+    }
+    EXPECT_EQ(saveSupportBtn()->text().toStdString(), "Сохранить для поддержки…");
+    EXPECT_EQ(saveSupportBtn()->accessibleName().toStdString(), "Сохранить для поддержки…");
+}
+
+TEST_F(SupportSaving, ACancelledDialogAsksTheRegisterNothing) {
+    connectTo(target());
+    dialogs_->saveTo(std::nullopt);
+    const size_t sent = commands().size();
+    saveSupportBtn()->click();
+    settle();
+    EXPECT_EQ(dialogs_->last().title, "Сохранить для поддержки");
+    EXPECT_EQ(commands().size(), sent);
+    EXPECT_TRUE(fs::is_empty(files.path()));
+}
+
+TEST_F(SupportSaving, AFileThatCannotBeWrittenIsAnErrorBox) {
+    connectTo(target());
+    const std::string notAFolder = files.write("plain", "x");
+    dialogs_->saveTo(notAFolder + "/support.tar.gz");
+    const RecordingDialogs::Shown box = save();
+    EXPECT_EQ(box.title, "Ошибка");
+    EXPECT_EQ(box.icon, DialogIcon::Error);
+    EXPECT_EQ(box.text.rfind("Не удалось сохранить данные для поддержки:\n", 0), 0u) << box.text;
+}
+
+TEST_F(SupportSaving, WithoutARegisterSaysSo) {
+    dialogs_->saveTo(files.file("support.tar.gz"));
+    saveSupportBtn()->click();
+    EXPECT_EQ(dialogs_->last().title, "Ошибка");
+    EXPECT_EQ(dialogs_->last().text, kNoDeviceText);
+    EXPECT_FALSE(fs::exists(files.file("support.tar.gz")));
+}
+
+}  // namespace
+}  // namespace ts::gui
