@@ -48,6 +48,24 @@ std::optional<std::string> findDocDateTime(const std::string& xmlText) {
     return std::nullopt;
 }
 
+// The storage's XML declares windows-1251; the text handed on is UTF-8, and
+// its declaration says so.
+std::string withUtf8Declaration(std::string xml) {
+    if (xml.rfind("<?xml", 0) != 0) return xml;
+    const size_t end = xml.find("?>");
+    if (end == std::string::npos) return xml;
+    static constexpr std::string_view kEncoding = "encoding=";
+    const size_t at = xml.find(kEncoding);
+    if (at == std::string::npos || at > end) return xml;
+    const size_t valueStart = at + kEncoding.size();
+    if (valueStart >= end) return xml;
+    const char quote = xml[valueStart];
+    if (quote != '"' && quote != '\'') return xml;
+    const size_t valueEnd = xml.find(quote, valueStart + 1);
+    if (valueEnd == std::string::npos || valueEnd > end) return xml;
+    return xml.replace(valueStart + 1, valueEnd - valueStart - 1, "UTF-8");
+}
+
 std::string padded(int v, size_t width) {
     std::string text = std::to_string(v);
     return text.size() < width ? std::string(width - text.size(), '0') + text : text;
@@ -180,20 +198,25 @@ Result<std::string> OrvekDriver::GetDocumentXMLFromFN(int64_t documentNumber) {
 
     Result<std::string> text = toUTF8(document);
     if (!text.ok()) return Error::wrap("ошибка перекодировки документа XML в UTF-8", text.error());
-    return text;
+    return withUtf8Declaration(std::move(text.value()));
+}
+
+std::optional<DateTime> parseDocDateTime(std::string_view text) {
+    // Storages write the date either way round, with or without seconds.
+    static constexpr std::array<std::string_view, 4> kForms = {
+        "D-M-yTh:m", "D-M-yTh:m:s", "Y-M-DTh:m", "Y-M-DTh:m:s"};
+    for (std::string_view form : kForms) {
+        if (auto v = parseDateTimeForm(text, form)) return v;
+    }
+    return std::nullopt;
 }
 
 Result<std::string> ExtractDocDateTime(const std::string& xmlText) {
     std::optional<std::string> captured = findDocDateTime(xmlText);
     if (!captured) return Error("тег T1012 не найден");
-    // Storages write the date either way round, with or without seconds.
-    static constexpr std::array<std::string_view, 4> kForms = {
-        "D-M-yTh:m", "D-M-yTh:m:s", "Y-M-DTh:m", "Y-M-DTh:m:s"};
-    for (std::string_view form : kForms) {
-        if (auto v = parseDateTimeForm(*captured, form)) {
-            return padded(v->Day, 2) + "." + padded(v->Month, 2) + "." + padded(v->Year, 4) + " " +
-                   padded(v->Hour, 2) + ":" + padded(v->Minute, 2);
-        }
+    if (auto v = parseDocDateTime(*captured)) {
+        return padded(v->Day, 2) + "." + padded(v->Month, 2) + "." + padded(v->Year, 4) + " " +
+               padded(v->Hour, 2) + ":" + padded(v->Minute, 2);
     }
     return Error("не удалось распарсить дату-время: " + echoText(*captured));
 }

@@ -2,7 +2,9 @@
 // The commands live in one source file per family (cmd_*.cpp).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/config.h"
@@ -127,5 +129,8 @@ inline constexpr const char* kCloseArchiveCommand = "<MAKE FISCAL='CLOSE'></MAKE
 
 // The date and time of an archive document (its T1012), as DD.MM.YYYY HH:MM.
 Result<std::string> ExtractDocDateTime(const std::string& xmlText);
+// The text of a T1012 element in any of the forms storages write
+// (15-03-24T09:05, 2024-03-15T09:05:30, ...); nothing when it is none of them.
+std::optional<DateTime> parseDocDateTime(std::string_view text);
 
 }  // namespace ts::driver

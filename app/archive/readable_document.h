@@ -14,6 +14,7 @@ namespace ts::app {
 // the calculation sign in words.
 struct ReadableField {
     std::string key, title, value;
+    std::string text;  // as the XML holds it
 };
 
 struct ReadableDocument {
@@ -27,7 +28,7 @@ struct ReadableDocument {
 // Reads the document's XML; an error "документ не разобран: ..." when it is not one.
 Result<ReadableDocument> readDocument(const std::string& xml);
 
-// "Документ №N — <type>\n<title>: <value>\n..."
+// "Документ №N — <type>\n<title>: <value>\n..."; nothing of the XML beyond the table's tags.
 std::string readableText(const ReadableDocument& doc);
 
 }  // namespace ts::app
