@@ -9,13 +9,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <utility>
 
 #include "app/registration/reports.h"
+#include "common/text.h"
 #include "gui/widgets/dialog_buttons.h"
 #include "gui/widgets/elided_label.h"
 #include "gui/widgets/qt_text.h"
@@ -26,8 +27,6 @@ namespace ts::gui {
 namespace {
 
 constexpr int kDialogWidth = 460;
-// Progress reaches the window at most this often; the last document always.
-constexpr std::chrono::milliseconds kProgressPeriod{100};
 
 constexpr const char* kResumeHint = "Прерванную выгрузку можно продолжить: выберите тот же файл.";
 constexpr const char* kStoppingText = "Остановка после текущего документа…";
@@ -35,34 +34,56 @@ constexpr const char* kFnStatusFailure = "Не удалось прочитать
 constexpr const char* kExportFailure = "Выгрузка архива ФН не выполнена";
 
 std::string proposedPath(const driver::FnStatus& fn) {
-    const std::string name = (fn.Serial.empty() ? std::string("fn") : fn.Serial) + "_archive.jsonl";
+    const std::string serial = trim(fn.Serial);
+    const std::string name = (serial.empty() ? std::string("fn") : serial) + "_archive.jsonl";
     const std::string folder = app::reportInitialFolder();
     return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
 }
 
+// The summary's lines without the last one's end.
+std::string summaryOf(const app::ArchiveExportResult& r) {
+    std::string text = app::summaryText(r);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
 bool anythingAmiss(const app::ArchiveExportResult& r) { return r.failed > 0 || r.cancelled || r.stoppedBy; }
 
-// Posts the progress of the export to its dialog, at most once a period; runs
-// on the pool.
+// Hands the export's progress to its dialog; runs on the pool. One post at a
+// time is on its way to the window thread, and it shows the latest progress
+// when it arrives: a window busy elsewhere is never flooded, and never behind.
 class ProgressPoster {
 public:
     ProgressPoster(WindowContext& ctx, DeviceSession session, QPointer<ArchiveExportDialog> dialog)
         : ctx_(ctx), session_(std::move(session)), dialog_(std::move(dialog)) {}
 
     void operator()(const app::ArchiveProgress& p) {
-        const auto now = std::chrono::steady_clock::now();
-        if (last_ && now - *last_ < kProgressPeriod && p.done < p.total) return;
-        last_ = now;
-        ctx_.postIfCurrent(session_, [dialog = dialog_, p] {
-            if (dialog) dialog->showProgress(p);
+        {
+            std::lock_guard lock(shared_->mu);
+            shared_->latest = p;
+            if (std::exchange(shared_->posted, true)) return;
+        }
+        ctx_.postIfCurrent(session_, [shared = shared_, dialog = dialog_] {
+            app::ArchiveProgress latest;
+            {
+                std::lock_guard lock(shared->mu);
+                latest = shared->latest;
+                shared->posted = false;
+            }
+            if (dialog) dialog->showProgress(latest);
         });
     }
 
 private:
+    struct Shared {
+        std::mutex mu;
+        app::ArchiveProgress latest;
+        bool posted = false;
+    };
     WindowContext& ctx_;
     DeviceSession session_;
     QPointer<ArchiveExportDialog> dialog_;
-    std::optional<std::chrono::steady_clock::time_point> last_;
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
 void runExport(WindowContext& ctx, QWidget* owner, const DeviceSession& session, ExclusiveHold hold,
@@ -84,7 +105,7 @@ void runExport(WindowContext& ctx, QWidget* owner, const DeviceSession& session,
         Result<app::ArchiveExportResult> outcome =
             app::exportArchive(device, request, std::ref(progress), *cancel);
         if (outcome.ok()) {
-            logUnchanged(app::summaryText(outcome.value()));
+            logUnchanged(summaryOf(outcome.value()));
         } else {
             logMsg("%s: %v", kExportFailure, outcome.error());
         }
@@ -97,7 +118,7 @@ void runExport(WindowContext& ctx, QWidget* owner, const DeviceSession& session,
             return;
         }
         const app::ArchiveExportResult& r = outcome.value();
-        ctx.dialogs().showMessage(kArchiveExportTitle, app::summaryText(r),
+        ctx.dialogs().showMessage(kArchiveExportTitle, summaryOf(r),
                                   anythingAmiss(r) ? DialogIcon::Warning : DialogIcon::Information);
     };
     ctx.runOn(session, std::move(work), std::move(done), std::move(hold));
