@@ -48,24 +48,6 @@ std::optional<std::string> findDocDateTime(const std::string& xmlText) {
     return std::nullopt;
 }
 
-// The storage's XML declares windows-1251; the text handed on is UTF-8, and
-// its declaration says so.
-std::string withUtf8Declaration(std::string xml) {
-    if (xml.rfind("<?xml", 0) != 0) return xml;
-    const size_t end = xml.find("?>");
-    if (end == std::string::npos) return xml;
-    static constexpr std::string_view kEncoding = "encoding=";
-    const size_t at = xml.find(kEncoding);
-    if (at == std::string::npos || at > end) return xml;
-    const size_t valueStart = at + kEncoding.size();
-    if (valueStart >= end) return xml;
-    const char quote = xml[valueStart];
-    if (quote != '"' && quote != '\'') return xml;
-    const size_t valueEnd = xml.find(quote, valueStart + 1);
-    if (valueEnd == std::string::npos || valueEnd > end) return xml;
-    return xml.replace(valueStart + 1, valueEnd - valueStart - 1, "UTF-8");
-}
-
 std::string padded(int v, size_t width) {
     std::string text = std::to_string(v);
     return text.size() < width ? std::string(width - text.size(), '0') + text : text;

@@ -201,7 +201,8 @@ public:
     // The type of the document open in the device: <GET DOC='0'/>.
     virtual Result<int64_t> GetCurrentDocumentType() = 0;
     // One fiscal document from the storage's archive, as XML text: <GET DOC='X:n'/> for its place, then
-    // <READ OFFSET='hex' LENGTH='n'/> for each 512-byte block.
+    // <READ OFFSET='hex' LENGTH='n'/> for each 512-byte block. The text is UTF-8, and its XML declaration,
+    // if it names an encoding, says so.
     virtual Result<std::string> GetDocumentXMLFromFN(int64_t documentNumber) = 0;
 
     // --- Flash memory.

@@ -219,4 +219,21 @@ Result<Bytes> fromHex(const std::string& text) {
     return out;
 }
 
+std::string withUtf8Declaration(std::string xml) {
+    static constexpr std::string_view kOpen = "<?xml", kClose = "?>", kName = "encoding";
+    if (xml.compare(0, kOpen.size(), kOpen) != 0) return xml;
+    const size_t end = xml.find(kClose);
+    if (end == std::string::npos) return xml;
+    const size_t name = xml.find(kName, kOpen.size());
+    if (name == std::string::npos || name > end) return xml;
+    auto skipSpaces = [&](size_t at) { return xml.find_first_not_of(" \t\r\n", at); };
+    const size_t equals = skipSpaces(name + kName.size());
+    if (equals >= end || xml[equals] != '=') return xml;
+    const size_t open = skipSpaces(equals + 1);
+    if (open >= end || (xml[open] != '"' && xml[open] != '\'')) return xml;
+    const size_t close = xml.find(xml[open], open + 1);
+    if (close == std::string::npos || close > end) return xml;
+    return xml.replace(open + 1, close - open - 1, "UTF-8");
+}
+
 }  // namespace ts::driver

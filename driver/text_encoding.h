@@ -13,6 +13,11 @@ namespace ts::driver {
 Result<Bytes> encodeCP1251(const std::string& text);
 Result<std::string> toUTF8(const Bytes& cp1251);
 Result<std::string> toUTF8(const std::string& cp1251);
+// An XML text converted to UTF-8 says so: the encoding its declaration names
+// becomes "UTF-8". A text without a declaration, or whose declaration names
+// no encoding (UTF-8 then), is left as it is; nothing after the declaration
+// is touched.
+std::string withUtf8Declaration(std::string xml);
 
 // Characters, not bytes, of a UTF-8 text: what a printed line or an aligned
 // column counts.

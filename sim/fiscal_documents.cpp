@@ -79,52 +79,61 @@ std::string ffdVersionText(const std::string& ffd) {
 
 }  // namespace
 
-const ArchiveDocument& issueDocument(Device& device, int64_t type, const std::vector<DocumentRow>& rows) {
+ArchiveDocument& fileDocument(Device& device, int64_t type, const std::vector<DocumentRow>& rows, int64_t wallTime) {
     RegisterState& s = device.state;
     ArchiveDocument doc;
     doc.number = ++s.fn.lastFd;
     doc.type = type;
-    doc.wallTime = device.now();
+    doc.wallTime = wallTime;
     doc.fiscalSign = fiscalSign(s.fn.serial, doc.number, doc.wallTime);
-    if (!s.archive.empty()) {
-        const ArchiveDocument& last = s.archive.back();
-        doc.offset = last.offset + archiveBytesOf(last).size();
-    } else {
-        doc.offset = kArchiveStart;
-    }
-
+    doc.offset = s.archive.empty() ? kArchiveStart : s.archive.back().offset + archiveBytesOf(s.archive.back()).size();
     doc.xml = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<DOC TYPE='" + std::to_string(type) + "'>" +
               textElement("T1012", documentStamp(doc.wallTime)) + textElement("T1040", std::to_string(doc.number)) +
               textElement("T1041", s.fn.serial) + textElement("T1077", doc.fiscalSign);
+    for (const DocumentRow& r : rows) {
+        if (!r.tag.empty()) doc.xml += textElement("T" + r.tag, r.value);
+    }
+    doc.xml += "</DOC>";
+    storeDocumentBytes(doc);
+    s.archive.push_back(std::move(doc));
+    s.unsent.push_back(s.archive.back().number);
+    return s.archive.back();
+}
+
+const ArchiveDocument& issueDocument(Device& device, int64_t type, const std::vector<DocumentRow>& rows) {
+    ArchiveDocument& doc = fileDocument(device, type, rows, device.now());
+    const RegisterState& s = device.state;
     doc.paper = headerLines(s, 1);
     doc.paper.push_back(paperCentered(titleOf(type)));
     for (const DocumentRow& r : rows) {
-        if (!r.tag.empty()) doc.xml += textElement("T" + r.tag, r.value);
         if (!r.label.empty()) doc.paper.push_back(paperRow(r.label, r.value));
     }
-    doc.xml += "</DOC>";
     doc.paper.push_back(paperRow("ЗН ККТ", s.identity.serial));
     doc.paper.push_back(paperRow("ФН", s.fn.serial));
     doc.paper.push_back(paperRow("ФД", std::to_string(doc.number)));
     doc.paper.push_back(paperRow("ФП", doc.fiscalSign));
     doc.paper.push_back(paperRow("", paperStamp(doc.wallTime)));
     for (std::string& l : headerLines(s, 3)) doc.paper.push_back(std::move(l));
-
-    s.archive.push_back(std::move(doc));
-    s.unsent.push_back(s.archive.back().number);
-    device.session.pendingPrint = s.archive.back().paper;
-    return s.archive.back();
+    device.session.pendingPrint = doc.paper;
+    return doc;
 }
 
 const ArchiveDocument* findDocument(const RegisterState& state, int64_t number) {
-    for (const ArchiveDocument& d : state.archive) {
-        if (d.number == number) return &d;
-    }
-    return nullptr;
+    const auto& archive = state.archive;
+    if (archive.empty() || number < archive.front().number) return nullptr;
+    // Numbered one after another: the number says where it lies.
+    const auto index = static_cast<uint64_t>(number - archive.front().number);
+    if (index < archive.size() && archive[index].number == number) return &archive[index];
+    // A state file written by hand may skip numbers: the archive is still in order.
+    auto doc = std::lower_bound(archive.begin(), archive.end(), number,
+                                [](const ArchiveDocument& d, int64_t n) { return d.number < n; });
+    return doc != archive.end() && doc->number == number ? &*doc : nullptr;
 }
 
-std::vector<uint8_t> archiveBytesOf(const ArchiveDocument& doc) {
-    return driver::encodeCP1251(doc.xml).valueOr(Bytes(doc.xml.begin(), doc.xml.end()));
+const std::vector<uint8_t>& archiveBytesOf(const ArchiveDocument& doc) { return doc.stored; }
+
+void storeDocumentBytes(ArchiveDocument& doc) {
+    doc.stored = driver::encodeCP1251(doc.xml).valueOr(Bytes(doc.xml.begin(), doc.xml.end()));
 }
 
 Result<std::vector<uint8_t>> readArchive(const RegisterState& state, uint64_t offset, int64_t length) {
@@ -137,7 +146,7 @@ Result<std::vector<uint8_t>> readArchive(const RegisterState& state, uint64_t of
                                 [](uint64_t o, const ArchiveDocument& d) { return o < d.offset; });
     if (doc != state.archive.begin()) --doc;
     for (; doc != state.archive.end() && at < end && doc->offset <= at; ++doc) {
-        const std::vector<uint8_t> bytes = archiveBytesOf(*doc);
+        const std::vector<uint8_t>& bytes = archiveBytesOf(*doc);
         const uint64_t docEnd = doc->offset + bytes.size();
         if (at >= docEnd) continue;
         const uint64_t take = std::min(end, docEnd) - at;

@@ -23,9 +23,14 @@ struct DocumentRow {
 // Numbers, stamps and signs the document, files it in the archive and the
 // unsent queue, and leaves its printed form for the next PRINT.
 const ArchiveDocument& issueDocument(Device& device, int64_t type, const std::vector<DocumentRow>& rows);
+// The same made at `wallTime` without a printed form, as documents of an
+// archive made in one go are.
+ArchiveDocument& fileDocument(Device& device, int64_t type, const std::vector<DocumentRow>& rows, int64_t wallTime);
 
+// Found by its number at once: an FN's archive is numbered without gaps.
 const ArchiveDocument* findDocument(const RegisterState& state, int64_t number);
-std::vector<uint8_t> archiveBytesOf(const ArchiveDocument& doc);  // the XML in Windows-1251
+const std::vector<uint8_t>& archiveBytesOf(const ArchiveDocument& doc);  // the XML in Windows-1251
+void storeDocumentBytes(ArchiveDocument& doc);  // encodes the XML once
 Result<std::vector<uint8_t>> readArchive(const RegisterState& state, uint64_t offset, int64_t length);
 
 // The document as the FN keeps it for the OFD: the TLV data a container

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "sim/archive_generator.h"
 #include "sim/fiscal_documents.h"
 #include "sim/register_core.h"
 
@@ -30,6 +31,8 @@ bool sameName(const char* a, const std::string& b) {
     return !a[i] && i == b.size();
 }
 
+}  // namespace
+
 const Route* findRoute(const Command& c) {
     const std::string name = c.name(), key = c.key(), value = c.keyValue();
     for (const Route& r : allRoutes()) {
@@ -40,6 +43,8 @@ const Route* findRoute(const Command& c) {
     }
     return nullptr;
 }
+
+namespace {
 
 bool isErrorAnswer(const std::string& answer) { return answer.rfind("<ERROR", 0) == 0; }
 
@@ -98,9 +103,15 @@ void SimRegister::failCommands(const std::string& prefix, int errorNo) {
     failures_.emplace_back(prefix, errorNo);
 }
 
+void SimRegister::damageDocument(int64_t number) {
+    std::lock_guard lock(mu_);
+    device_->damagedDocuments.insert(number);
+}
+
 void SimRegister::clearFaults() {
     std::lock_guard lock(mu_);
     failures_.clear();
+    device_->damagedDocuments.clear();
 }
 
 void SimRegister::powerLoss() {
@@ -116,9 +127,15 @@ void SimRegister::addUnsentDocuments(int count) {
     saveLocked();
 }
 
+void SimRegister::generateArchive(int64_t count) {
+    std::lock_guard lock(mu_);
+    ts::sim::generateArchive(*device_, count);
+    saveLocked();
+}
+
 void SimRegister::addUnsentLocked(int count) {
     for (int i = 0; i < count; ++i) {
-        issueDocument(*device_, kDocReceipt, {{"ПРИХОД", "1054", "1"}, {"ИТОГ", "1020", "100.00"}});
+        issueDocument(*device_, kDocReceipt, {{"ПРИХОД", "1054", "1"}, {"ИТОГ", "1020", "10000"}});
     }
     device_->session.pendingPrint.clear();  // made while nobody was looking: nothing to print
 }

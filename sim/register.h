@@ -54,12 +54,18 @@ public:
     // Faults. Commands whose text starts with `prefix` get the error answer
     // `errorNo` until clearFaults().
     void failCommands(const std::string& prefix, int errorNo);
+    // The archive blocks of document `number` are read with broken hex data
+    // until clearFaults(): reading that document fails, the others read.
+    void damageDocument(int64_t number);
     void clearFaults();
     // Like a power cut and restart: the power flag reads 0 and whatever was in
     // progress (an open receipt, an OFD read) is gone.
     void powerLoss();
     // Adds `count` receipts the OFD has not confirmed yet.
     void addUnsentDocuments(int count);
+    // A fresh FN whose archive holds `count` documents of a register in
+    // service (archive_generator.h), registered; the same count, the same archive.
+    void generateArchive(int64_t count);
 
     // A register in service: registered as the registration tab does it,
     // for the user's `inn` with an RNM that fits, unless it is past that

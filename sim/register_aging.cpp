@@ -7,10 +7,6 @@
 #include "sim/register_core.h"
 
 namespace ts::sim {
-namespace {
-
-constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
-constexpr int64_t kSecondsPerHour = 60 * 60;
 
 // A registration as the registration tab sends it, for the register's own
 // serial number.
@@ -26,6 +22,11 @@ std::string registrationCommand(const std::string& serial, const std::string& in
            "<T1037>" + rnm + "</T1037>"
            "</REG>";
 }
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
+constexpr int64_t kSecondsPerHour = 60 * 60;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,13 @@ struct Device {
     // A restart (job 0) leaves the register silent this long.
     std::chrono::milliseconds rebootDowntime{0};
     std::chrono::steady_clock::time_point downUntil{};
+    // Documents whose archive blocks are read with damaged hex data.
+    std::set<int64_t> damagedDocuments;
+    // While set, the register's clock stands at this time: documents of an
+    // archive made in one go are dated by it.
+    std::optional<int64_t> stoppedClock;
 
-    int64_t now() const { return hostWallSeconds() + state.clockOffset; }
+    int64_t now() const { return stoppedClock ? *stoppedClock : hostWallSeconds() + state.clockOffset; }
     const std::string& setting(const std::string& group, const std::string& name) { return state.settings[group][name]; }
 };
 
@@ -73,6 +79,13 @@ const std::vector<Route>& settingsRoutes();  // register_set.cpp
 const std::vector<Route>& fiscalRoutes();    // register_fiscal.cpp
 const std::vector<Route>& ofdRoutes();       // register_ofd.cpp
 const std::vector<Route>& printRoutes();     // register_print.cpp
+
+// The registration the registration tab sends, for the register's own
+// serial number and the user's INN (register_aging.cpp).
+std::string registrationCommand(const std::string& serial, const std::string& inn);
+
+// The route of a command; nullptr when the register knows no such command.
+const Route* findRoute(const Command& command);  // register.cpp
 
 // The answer to a GET of a settings group (also OPTION without attributes).
 std::string answerSettingsGroup(Device& d, const std::string& key);

@@ -133,6 +133,7 @@ std::string reg(Device& d, const Command& c) {
         {"МЕСТО РАСЧЕТОВ", "1187", elements["T1187"]}, {"СНО", "1062", attrs["T1062"]},
         {"ОФД", "1046", elements["T1046"]},    {"ИНН ОФД", "1017", elements["T1017"]},
         {"ФФД", "1209", attrs["T1209"]},        {reregistration ? "ПРИЧИНЫ" : "", "1205", attrs["BASE"]},
+        {"КАССИР", "1021", d.setting("CASHIER", "CASHIER")}, {"", "1038", std::to_string(s.shift.number)},
     };
     const ArchiveDocument& doc = issueDocument(d, reregistration ? kDocReregistration : kDocRegistration, rows);
 
@@ -183,6 +184,17 @@ std::string documentInfo(Device& d, const Command& c) {
     return Answer().attr("OFFSET", ts::format("%X", doc->offset)).attr("LENGTH", static_cast<int64_t>(archiveBytesOf(*doc).size())).str();
 }
 
+// Whether the block holds bytes of a document the tests marked as damaged.
+bool blockOfDamaged(const Device& d, uint64_t offset, int64_t length) {
+    for (int64_t number : d.damagedDocuments) {
+        const ArchiveDocument* doc = findDocument(d.state, number);
+        if (!doc) continue;
+        const uint64_t end = doc->offset + archiveBytesOf(*doc).size();
+        if (offset < end && doc->offset < offset + static_cast<uint64_t>(length)) return true;
+    }
+    return false;
+}
+
 std::string readArchiveBlock(Device& d, const Command& c) {
     const std::string offsetText = c.attr("OFFSET").value_or("");
     const auto offset = hexValue(offsetText);
@@ -191,7 +203,9 @@ std::string readArchiveBlock(Device& d, const Command& c) {
     if (!length || *length < 1 || *length > 1024) return errorAnswer(200, "LENGTH");
     auto bytes = readArchive(d.state, *offset, *length);
     if (!bytes.ok()) return errorAnswer(408);
-    return Answer().attr("LENGTH", *length).inner(driver::toHexUpper(bytes.value())).str();
+    std::string hex = driver::toHexUpper(bytes.value());
+    if (blockOfDamaged(d, *offset, *length)) hex.back() = 'G';  // not a hex digit
+    return Answer().attr("LENGTH", *length).inner(hex).str();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Queries: identity, clock, settings groups, headers, registration, and the
 // FN, shift and OFD exchange states.
 #include "common/format.h"
+#include "sim/fiscal_documents.h"
 #include "sim/register_core.h"
 
 namespace ts::sim {
@@ -64,11 +65,9 @@ FirstUnsent firstUnsent(const RegisterState& s) {
     f.count = static_cast<int64_t>(s.unsent.size());
     if (s.unsent.empty()) return f;
     f.first = s.unsent.front();
-    for (const ArchiveDocument& doc : s.archive) {
-        if (doc.number == f.first) {
-            f.date = deviceDate(doc.wallTime);
-            f.time = deviceShortTime(doc.wallTime);
-        }
+    if (const ArchiveDocument* doc = findDocument(s, f.first)) {
+        f.date = deviceDate(doc->wallTime);
+        f.time = deviceShortTime(doc->wallTime);
     }
     return f;
 }

@@ -4,6 +4,7 @@
 
 #include "driver/text_encoding.h"
 #include "sim/fiscal_documents.h"
+#include "sim/receipt_document.h"
 
 namespace ts::sim {
 namespace {
@@ -97,18 +98,6 @@ std::string addItem(Device& d, const Command& c) {
     return kOkAnswer;
 }
 
-int64_t receiptTotal(const OpenReceipt& r) {
-    int64_t sum = 0;
-    for (const auto& i : r.items) sum += i.totalKopecks;
-    return sum;
-}
-
-int64_t paidTotal(const OpenReceipt& r) {
-    int64_t sum = 0;
-    for (int64_t p : r.paymentsKopecks) sum += p;
-    return sum;
-}
-
 std::string subtotal(Device& d, const Command&) {
     if (!d.session.receipt) return errorAnswer(33);
     if (d.session.receipt->items.empty()) return errorAnswer(42);
@@ -147,28 +136,9 @@ std::string closeReceipt(Device& d, const Command&) {
     if (!d.session.receipt) return errorAnswer(33);
     const OpenReceipt r = *d.session.receipt;
     if (r.stage != OpenReceipt::Stage::Ended) return errorAnswer(43);
-    static constexpr const char* kTypeNames[] = {"", "ПРИХОД", "ВОЗВРАТ ПРИХОДА", "РАСХОД", "ВОЗВРАТ РАСХОДА"};
-    std::vector<DocumentRow> rows = {{kTypeNames[r.type], "1054", std::to_string(r.type)}};
-    for (const auto& item : r.items) {
-        rows.push_back({item.name, "", ""});
-        rows.push_back({"  " + item.quantity + " x " + item.price, "", formatKopecks(item.totalKopecks)});
-    }
-    const int64_t total = receiptTotal(r);
-    rows.push_back({"ИТОГ", "1020", formatKopecks(total)});
-    rows.push_back({"НАЛИЧНЫМИ", "1031", formatKopecks(r.paymentsKopecks[0])});
-    rows.push_back({"БЕЗНАЛИЧНЫМИ", "1081", formatKopecks(paidTotal(r) - r.paymentsKopecks[0])});
-    rows.push_back({"СДАЧА", "", formatKopecks(paidTotal(r) - total)});
-    rows.push_back({"СНО", "1055", std::to_string(r.taxSystem)});
-    rows.push_back({"КАССИР", "1021", d.setting("CASHIER", "CASHIER")});
-    issueDocument(d, r.correction ? kDocCorrection : kDocReceipt, rows);
-
     ShiftState& sh = d.state.shift;
-    ++sh.receipts;
-    const bool income = r.type == 1 || r.type == 4;
-    (income ? sh.incomeCount : sh.payoutCount) += 1;
-    (income ? sh.incomeKopecks : sh.payoutKopecks) += total;
-    const int64_t cash = std::min(r.paymentsKopecks[0], total);
-    sh.cashKopecks += income ? cash : -cash;
+    issueDocument(d, r.correction ? kDocCorrection : kDocReceipt, receiptRows(r, d.setting("CASHIER", "CASHIER"), sh.number));
+    countReceipt(sh, r);
     d.session.receipt.reset();
     return kOkAnswer;
 }

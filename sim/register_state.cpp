@@ -4,6 +4,7 @@
 
 #include "common/files.h"
 #include "common/json.h"
+#include "sim/fiscal_documents.h"
 
 namespace ts::sim {
 namespace {
@@ -48,6 +49,7 @@ Result<RegisterState> stateFromJson(const std::string& text, const RegisterState
         }
         state.headers.resize(kHeaderCount);
         for (auto& header : state.headers) header.resize(kHeaderLines);
+        for (ArchiveDocument& doc : state.archive) storeDocumentBytes(doc);
         return state;
     } catch (const nlohmann::json::exception& e) {
         return Error(std::string("состояние: ") + e.what());

@@ -79,6 +79,7 @@ struct ArchiveDocument {
     uint64_t offset = 0;             // where its bytes lie in the archive
     std::string xml;                 // UTF-8; stored in Windows-1251 on the FN
     std::vector<std::string> paper;  // its printed form
+    std::vector<uint8_t> stored;     // the xml in Windows-1251; not saved, made again on loading
 };
 
 struct RegisterState {
@@ -97,7 +98,7 @@ struct RegisterState {
 std::vector<std::vector<HeaderLine>> emptyHeaders();
 
 // The JSON text of a state, and back. Keys absent from the text keep the
-// values `defaults` has.
+// values `defaults` has; the archive's stored bytes are made from its XML.
 std::string stateToJson(const RegisterState& state);
 Result<RegisterState> stateFromJson(const std::string& text, const RegisterState& defaults);
 

@@ -301,6 +301,40 @@ TEST_F(OfdTest, EmptyArchiveDocumentReadsNoBlocks) {
     }
 }
 
+// The storage keeps documents in Windows-1251 and says so in their
+// declaration; the text handed on is UTF-8 and must say that instead.
+TEST_F(OfdTest, ArchiveDocumentDeclarationNamesUtf8) {
+    struct Case {
+        std::string stored;  // Windows-1251 apart from the Ж, written as \xC6
+        std::string expected;
+    };
+    const std::string body = "<DOC><T1048>\xC6</T1048></DOC>";
+    const std::string utf8Body = "<DOC><T1048>Ж</T1048></DOC>";
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + body,
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + utf8Body},
+        {"<?xml version='1.0' encoding = 'WINDOWS-1251' standalone='yes'?>" + body,
+         "<?xml version='1.0' encoding = 'UTF-8' standalone='yes'?>" + utf8Body},
+        // No declaration stays none; one without an encoding already means UTF-8.
+        {body, utf8Body},
+        {"<?xml version=\"1.0\"?>" + body, "<?xml version=\"1.0\"?>" + utf8Body},
+        // Only the declaration: the same words in the document stay.
+        {"<DOC><T1048>encoding=\"windows-1251\"</T1048></DOC>", "<DOC><T1048>encoding=\"windows-1251\"</T1048></DOC>"},
+        {"<?xml version=\"1.0\"?><DOC><T1048>encoding='cp1251'</T1048></DOC>",
+         "<?xml version=\"1.0\"?><DOC><T1048>encoding='cp1251'</T1048></DOC>"},
+    };
+    for (const Case& c : cases) {
+        device_.clear();
+        const Bytes doc(c.stored.begin(), c.stored.end());
+        device_.setAnswer("<GET DOC='X:7'/>", "<ANS OFFSET='10000' LENGTH='" + std::to_string(doc.size()) + "'/>");
+        device_.setAnswer(archiveRead("10000", doc.size()),
+                          "<ANS LENGTH='" + std::to_string(doc.size()) + "'>" + hexOf(doc, 0, doc.size()) + "</ANS>");
+        auto text = driver_.GetDocumentXMLFromFN(7);
+        ASSERT_TRUE(text.ok()) << c.expected << ": " << text.error().message();
+        EXPECT_EQ(text.value(), c.expected);
+    }
+}
+
 TEST(ExtractDocDateTimeTest, FourFormsInOrder) {
     struct Case {
         const char* xml;

@@ -44,6 +44,9 @@ void usage(std::ostream& out) {
            "                              (при --count больше 1 — папка, файл на каждый регистратор)\n"
            "  --paper FILE                печатать чековую ленту в текстовый файл\n"
            "  --unsent N                  добавить N неотправленных документов при запуске\n"
+           "  --archive N                 новый ФН с архивом из N документов работающей ККТ (регистрация,\n"
+           "                              смены, чеки прихода и возврата, коррекции); одинаковый при одном N\n"
+           "  --damaged-doc N             блоки архива документа N читаются с испорченными данными\n"
            "  --fail PREFIX:NO            отвечать ошибкой NO на команды, начинающиеся с PREFIX\n"
            "  --delay MS                  задерживать каждый ответ на MS миллисекунд\n"
            "  --power-loss-after SECONDS  сбросить флаг питания через SECONDS секунд (также SIGUSR1)\n"
@@ -176,6 +179,8 @@ struct Options {
     bool ofd = true;
     std::string statePath, paperPath;
     long unsent = 0;
+    std::optional<long> archive;
+    std::vector<long> damagedDocs;
     long count = 1;
     bool registered = false;
     bool builtInClient = false, ofdDown = false, ofdError = false, ofdSilent = false, lanGatewayOutside = false;
@@ -247,6 +252,11 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             if (a == "--delay") o.delayMs = *n;
             if (a == "--power-loss-after") o.powerLossAfter = *n;
             if (a == "--reboot-downtime") o.rebootDowntimeMs = *n;
+        } else if (a == "--archive" || a == "--damaged-doc") {
+            const auto n = parseCount(args[++i]);
+            if (!n || *n < 1 || *n > 10000000) return bad(a + ": ожидается число от 1 до 10000000, получено \"" + args[i] + "\"");
+            if (a == "--archive") o.archive = *n;
+            if (a == "--damaged-doc") o.damagedDocs.push_back(*n);
         } else if (a == "--count") {
             const auto n = parseCount(args[++i]);
             if (!n || *n < 1 || *n > 10000) return bad("--count: ожидается число от 1 до 10000, получено \"" + args[i] + "\"");
@@ -353,6 +363,7 @@ int main(int argc, char** argv) {
     }
     for (size_t i = 0; i < fleet.size(); ++i) {
         ts::sim::SimRegister& reg = fleet.at(i).reg;
+        if (o.archive) reg.generateArchive(*o.archive);
         if (o.registered) {
             if (ts::Error err = reg.fiscalize(o.inn)) {
                 std::cerr << err.message() << "\n";
@@ -361,6 +372,7 @@ int main(int argc, char** argv) {
         }
         if (o.unsent > 0) reg.addUnsentDocuments(static_cast<int>(o.unsent));
         for (const Failure& f : o.failures) reg.failCommands(f.prefix, f.errorNo);
+        for (long number : o.damagedDocs) reg.damageDocument(number);
         for (const Aging& aging : o.aging) {
             if (aging.covers(static_cast<long>(i) + 1)) aging.option->apply(reg, aging.value);
         }
