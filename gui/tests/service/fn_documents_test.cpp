@@ -139,7 +139,9 @@ TEST_F(FnDocumentsTest, ExportWritesEveryDocumentInTheFormatOfTheName) {
         EXPECT_NE(shown[before + 1].text.find("Записано: 24 документа"), std::string::npos) << shown[before + 1].text;
         const std::string text = testsupport::fileText(path);
         EXPECT_EQ(text.substr(0, k.fileStart.size()), k.fileStart);
-        if (k.fileStart != kUtf8Bom) EXPECT_EQ(rowNumbers(text), upTo(kDocuments));
+        if (k.fileStart != kUtf8Bom) {
+            EXPECT_EQ(rowNumbers(text), upTo(kDocuments));
+        }
         EXPECT_EQ(count(docCommand(kDocuments)), reads + 1);
         EXPECT_TRUE(logHas("Выгружены документы по №24")) << logged();
     }
