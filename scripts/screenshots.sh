@@ -94,9 +94,10 @@ shot 12-service-cliche.png "${service[@]}" --press "Клише" --set "Стро�
 # the progress is taken; the small archive's ends in its summary.
 start_sim archive_target --archive 600
 start_sim slow_target --archive 2000 --delay 15
-mkdir -p "$work/Documents"
+# Each export into a home of its own: a file of an earlier one would be continued.
+mkdir -p "$work/progress/Documents" "$work/summary/Documents"
 shot 14-document-dialog.png --connect "$archive_target" --tab 2 --collapse-log --press "Документ №…" --press "OK"
-HOME=$work shot 15-archive-progress.png --connect "$slow_target" --tab 2 --collapse-log \
+HOME=$work/progress shot 15-archive-progress.png --connect "$slow_target" --tab 2 --collapse-log \
   --press "Выгрузить архив ФН…" --press "&Сохранить"
-HOME=$work shot 16-archive-summary.png --connect "$archive_target" --tab 2 --collapse-log \
+HOME=$work/summary shot 16-archive-summary.png --connect "$archive_target" --tab 2 --collapse-log \
   --press "Выгрузить архив ФН…" --press "&Сохранить"

@@ -111,14 +111,14 @@ void runExport(WindowContext& ctx, QWidget* owner, const DeviceSession& session,
         }
         return outcome;
     };
-    auto done = [&ctx, dialog](const Result<app::ArchiveExportResult>& outcome) {
+    auto done = [&ctx, dialog, path](const Result<app::ArchiveExportResult>& outcome) {
         if (dialog) dialog->finish();
         if (!outcome.ok()) {
             ctx.dialogs().showError("Ошибка", std::string(kExportFailure) + ":\n" + outcome.error().message());
             return;
         }
         const app::ArchiveExportResult& r = outcome.value();
-        ctx.dialogs().showMessage(kArchiveExportTitle, summaryOf(r),
+        ctx.dialogs().showMessage(kArchiveExportTitle, "Файл: " + path + "\n" + summaryOf(r),
                                   anythingAmiss(r) ? DialogIcon::Warning : DialogIcon::Information);
     };
     ctx.runOn(session, std::move(work), std::move(done), std::move(hold));

@@ -136,6 +136,7 @@ TEST_F(FnDocumentsTest, ExportWritesEveryDocumentInTheFormatOfTheName) {
         EXPECT_EQ(shown[before].text, std::string(kArchiveFileFilter) + "\n" + app::reportInitialFolder() + "/" +
                                           fnSerial + "_archive.jsonl");
         EXPECT_EQ(shown[before + 1].icon, DialogIcon::Information);
+        EXPECT_EQ(shown[before + 1].text.rfind("Файл: " + path + "\n", 0), 0u) << shown[before + 1].text;
         EXPECT_NE(shown[before + 1].text.find("Записано: 24 документа"), std::string::npos) << shown[before + 1].text;
         const std::string text = testsupport::fileText(path);
         EXPECT_EQ(text.substr(0, k.fileStart.size()), k.fileStart);
@@ -238,7 +239,7 @@ TEST_F(FnDocumentsTest, ADamagedDocumentIsCountedAndAnUnwritableFileRefused) {
     for (const std::string& command : loopback_.commandsSince(before)) {
         EXPECT_EQ(command.rfind("<GET DOC", 0), std::string::npos) << command;
     }
-    EXPECT_EQ(exportDialog(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return exportDialog() == nullptr; }));
     EXPECT_FALSE(window_->context().exclusiveRunning());
 }
 
