@@ -219,6 +219,32 @@ TEST_F(FnDocumentsTest, ClosingTheProgressCancelsTheExport) {
         << dialogs_->last().text;
 }
 
+// A register no longer connected takes its export's dialog with it: the
+// export stops after the document being read, no box speaks of it, and the
+// log keeps how far it got.
+TEST_F(FnDocumentsTest, DisconnectEndsTheExportWithItsOutcomeInTheLog) {
+    connectAndOpen();
+    Gate gate;
+    loopback_.setTwist([&gate](const std::string& command, const auto& execute) {
+        if (command == docCommand(5)) gate.pass();
+        return execute();
+    });
+    const std::string path = dir_.file("dropped.jsonl");
+    dialogs_->saveTo(path);
+    c().archiveExportBtn->click();
+    ASSERT_TRUE(waitFor([&] { return gate.reached() && exportDialog() != nullptr; })) << logged();
+    window_->context().setCurrentDriver(nullptr);
+    // Closed at once; deleted when the window's event loop next runs, which
+    // a change made from the test's own code does not start.
+    ASSERT_TRUE(waitFor([&] { return exportDialog() == nullptr || exportDialog()->isHidden(); }));
+    gate.open();
+    ASSERT_TRUE(waitFor([&] { return idle() && logHas("Выгрузка отменена перед документом №6 из 24"); })) << logged();
+    loopback_.setTwist({});
+    EXPECT_EQ(dialogs_->last().title, kArchiveSaveTitle) << dialogs_->last().text;
+    EXPECT_EQ(rowNumbers(testsupport::fileText(path)), upTo(5));
+    EXPECT_FALSE(window_->context().exclusiveRunning());
+}
+
 // A document the register cannot give is a row with its error, the export
 // goes on, and the summary warns; a file that cannot be written is refused
 // before anything is read.
