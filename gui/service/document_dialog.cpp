@@ -110,6 +110,8 @@ DocumentDialog::DocumentDialog(QWidget* parent, WindowContext& ctx, DeviceSessio
     });
     connect(print_, &QPushButton::clicked, this, [this] { onPrint(); });
     connect(row.buttons[2], &QPushButton::clicked, this, &QDialog::reject);
+    // The document belongs to the register it was read from: it goes with it.
+    ctx_.onConnectionChanged(this, [this](bool) { close(); });
 }
 
 void DocumentDialog::onPrint() {

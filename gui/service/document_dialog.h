@@ -21,8 +21,8 @@ inline constexpr const char* kDocumentNumberLabel = "Номер документ
 inline constexpr const char* kPrintOnlyLastTip = "ККТ печатает копию только своего последнего документа";
 inline constexpr const char* kPrintCopyTip = "Напечатать копию документа на ККТ";
 
-// The document's text, non-modal over the window; it deletes itself when
-// closed.
+// The document's text, window-modal; it deletes itself when closed, and
+// closes when the register it was read from is no longer the connected one.
 class DocumentDialog : public QDialog {
     Q_OBJECT
 public:

@@ -350,6 +350,12 @@ TEST_F(FnDocumentsTest, CopyIsRefusedOnceAnotherDocumentIsTheLast) {
     EXPECT_EQ(documentDialog(), nullptr);
     EXPECT_EQ(dialogs_->last().title, "Ошибка");
     EXPECT_EQ(dialogs_->last().text.rfind("Документ №3 не прочитан: ", 0), 0u) << dialogs_->last().text;
+
+    // The viewer shows the register it was read from only.
+    showDocument(2);
+    ASSERT_NE(documentDialog(), nullptr);
+    window_->context().setCurrentDriver(nullptr);
+    EXPECT_TRUE(waitFor([&] { return documentDialog() == nullptr || documentDialog()->isHidden(); }));
 }
 
 }  // namespace
