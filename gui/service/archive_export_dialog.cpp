@@ -102,8 +102,7 @@ void runExport(WindowContext& ctx, QWidget* owner, const DeviceSession& session,
 
     auto work = [&ctx, session, dialog, request, cancel](driver::Driver& device) {
         ProgressPoster progress(ctx, session, dialog);
-        Result<app::ArchiveExportResult> outcome =
-            app::exportArchive(device, request, std::ref(progress), *cancel);
+        Result<app::ArchiveExportResult> outcome = app::exportArchive(device, request, std::ref(progress), *cancel);
         if (outcome.ok()) {
             logUnchanged(summaryOf(outcome.value()));
         } else {

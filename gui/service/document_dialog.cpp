@@ -49,8 +49,8 @@ Error printCopyOf(driver::Driver& device, int64_t number) {
     Result<driver::FnStatus> fn = device.GetFnStatus();
     if (!fn.ok()) return fn.error();
     if (fn.value().LastFD != number) {
-        return Error(format("последний документ ФН теперь №%d, а ККТ печатает копию только последнего",
-                            fn.value().LastFD));
+        return Error(
+            format("последний документ ФН теперь №%d, а ККТ печатает копию только последнего", fn.value().LastFD));
     }
     return device.PrintLastDocument();
 }
@@ -97,9 +97,9 @@ DocumentDialog::DocumentDialog(QWidget* parent, WindowContext& ctx, DeviceSessio
     text_->setPlainText(qs(text));
     layout->addWidget(text_, 1);
 
-    const ButtonRow row = addButtonRow(layout, {{"Копировать", "documentCopyBtn"},
-                                                {"Печать копии", "documentPrintBtn"},
-                                                {"Закрыть", "documentCloseBtn"}});
+    const ButtonRow row = addButtonRow(
+        layout,
+        {{"Копировать", "documentCopyBtn"}, {"Печать копии", "documentPrintBtn"}, {"Закрыть", "documentCloseBtn"}});
     print_ = row.buttons[1];
     print_->setEnabled(lastInFn_);
     print_->setToolTip(qs(lastInFn_ ? kPrintCopyTip : kPrintOnlyLastTip));
@@ -127,8 +127,8 @@ void DocumentDialog::onPrint() {
         [&ctx = ctx_, self, number](const Error& err) {
             if (self) self->print_->setEnabled(self->lastInFn_);
             if (err) {
-                ctx.dialogs().showError("Ошибка", "Копия документа №" + std::to_string(number) +
-                                                      " не напечатана: " + err.message());
+                ctx.dialogs().showError(
+                    "Ошибка", "Копия документа №" + std::to_string(number) + " не напечатана: " + err.message());
                 return;
             }
             logMsg("Копия документа №%d напечатана", number);

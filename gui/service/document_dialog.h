@@ -28,8 +28,8 @@ class DocumentDialog : public QDialog {
 public:
     // `lastInFn`: the document is the FN's last one, the only one the
     // register can print a copy of.
-    DocumentDialog(QWidget* parent, WindowContext& ctx, DeviceSession session, int64_t number,
-                   const std::string& text, bool lastInFn);
+    DocumentDialog(QWidget* parent, WindowContext& ctx, DeviceSession session, int64_t number, const std::string& text,
+                   bool lastInFn);
 
     QPlainTextEdit* textView() const { return text_; }
     QPushButton* printButton() const { return print_; }

@@ -171,7 +171,9 @@ TEST_F(FnDocumentsTest, CancelLeavesAValidFileThatTheNextExportContinues) {
 
     // The link is the export's until it ends: another operation is refused.
     c().techResetBtn->click();
-    EXPECT_TRUE(waitFor([&] { return logHas("Операция «Выгрузка архива ФН» ещё выполняется: «Тех. сброс» не начата."); })) << logged();
+    EXPECT_TRUE(waitFor([&] {
+        return logHas("Операция «Выгрузка архива ФН» ещё выполняется: «Тех. сброс» не начата.");
+    })) << logged();
 
     dialog.cancelButton()->click();
     EXPECT_FALSE(dialog.cancelButton()->isEnabled());
@@ -180,8 +182,7 @@ TEST_F(FnDocumentsTest, CancelLeavesAValidFileThatTheNextExportContinues) {
     ASSERT_TRUE(waitFor([&] { return exportDialog() == nullptr; }));
     loopback_.setTwist({});
     EXPECT_EQ(dialogs_->last().icon, DialogIcon::Warning);
-    EXPECT_NE(dialogs_->last().text.find("Выгрузка отменена перед документом №11 из 24; файл цел."),
-              std::string::npos)
+    EXPECT_NE(dialogs_->last().text.find("Выгрузка отменена перед документом №11 из 24; файл цел."), std::string::npos)
         << dialogs_->last().text;
     EXPECT_EQ(rowNumbers(testsupport::fileText(path)), upTo(10));
     EXPECT_EQ(count(docCommand(11)), 0u);
@@ -310,8 +311,7 @@ TEST_F(FnDocumentsTest, ViewerShowsTheDocumentAndPrintsACopyOfTheLastOnly) {
         EXPECT_EQ(dialog->textView()->toPlainText().toStdString(), app::readableText(doc.value()));
         EXPECT_TRUE(dialog->textView()->isReadOnly());
         EXPECT_EQ(dialog->printButton()->isEnabled(), k.printable);
-        EXPECT_EQ(dialog->printButton()->toolTip().toStdString(),
-                  k.printable ? kPrintCopyTip : kPrintOnlyLastTip);
+        EXPECT_EQ(dialog->printButton()->toolTip().toStdString(), k.printable ? kPrintCopyTip : kPrintOnlyLastTip);
 
         if (k.printable) {
             const size_t printed = count("<PRINT/>");
