@@ -1,4 +1,5 @@
 // get ITEM [ARG]: records as JSON, single values as plain text.
+#include "app/archive/readable_document.h"
 #include "cli/commands.h"
 #include "cli/item_family.h"
 #include "driver/date_time_text.h"
@@ -17,6 +18,24 @@ std::function<Result<DeviceStep>(const std::vector<std::string>&)> withNumber(
         if (!n.ok()) return n.error();
         return DeviceStep([read, n = n.value()](Driver& d) { return read(d, n); });
     };
+}
+
+// doc N: the document's XML as the FN keeps it; doc N --readable: its common
+// tags by name, sums in roubles, dates dd.mm.yyyy hh:mm.
+Result<DeviceStep> documentItem(const std::vector<std::string>& args) {
+    auto n = parseInteger("N", args[0]);
+    if (!n.ok()) return n.error();
+    if (args.size() == 1) {
+        return DeviceStep([n = n.value()](Driver& d) { return asText(d.GetDocumentXMLFromFN(n)); });
+    }
+    if (args[1] != "--readable") return Error("doc: неизвестный параметр " + args[1] + " (есть: --readable)");
+    return DeviceStep([n = n.value()](Driver& d) -> Result<std::string> {
+        auto xml = d.GetDocumentXMLFromFN(n);
+        if (!xml.ok()) return xml.error();
+        auto doc = app::readDocument(xml.value());
+        if (!doc.ok()) return doc.error();
+        return app::readableText(doc.value());
+    });
 }
 
 const std::vector<Item>& getItems() {
@@ -50,7 +69,7 @@ const std::vector<Item>& getItems() {
         {"options", "", 0, 0, always([](Driver& d) { return asJsonText(d.GetOptions()); })},
         {"fiscal-info", "", 0, 0, always([](Driver& d) { return asJsonText(d.GetFiscalInfo()); })},
         {"doc-type", "", 0, 0, always([](Driver& d) { return asText(d.GetCurrentDocumentType()); })},
-        {"doc", "N", 1, 1, withNumber([](Driver& d, int64_t n) { return asText(d.GetDocumentXMLFromFN(n)); })},
+        {"doc", "N [--readable]", 1, 2, documentItem},
         {"ofd-message", "", 0, 0, always([](Driver& d) -> Result<std::string> {
              auto message = d.OfdReadFullDocument();
              if (!message.ok()) return message.error();

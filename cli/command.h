@@ -15,7 +15,8 @@
 namespace ts::cli {
 
 // kExitUncertain: a fiscal command's answer was lost and the register could
-// not be asked afterwards whether it made the document.
+// not be asked afterwards whether it made the document. kExitInterrupted: the
+// user stopped a long command with Ctrl+C (what a shell reports for SIGINT).
 enum ExitCode {
     kExitOk = 0,
     kExitFailure = 1,
@@ -23,6 +24,7 @@ enum ExitCode {
     kExitHealthWarning = 3,
     kExitHealthAlert = 4,
     kExitUncertain = 5,
+    kExitInterrupted = 130,
 };
 
 struct Options {

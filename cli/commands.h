@@ -28,6 +28,8 @@ int runCloseFn(Context& ctx, const std::vector<std::string>& args);
 int runOfd(Context& ctx, const std::vector<std::string>& args);
 // ofd check [--format table|json]: the road to the OFD, link by link.
 int runOfdCheck(Context& ctx, const std::vector<std::string>& args);
+// archive export FILE [--from N] [--to M] [--format jsonl|csv]: the FN's documents into a file.
+int runArchive(Context& ctx, const std::vector<std::string>& args);
 // rnm ORDER INN SERIAL: the registration number, no device needed.
 int runRnm(Context& ctx, const std::vector<std::string>& args);
 // scan: Orvek registers on the local network.

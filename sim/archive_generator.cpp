@@ -1,6 +1,10 @@
 #include "sim/archive_generator.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "sim/fiscal_documents.h"
 #include "sim/receipt_document.h"
@@ -37,6 +41,9 @@ struct Goods {
     const char* name;
     int64_t priceKopecks;
 };
+
+// The shop's cashiers take the days in turn.
+constexpr const char* kCashiers[] = {"Иванова А. С.", "Петров К. М.", "Сидорова Е. В."};
 
 constexpr Goods kGoods[] = {
     {"Хлеб «Бородинский»", 6490},  {"Молоко 3,2% 1 л", 8990},    {"Сыр «Российский» 200 г", 24900},
@@ -99,6 +106,7 @@ void generateArchive(Device& d, int64_t count) {
     installFreshFn(d, d.state.fn.serial);
     d.state.registration = Registration{};
     if (count <= 0) return;
+    d.state.archive.reserve(static_cast<size_t>(count));
     Sequence seq;
     // Small archives hold a few short shifts, large ones a busy shop's days.
     const int64_t perShift = std::clamp<int64_t>(count / 400, 3, 250);
@@ -106,10 +114,12 @@ void generateArchive(Device& d, int64_t count) {
     const int64_t firstDay = parseDeviceDateTime("2025-01-09", "00:00:00").value_or(0);
 
     d.stoppedClock = firstDay + kShiftStartsAt - 3600;
+    std::string& cashier = d.state.settings["CASHIER"]["CASHIER"];
+    cashier = kCashiers[0];
     run(d, registrationCommand(d.state.identity.serial, kFiscalizedInn));
-    const std::string cashier = d.setting("CASHIER", "CASHIER");
     int64_t receiptIndex = 0;
     for (int64_t day = 0; d.state.fn.lastFd < count; ++day) {
+        cashier = kCashiers[static_cast<size_t>(day) % std::size(kCashiers)];
         int64_t t = firstDay + day * kSecondsPerDay + kShiftStartsAt + seq.between(0, 1200);
         d.stoppedClock = t;
         run(d, "<Do SHIFT='OPEN'/>");
@@ -119,7 +129,15 @@ void generateArchive(Device& d, int64_t count) {
             OpenReceipt r = makeReceipt(seq, receiptIndex);
             // Now and then a correction of a sum the cashier got wrong.
             r.correction = receiptIndex % 13 == 2;
-            fileDocument(d, r.correction ? kDocCorrection : kDocReceipt, receiptRows(r, cashier, d.state.shift.number), t);
+            const int64_t type = r.correction ? kDocCorrection : kDocReceipt;
+            const std::vector<DocumentRow> rows = receiptRows(r, cashier, d.state.shift.number);
+            // The last one keeps its printed form, for a copy; the others need none.
+            d.stoppedClock = t;
+            if (d.state.fn.lastFd + 1 == count) {
+                issueDocument(d, type, rows);
+            } else {
+                fileDocument(d, type, rows, t);
+            }
             countReceipt(d.state.shift, r);
         }
         if (d.state.fn.lastFd >= count) break;

@@ -12,9 +12,10 @@ namespace ts::sim {
 // documents of a shop's working days: the registration first, then shifts —
 // opening, receipts of sale and return paid in cash, electronically and now
 // and then by prepayment, credit or other means, a correction receipt from
-// time to time, closing. The FN's last document number becomes `count`; the
-// last shift may stay open; the OFD has confirmed all but the last few
-// documents. The same count gives the same documents, byte for byte.
+// time to time, closing — by cashiers taking the days in turn (the cashier
+// setting ends as the last day's). The FN's last document number becomes
+// `count`; the last shift may stay open; the OFD has confirmed all but the
+// last few documents. The same count gives the same documents, byte for byte.
 void generateArchive(Device& device, int64_t count);
 
 }  // namespace ts::sim

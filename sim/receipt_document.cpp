@@ -1,6 +1,7 @@
 #include "sim/receipt_document.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace ts::sim {
 namespace {

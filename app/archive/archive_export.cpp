@@ -71,7 +71,8 @@ public:
         lastReport_ = now;
         ArchiveProgress p;
         p.total = range_.to - range_.from + 1;
-        p.done = next - range_.from;
+        // A file that already held documents past the range is done with all of it.
+        p.done = std::min(next, range_.to + 1) - range_.from;
         const double seconds = std::chrono::duration<double>(now - started_).count();
         const int64_t readNow = next - first_;
         if (readNow > 0 && seconds > 0) {

@@ -41,7 +41,7 @@ Result<ArchiveFileState> inspectArchiveFile(const std::string& path, const Archi
     std::ifstream in(fsPath, std::ios::binary);
     if (!in) return readError(path);
     const std::string start = rows.start();
-    auto head = readAt(in, path, 0, std::min<uint64_t>(size, std::max<size_t>(start.size(), 1)));
+    auto head = readAt(in, path, 0, std::min<uint64_t>(size, std::max<size_t>(start.size(), 64)));
     if (!head.ok()) return head.error();
     if (!rows.recognises(head.value())) {
         for (const ArchiveRows* other : {&jsonLinesRows(), &csvRows()}) {

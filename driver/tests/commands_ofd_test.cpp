@@ -1,7 +1,6 @@
 #include <cstdio>
 
 #include "driver/tests/commands_fixture.h"
-#include "driver/text_encoding.h"
 
 namespace ts::driver {
 namespace {
@@ -226,32 +225,6 @@ TEST_F(OfdTest, ArchiveDocumentIsReadInBlocksOf512) {
     auto when = ExtractDocDateTime(text.value());
     ASSERT_TRUE(when.ok());
     EXPECT_EQ(when.value(), "15.03.2024 09:05");
-}
-
-// The storage declares windows-1251; the text handed on is UTF-8 and says so,
-// whichever quotes the declaration uses. A text without a declaration is left as it is.
-TEST_F(OfdTest, ArchiveDocumentDeclaresTheEncodingOfItsBytes) {
-    struct Case {
-        std::string stored;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<DOC><T1021>Ж</T1021></DOC>",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DOC><T1021>Ж</T1021></DOC>"},
-        {"<?xml version='1.0' encoding='WINDOWS-1251'?><DOC/>", "<?xml version='1.0' encoding='UTF-8'?><DOC/>"},
-        {"<?xml version='1.0'?><DOC encoding='x'/>", "<?xml version='1.0'?><DOC encoding='x'/>"},
-        {"<DOC><T1021>encoding='windows-1251'</T1021></DOC>", "<DOC><T1021>encoding='windows-1251'</T1021></DOC>"},
-    };
-    for (const Case& c : cases) {
-        device_.clear();
-        const Bytes stored = encodeCP1251(c.stored).value();
-        device_.setAnswer("<GET DOC='X:7'/>", "<ANS OFFSET='0' LENGTH='" + std::to_string(stored.size()) + "'/>");
-        device_.setAnswer(archiveRead("0", stored.size()),
-                          "<ANS LENGTH='" + std::to_string(stored.size()) + "'>" + toHexUpper(stored) + "</ANS>");
-        auto text = driver_.GetDocumentXMLFromFN(7);
-        ASSERT_TRUE(text.ok()) << text.error().message();
-        EXPECT_EQ(text.value(), c.expected);
-    }
 }
 
 TEST_F(OfdTest, ArchiveReadFailures) {

@@ -254,7 +254,7 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             if (a == "--reboot-downtime") o.rebootDowntimeMs = *n;
         } else if (a == "--archive" || a == "--damaged-doc") {
             const auto n = parseCount(args[++i]);
-            if (!n || *n < 1 || *n > 10000000) return bad(a + ": ожидается число от 1 до 10000000, получено \"" + args[i] + "\"");
+            if (!n || *n < 1 || *n > 1000000) return bad(a + ": ожидается число от 1 до 1000000, получено \"" + args[i] + "\"");
             if (a == "--archive") o.archive = *n;
             if (a == "--damaged-doc") o.damagedDocs.push_back(*n);
         } else if (a == "--count") {

@@ -48,6 +48,18 @@ public:
 
     bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
 
+    void signal(int sig) const {
+        if (pid_ > 0) ::kill(pid_, sig);
+    }
+    // Waits for the program to end: its exit code, or 128 + the signal that ended it.
+    int wait() {
+        if (pid_ <= 0) return -1;
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    }
+
     // Standard output up to the first line matching `pattern`; empty when it
     // does not come.
     std::smatch waitForLine(const std::regex& pattern) {

@@ -179,6 +179,10 @@ TEST(CliCompletion, OffersTheTablesWords) {
     // Past the item: the shell's own file names (register REQUEST.json).
     EXPECT_EQ(completions({"get", "header", ""}), std::vector<std::string>{});
     EXPECT_EQ(completions({"--vers"}), std::vector<std::string>{"--version"});
+    EXPECT_EQ(completions({"archive", ""}), std::vector<std::string>{"export"});
+    EXPECT_EQ(completions({"archive", "export", "a.csv", "--f"}), (std::vector<std::string>{"--format", "--from"}));
+    EXPECT_EQ(completions({"archive", "export", "a.csv", "--format", ""}), (std::vector<std::string>{"csv", "jsonl"}));
+    EXPECT_EQ(completions({"archive", "export", "a.csv", "--from", ""}), std::vector<std::string>{});
 }
 
 TEST(CliCompletion, EveryOptionOfferedIsInTheUsageTextAndTheManualPage) {
