@@ -17,23 +17,30 @@ command -v xvfb-run >/dev/null || { echo "screenshots: xvfb-run missing (scripts
 mkdir -p "$out"
 
 work=$(mktemp -d)
-sim_pid=""
+sim_pids=()
 cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  for pid in "${sim_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The register on a free loopback port, with two documents waiting for the OFD.
-"$sim" --listen 127.0.0.1:0 --no-ofd --unsent 2 >"$work/sim.out" 2>&1 &
-sim_pid=$!
-target=""
-for _ in $(seq 100); do
-  target=$(sed -n 's/^Регистратор слушает TCP \(127\.0\.0\.1:[0-9]*\)$/\1/p' "$work/sim.out")
-  [ -n "$target" ] && break
-  sleep 0.1
-done
-[ -n "$target" ] || { echo "screenshots: the simulator did not start" >&2; cat "$work/sim.out" >&2; exit 1; }
+# A register on a free loopback port, started with the options given; its
+# address goes into the variable named first.
+start_sim() {
+  local into=$1 log=$work/sim-$1.out address=""; shift
+  "$sim" --listen 127.0.0.1:0 --no-ofd "$@" >"$log" 2>&1 &
+  sim_pids+=($!)
+  for _ in $(seq 100); do
+    address=$(sed -n 's/^Регистратор слушает TCP \(127\.0\.0\.1:[0-9]*\)$/\1/p' "$log")
+    [ -n "$address" ] && break
+    sleep 0.1
+  done
+  [ -n "$address" ] || { echo "screenshots: the simulator did not start" >&2; cat "$log" >&2; exit 1; }
+  printf -v "$into" '%s' "$address"
+}
+
+# The register with two documents waiting for the OFD.
+start_sim target --unsent 2
 
 # Profiles of these runs stay in the temporary folder. A sanitizer build
 # would fail the runs on the system libraries' own leaks (D-Bus).
@@ -80,3 +87,17 @@ shot 11-diff-dialog.png "${service[@]}" "${pending[@]}" --press "Записат�
 shot 12-service-cliche.png "${service[@]}" --press "Клише" --set "Строки клише=2" \
   --set "Текст=Спасибо за покупку!" --set "Выравнивание=Центр" --press "Применить изменения строки" \
   --set "Строки клише=4"
+
+# The FN's documents: one in the viewer (the last, so its copy can be
+# printed), and the archive out to a file in the reports folder of a home in
+# the temporary folder. The slow register's export is still under way when
+# the progress is taken; the small archive's ends in its summary.
+start_sim archive_target --archive 600
+start_sim slow_target --archive 2000 --delay 15
+# Each export into a home of its own: a file of an earlier one would be continued.
+mkdir -p "$work/progress/Documents" "$work/summary/Documents"
+shot 14-document-dialog.png --connect "$archive_target" --tab 2 --collapse-log --press "Документ №…" --press "OK"
+HOME=$work/progress shot 15-archive-progress.png --connect "$slow_target" --tab 2 --collapse-log \
+  --press "Выгрузить архив ФН…" --press "&Сохранить"
+HOME=$work/summary shot 16-archive-summary.png --connect "$archive_target" --tab 2 --collapse-log \
+  --press "Выгрузить архив ФН…" --press "&Сохранить"

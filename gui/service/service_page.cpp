@@ -283,11 +283,21 @@ QGroupBox* operationsGroup(ServiceControls& out) {
         out.oneClick.emplace_back(b, &operations[k]);
         buttons.push_back(b);
     };
-    // "Прогон/Отрезка", "Тех. сброс", "Ден. ящик", "X-отчёт", "Сброс МГМ".
+    // "Прогон/Отрезка", "Тех. сброс", "Ден. ящик", "X-отчёт", "Сброс МГМ",
+    // "Документ №…", "Выгрузить архив ФН…".
     oneClick(0);
     out.techResetBtn = new QPushButton(qs("Тех. сброс"));
     buttons.push_back(out.techResetBtn);
     for (size_t k = 1; k < operations.size(); ++k) oneClick(k);
+    // The FN's documents: one to read, or all of them out to a file.
+    out.documentBtn = new QPushButton(qs("Документ №…"));
+    out.documentBtn->setObjectName("documentBtn");
+    out.documentBtn->setToolTip(qs("Показать документ ФН по номеру"));
+    buttons.push_back(out.documentBtn);
+    out.archiveExportBtn = new QPushButton(qs("Выгрузить архив ФН…"));
+    out.archiveExportBtn->setObjectName("archiveExportBtn");
+    out.archiveExportBtn->setToolTip(qs("Все документы ФН в файл JSON Lines или CSV"));
+    buttons.push_back(out.archiveExportBtn);
     for (QPushButton* b : buttons) b->setMinimumWidth(90);
     out.serviceActionButton = new QPushButton(qs("Считать"));
     out.serviceActionButton->setObjectName("serviceActionButton");

@@ -36,6 +36,8 @@ struct ServiceControls {
     // "Операции"
     std::vector<std::pair<QPushButton*, const app::ServiceOperation*>> oneClick;
     QPushButton* techResetBtn = nullptr;
+    QPushButton* documentBtn = nullptr;       // "Документ №…"
+    QPushButton* archiveExportBtn = nullptr;  // "Выгрузить архив ФН…"
     QPushButton* serviceActionButton = nullptr;
 
     QTabWidget* settingsTabs = nullptr;

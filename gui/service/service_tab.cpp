@@ -17,7 +17,9 @@
 #include "app/service/service_cliche.h"
 #include "app/service/service_clock.h"
 #include "app/service/settings_read.h"
+#include "gui/service/archive_export_dialog.h"
 #include "gui/service/diff_dialog.h"
+#include "gui/service/document_dialog.h"
 #include "gui/widgets/combo_items.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/text_style.h"
@@ -117,6 +119,8 @@ void ServiceTab::wireControls() {
     });
     connect(c.syncTimeBtn, &QPushButton::clicked, this, [this] { onSyncTime(); });
     connect(c.techResetBtn, &QPushButton::clicked, this, [this] { onTechReset(); });
+    connect(c.documentBtn, &QPushButton::clicked, this, [this] { ShowFnDocument(ctx_, window()); });
+    connect(c.archiveExportBtn, &QPushButton::clicked, this, [this] { ExportArchive(ctx_, window()); });
     for (const auto& [button, operation] : c.oneClick) {
         connect(button, &QPushButton::clicked, this, [this, op = operation] { onOneClick(*op); });
     }

@@ -72,6 +72,23 @@ public:
         shown_.push_back({title, filter + "\n" + proposed, DialogIcon::None, true});
         return savePath_;
     }
+    std::optional<int64_t> askInteger(const std::string& title, const std::string& label, int64_t proposed,
+                                      int64_t min, int64_t max) override {
+        std::lock_guard lock(mu_);
+        shown_.push_back({title,
+                          label + "\n" + std::to_string(proposed) + " (" + std::to_string(min) + ".." +
+                              std::to_string(max) + ")",
+                          DialogIcon::None, true});
+        if (!integerSet_) return proposed;
+        return integer_;
+    }
+    // The number dialog's answer; nothing is a cancel. Until set, the
+    // proposed number is taken.
+    void enterInteger(std::optional<int64_t> value) {
+        std::lock_guard lock(mu_);
+        integer_ = value;
+        integerSet_ = true;
+    }
     // The save dialog's answer; nothing is a cancel.
     void saveTo(std::optional<std::string> path) {
         std::lock_guard lock(mu_);
@@ -96,6 +113,8 @@ private:
     std::vector<Shown> shown_;
     bool answerYes_ = true;
     std::optional<std::string> savePath_;
+    std::optional<int64_t> integer_;
+    bool integerSet_ = false;
     std::function<void()> whileShown_;
 };
 

@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
+
+#include <algorithm>
+#include <limits>
 
 #include "gui/widgets/qt_text.h"
 
@@ -30,6 +35,18 @@ QString qtFilter(const std::string& filter) {
     return names.join(";;");
 }
 
+// The extension of the filter described as `chosen` ("csv" of "CSV (*.csv)|*.csv"); empty for "*.*" or none.
+QString filterExtension(const std::string& filter, const QString& chosen) {
+    const QStringList parts = qs(filter).split('|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i] != chosen) continue;
+        const QString pattern = parts[i + 1].split(';').front();
+        const QString extension = pattern.startsWith("*.") ? pattern.mid(2) : QString();
+        return extension.contains('*') ? QString() : extension;
+    }
+    return {};
+}
+
 }  // namespace
 
 void MessageBoxDialogs::showMessage(const std::string& title, const std::string& text, DialogIcon icon) {
@@ -50,11 +67,32 @@ std::optional<std::string> MessageBoxDialogs::askSaveFile(const std::string& tit
     // Over the active dialog (the report's) when there is one.
     QWidget* owner = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : parent_;
     // The callers ask themselves before a file there is replaced (one question, answerable in tests).
-    const QString path =
-        QFileDialog::getSaveFileName(owner, qs(title), qs(proposed),
-                                     qtFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite);
+    QString chosen;
+    QString path = QFileDialog::getSaveFileName(owner, qs(title), qs(proposed), qtFilter(filter), &chosen,
+                                                QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return std::nullopt;
+    const QString extension = filterExtension(filter, chosen);
+    if (!extension.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += '.' + extension;
     return path.toStdString();
+}
+
+std::optional<int64_t> MessageBoxDialogs::askInteger(const std::string& title, const std::string& label,
+                                                     int64_t proposed, int64_t min, int64_t max) {
+    // The dialog counts in int: a range beyond it is cut to what it can show.
+    constexpr int64_t kLow = std::numeric_limits<int>::min();
+    constexpr int64_t kHigh = std::numeric_limits<int>::max();
+    const int low = static_cast<int>(std::clamp(min, kLow, kHigh));
+    const int high = static_cast<int>(std::clamp(max, int64_t{low}, kHigh));
+    QInputDialog dialog(parent_);
+    dialog.setWindowTitle(qs(title));
+    dialog.setLabelText(qs(label));
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(low, high);
+    dialog.setIntValue(static_cast<int>(std::clamp(proposed, int64_t{low}, int64_t{high})));
+    dialog.setOkButtonText(qs("OK"));
+    dialog.setCancelButtonText(qs("Отмена"));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.intValue();
 }
 
 }  // namespace ts::gui

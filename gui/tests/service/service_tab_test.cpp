@@ -243,7 +243,8 @@ TEST_F(ServiceTabTest, WithoutADeviceThePageShowsItsStartAndSendsNothing) {
     for (QPushButton* b : c().techResetBtn->parentWidget()->findChildren<QPushButton*>()) b->click();
     c().syncTimeBtn->click();
     settle();
-    ASSERT_EQ(dialogs_->shown().size(), c().oneClick.size() + 2) << "the one-click buttons, the reset, the clock";
+    ASSERT_EQ(dialogs_->shown().size(), c().oneClick.size() + 4)
+        << "the one-click buttons, the reset, the document, the archive, the clock";
     for (const auto& shown : dialogs_->shown()) {
         EXPECT_EQ(shown.title, "Ошибка");
         EXPECT_EQ(shown.text, "Нет подключения к ККТ");
