@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
+#include <thread>
 
 #include "common/error_kinds.h"
 #include "common/version.h"
@@ -116,6 +118,37 @@ TEST(TrafficTrace, FileHasTheHeaderAndEachEventAsItHappens) {
     EXPECT_EQ(events[4]["kind"], ts::kErrorNoAnswer);
     EXPECT_EQ(events[5]["identity"]["serial"], "0493001234");
     EXPECT_EQ(trace.identity()["model"], "Orvek-01Ф");
+}
+
+// The window's links record from several threads at once (a command and the power poll).
+TEST(TrafficTrace, ManyThreadsWriteWholeLinesInTimeOrder) {
+    TempDir dir;
+    const std::string path = dir.file("trace.jsonl");
+    TrafficTrace trace("tallyscope");
+    ASSERT_FALSE(trace.recordToFile(path));
+    trace.keepInMemory(1 << 20);
+    constexpr int kThreads = 4, kEvents = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&trace, t] {
+            const std::string link = "tcp 127.0.0.1:" + std::to_string(8200 + t);
+            for (int i = 0; i < kEvents; ++i) trace.received(link, bytesOf("<N I='" + std::to_string(i) + "'/>"));
+        });
+    }
+    for (auto& th : threads) th.join();
+
+    for (const std::string& text : {fileText(path), trace.kept().text}) {
+        const auto events = eventsNamed(traceLines(text), "");
+        ASSERT_EQ(events.size(), size_t(kThreads * kEvents));
+        std::map<std::string, int> next;
+        int64_t ms = 0;
+        for (const json& e : events) {
+            ASSERT_TRUE(e.is_object());
+            EXPECT_GE(e["ms"].get<int64_t>(), ms) << "times in the order of the lines";
+            ms = e["ms"].get<int64_t>();
+            EXPECT_EQ(e["text"], "<N I='" + std::to_string(next[e["link"]]++) + "'/>") << "each link in its order";
+        }
+    }
 }
 
 // Whatever a port or an error is called, its line stays JSON.
