@@ -9,6 +9,7 @@ set(TALLYSCOPE_LINUX_ONLY_TESTS
   common/tests/local_time_test.cpp
   # the serial link and its port lock over pseudo-terminals, a holder found by its process
   driver/tests/link_serial_test.cpp
+  driver/tests/trace/traffic_trace_serial_test.cpp
   driver/tests/port_access_test.cpp
   testsupport/raw_pty.cpp
   testsupport/serial_device.cpp

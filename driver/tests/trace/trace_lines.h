@@ -1,4 +1,4 @@
-// The lines of a trace as JSON values, for the trace tests.
+// The lines of a trace as JSON values and the bytes of its events, for the trace tests.
 #pragma once
 
 #include <sstream>
@@ -6,6 +6,9 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "driver/records.h"
+#include "driver/text_encoding.h"
 
 namespace ts::driver::tracetest {
 
@@ -25,6 +28,20 @@ inline std::vector<nlohmann::json> eventsNamed(const std::vector<nlohmann::json>
         if (name.empty() || lines[i].value("event", "") == name) found.push_back(lines[i]);
     }
     return found;
+}
+
+// The bytes an event holds, back from its text (to Windows-1251) or hex.
+inline std::string eventBytes(const nlohmann::json& e) {
+    Bytes b;
+    if (e.contains("text")) b = encodeCP1251(e["text"].get<std::string>()).valueOr({});
+    else b = fromHex(e["hex"].get<std::string>()).valueOr({});
+    return std::string(b.begin(), b.end());
+}
+
+inline std::string joinedBytes(const std::vector<nlohmann::json>& events) {
+    std::string all;
+    for (const nlohmann::json& e : events) all += eventBytes(e);
+    return all;
 }
 
 }  // namespace ts::driver::tracetest

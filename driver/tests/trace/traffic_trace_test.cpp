@@ -1,50 +1,37 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
+#include <thread>
 
 #include "common/error_kinds.h"
 #include "common/version.h"
 #include "driver/device_link.h"
 #include "driver/orvek_driver.h"
-#include "driver/serial_frame.h"
 #include "driver/tests/trace/trace_lines.h"
 #include "driver/text_encoding.h"
 #include "driver/trace/traffic_trace.h"
 #include "testsupport/loopback_config.h"
 #include "testsupport/loopback_register.h"
 #include "testsupport/raw_tcp_peer.h"
-#include "testsupport/serial_device.h"
 #include "testsupport/temp_dir.h"
 
 using namespace ts::driver;
 using nlohmann::json;
+using ts::driver::tracetest::eventBytes;
 using ts::driver::tracetest::eventsNamed;
+using ts::driver::tracetest::joinedBytes;
 using ts::driver::tracetest::traceLines;
 using ts::testsupport::closedLoopbackPort;
 using ts::testsupport::fileText;
 using ts::testsupport::loopbackConfig;
 using ts::testsupport::LoopbackRegister;
 using ts::testsupport::RawTcpPeer;
-using ts::testsupport::SerialLinkDevice;
 using ts::testsupport::TempDir;
 
 namespace {
 
 Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// The bytes an event holds, back from its text (to Windows-1251) or hex.
-std::string eventBytes(const json& e) {
-    Bytes b;
-    if (e.contains("text")) b = encodeCP1251(e["text"].get<std::string>()).valueOr({});
-    else b = fromHex(e["hex"].get<std::string>()).valueOr({});
-    return std::string(b.begin(), b.end());
-}
-
-std::string joinedBytes(const std::vector<json>& events) {
-    std::string all;
-    for (const json& e : events) all += eventBytes(e);
-    return all;
-}
 
 std::vector<std::string> names(const std::vector<json>& events) {
     std::vector<std::string> n;
@@ -131,6 +118,37 @@ TEST(TrafficTrace, FileHasTheHeaderAndEachEventAsItHappens) {
     EXPECT_EQ(events[4]["kind"], ts::kErrorNoAnswer);
     EXPECT_EQ(events[5]["identity"]["serial"], "0493001234");
     EXPECT_EQ(trace.identity()["model"], "Orvek-01Ф");
+}
+
+// The window's links record from several threads at once (a command and the power poll).
+TEST(TrafficTrace, ManyThreadsWriteWholeLinesInTimeOrder) {
+    TempDir dir;
+    const std::string path = dir.file("trace.jsonl");
+    TrafficTrace trace("tallyscope");
+    ASSERT_FALSE(trace.recordToFile(path));
+    trace.keepInMemory(1 << 20);
+    constexpr int kThreads = 4, kEvents = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&trace, t] {
+            const std::string link = "tcp 127.0.0.1:" + std::to_string(8200 + t);
+            for (int i = 0; i < kEvents; ++i) trace.received(link, bytesOf("<N I='" + std::to_string(i) + "'/>"));
+        });
+    }
+    for (auto& th : threads) th.join();
+
+    for (const std::string& text : {fileText(path), trace.kept().text}) {
+        const auto events = eventsNamed(traceLines(text), "");
+        ASSERT_EQ(events.size(), size_t(kThreads * kEvents));
+        std::map<std::string, int> next;
+        int64_t ms = 0;
+        for (const json& e : events) {
+            ASSERT_TRUE(e.is_object());
+            EXPECT_GE(e["ms"].get<int64_t>(), ms) << "times in the order of the lines";
+            ms = e["ms"].get<int64_t>();
+            EXPECT_EQ(e["text"], "<N I='" + std::to_string(next[e["link"]]++) + "'/>") << "each link in its order";
+        }
+    }
 }
 
 // Whatever a port or an error is called, its line stays JSON.
@@ -277,37 +295,6 @@ TEST(TrafficTraceOfLink, LongTcpCommandIsOneTxWithItsSeparators) {
     ASSERT_EQ(tx.size(), 1u);
     EXPECT_TRUE(tx[0].contains("hex"));
     EXPECT_EQ(eventBytes(tx[0]), received);
-}
-
-TEST(TrafficTraceOfLink, SerialTxIsTheFrameAndRxEveryChunk) {
-    // Longer than one read takes (256 bytes), in pieces besides.
-    std::string model;
-    for (int i = 0; i < 300; ++i) model += "Ф";
-    SerialLinkDevice device([&](const std::string&) { return "<ANS DEV='" + model + "'/>"; });
-    device.faults.setChunked(5);
-    ASSERT_FALSE(device.start());
-    auto trace = std::make_shared<TrafficTrace>("tallyscope-cli");
-    trace->keepInMemory(1 << 20);
-    Config config = device.config();
-    config.trace = trace;
-    DeviceLink link(config);
-    ASSERT_FALSE(link.Connect());
-    const auto answer = link.sendCommand("<GET DEV='?'/>");
-    ASSERT_TRUE(answer.ok()) << answer.error().message();
-
-    const auto events = eventsNamed(traceLines(trace->kept().text), "");
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events[0]["link"], "serial " + device.server.slavePath() + " 115200");
-    const auto tx = eventsNamed(events, "tx");
-    ASSERT_EQ(tx.size(), 1u);
-    EXPECT_EQ(tx[0]["hex"], toHexUpper(buildSerialFrame(bytesOf("<GET DEV='?'/>"))));
-    const auto rx = eventsNamed(events, "rx");
-    EXPECT_GE(rx.size(), 2u);
-    for (const json& e : rx) EXPECT_LE(eventBytes(e).size(), 256u) << "one event per read";
-    const std::string read = joinedBytes(rx);
-    const std::string text(answer.value().begin(), answer.value().end());
-    EXPECT_EQ(read.substr(0, text.size()), text) << "the answer, then its end and check byte";
-    EXPECT_EQ(read.size(), text.size() + 2);
 }
 
 TEST(TrafficTraceOfLink, RefusedConnectionIsAnErrorWithoutConnect) {
