@@ -51,10 +51,6 @@ public:
     void signal(int signal) const {
         if (pid_ > 0) ::kill(pid_, signal);
     }
-
-    void signal(int sig) const {
-        if (pid_ > 0) ::kill(pid_, sig);
-    }
     // Waits for the program to end: its exit code, or 128 + the signal that ended it.
     int wait() {
         if (pid_ <= 0) return -1;
