@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -43,21 +44,19 @@ LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
     QPushButton* collapseLogBtn = toggleButton("🔽 Свернуть", "collapseLogBtn", 80);
     buttons->addWidget(collapseLogBtn);
     buttons->addStretch();
-    auto* saveTraceBtn = new QPushButton(qs(kSaveTraceCaption));
-    saveTraceBtn->setObjectName("saveTraceBtn");
-    saveTraceBtn->setAccessibleName(qs(kSaveTraceCaption));
-    buttons->addWidget(saveTraceBtn);
+    // Both ways of saving behind one button: two buttons of their own would
+    // take a row of the log's few lines in the narrow window.
+    auto* saveBtn = new QPushButton(qs("Сохранить"));
+    saveBtn->setObjectName("saveLogBtn");
+    saveBtn->setAccessibleName(qs("Сохранить"));
+    auto* saveMenu = new QMenu(saveBtn);
+    QAction* saveTrace = saveMenu->addAction(qs(kSaveTraceCaption));
+    saveTrace->setObjectName("saveTraceAction");
+    QAction* saveSupport = saveMenu->addAction(qs(kSaveSupportCaption));
+    saveSupport->setObjectName("saveSupportAction");
+    saveBtn->setMenu(saveMenu);
+    buttons->addWidget(saveBtn);
     groupLayout->addLayout(buttons);
-    // A row of its own under the other save button: beside it, both captions
-    // would not fit the window's width.
-    auto* supportRow = new QHBoxLayout;
-    setMargins(supportRow, 0);
-    supportRow->addStretch();
-    auto* saveSupportBtn = new QPushButton(qs(kSaveSupportCaption));
-    saveSupportBtn->setObjectName("saveSupportBtn");
-    saveSupportBtn->setAccessibleName(qs(kSaveSupportCaption));
-    supportRow->addWidget(saveSupportBtn);
-    groupLayout->addLayout(supportRow);
     logText_ = new QPlainTextEdit;
     logText_->setObjectName("logText");
     logText_->setAccessibleName(qs("Лог"));
@@ -82,8 +81,8 @@ LogPanel::LogPanel(QWidget* parent) : QWidget(parent) {
 
     connect(collapseLogBtn, &QPushButton::clicked, this, [this] { toggleLog(); });
     connect(expandLogBtn, &QPushButton::clicked, this, [this] { toggleLog(); });
-    connect(saveTraceBtn, &QPushButton::clicked, this, &LogPanel::saveTraceRequested);
-    connect(saveSupportBtn, &QPushButton::clicked, this, &LogPanel::saveSupportRequested);
+    connect(saveTrace, &QAction::triggered, this, &LogPanel::saveTraceRequested);
+    connect(saveSupport, &QAction::triggered, this, &LogPanel::saveSupportRequested);
     updateUIState();
 }
 

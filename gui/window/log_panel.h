@@ -1,5 +1,6 @@
 // The log area at the bottom of the window: the group "Лог" with every line
-// and the buttons "Сохранить журнал обмена…" and "Сохранить для поддержки…",
+// and the button "Сохранить" whose menu holds "Сохранить журнал обмена…" and
+// "Сохранить для поддержки…",
 // or, collapsed, a one-line bar with the latest.
 #pragma once
 

@@ -75,6 +75,9 @@ struct RoundTrip {
     bool split = false;  // some answers came in several reads
 };
 
+// The case's name in test output instead of its bytes.
+void PrintTo(const RoundTrip& c, std::ostream* out) { *out << c.name; }
+
 size_t countOf(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

@@ -2,6 +2,8 @@
 // save dialog answered by the test, the archive unpacked again with tar.
 #include "gui/window/support_saving.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -19,12 +21,12 @@ namespace fs = std::filesystem;
 
 class SupportSaving : public WindowTest {
 protected:
-    QPushButton* saveSupportBtn() const { return named<QPushButton>(*window_, "saveSupportBtn"); }
+    QAction* saveSupport() const { return named<QAction>(*window_, "saveSupportAction"); }
 
     // Clicks the button and waits for its box.
     RecordingDialogs::Shown save() {
         const size_t before = dialogs_->shown().size();
-        saveSupportBtn()->click();
+        saveSupport()->trigger();
         EXPECT_TRUE(waitFor([&] { return idle() && dialogs_->shown().size() > before && !dialogs_->last().question; }))
             << logged();
         return dialogs_->last();
@@ -74,24 +76,25 @@ TEST_F(SupportSaving, WritesTheArchiveOfTheConnectedRegister) {
     EXPECT_NE(part("trace.jsonl").find("<GET INFO='O'/>"), std::string::npos);
 }
 
-// Both save buttons of the log panel lie inside the window, their captions whole.
+// The log panel's "Сохранить" lies inside the window, its caption whole, and
+// its menu offers both ways of saving.
 TEST_F(SupportSaving, TheButtonSitsInTheLogPanelWhole) {
-    for (const char* name : {"saveTraceBtn", "saveSupportBtn"}) {
-        QPushButton* button = named<QPushButton>(*window_, name);
-        const QRect r(button->mapTo(window_.get(), QPoint(0, 0)), button->size());
-        EXPECT_TRUE(QRect(QPoint(0, 0), window_->size()).contains(r))
-            << name << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-        EXPECT_GE(button->width(), button->sizeHint().width()) << name;
-    }
-    EXPECT_EQ(saveSupportBtn()->text().toStdString(), "Сохранить для поддержки…");
-    EXPECT_EQ(saveSupportBtn()->accessibleName().toStdString(), "Сохранить для поддержки…");
+    QPushButton* button = named<QPushButton>(*window_, "saveLogBtn");
+    const QRect r(button->mapTo(window_.get(), QPoint(0, 0)), button->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), window_->size()).contains(r))
+        << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_GE(button->width(), button->sizeHint().width());
+    ASSERT_NE(button->menu(), nullptr);
+    std::vector<std::string> items;
+    for (QAction* a : button->menu()->actions()) items.push_back(a->text().toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"Сохранить журнал обмена…", "Сохранить для поддержки…"}));
 }
 
 TEST_F(SupportSaving, ACancelledDialogAsksTheRegisterNothing) {
     connectTo(target());
     dialogs_->saveTo(std::nullopt);
     const size_t sent = commands().size();
-    saveSupportBtn()->click();
+    saveSupport()->trigger();
     settle();
     EXPECT_EQ(dialogs_->last().title, "Сохранить для поддержки");
     EXPECT_EQ(commands().size(), sent);
@@ -110,7 +113,7 @@ TEST_F(SupportSaving, AFileThatCannotBeWrittenIsAnErrorBox) {
 
 TEST_F(SupportSaving, WithoutARegisterSaysSo) {
     dialogs_->saveTo(files.file("support.tar.gz"));
-    saveSupportBtn()->click();
+    saveSupport()->trigger();
     EXPECT_EQ(dialogs_->last().title, "Ошибка");
     EXPECT_EQ(dialogs_->last().text, kNoDeviceText);
     EXPECT_FALSE(fs::exists(files.file("support.tar.gz")));

@@ -1,5 +1,5 @@
 // "Сохранить журнал обмена…": the window's trace of its connections, saved.
-#include <QPushButton>
+#include <QAction>
 #include <QRegularExpression>
 
 #include <sstream>
@@ -24,21 +24,21 @@ std::vector<json> traceLines(const std::string& text) {
 
 class TraceSavingTest : public WindowTest {
 protected:
-    QPushButton* saveTraceBtn() const { return named<QPushButton>(*window_, "saveTraceBtn"); }
+    QAction* saveTrace() const { return named<QAction>(*window_, "saveTraceAction"); }
 
     testsupport::TempDir files;
     std::string path = files.file("trace.jsonl");
 };
 
 TEST_F(TraceSavingTest, SavesTheTrafficOfTheConnection) {
-    ASSERT_EQ(saveTraceBtn()->accessibleName().toStdString(), "Сохранить журнал обмена…");
+    ASSERT_EQ(saveTrace()->text().toStdString(), "Сохранить журнал обмена…");
     connectTo(target());
     const std::string serial = serialLabel()->text().toStdString().substr(4);  // after "SN: "
     ASSERT_FALSE(serial.empty());
 
     // A cancelled dialog writes nothing.
     dialogs_->saveTo(std::nullopt);
-    saveTraceBtn()->click();
+    saveTrace()->trigger();
     EXPECT_EQ(dialogs_->last().title, kTraceSaveTitle);
     EXPECT_TRUE(testsupport::fileText(path).empty());
     EXPECT_FALSE(logHas("Журнал обмена сохранён"));
@@ -48,7 +48,7 @@ TEST_F(TraceSavingTest, SavesTheTrafficOfTheConnection) {
     EXPECT_TRUE(proposed.match(QString::fromStdString(dialogs_->last().text)).hasMatch()) << dialogs_->last().text;
 
     dialogs_->saveTo(path);
-    saveTraceBtn()->click();
+    saveTrace()->trigger();
     ASSERT_TRUE(waitFor([&] { return logHas("Журнал обмена сохранён: " + path); })) << logged();
     EXPECT_FALSE(logHas("начало отрезано"));
 
@@ -82,7 +82,7 @@ TEST_F(TraceSavingTest, SaysWhenTheBeginningWasCut) {
     for (size_t sent = 0; sent <= kBound; sent += filler.size()) trace->sent("tcp " + target(), filler);
 
     dialogs_->saveTo(path);
-    saveTraceBtn()->click();
+    saveTrace()->trigger();
     ASSERT_TRUE(waitFor([&] {
         return logHas("Журнал обмена сохранён: " + path + " (начало отрезано: хранятся последние 8 МБ)");
     })) << logged().substr(0, 2000);
