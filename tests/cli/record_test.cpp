@@ -12,18 +12,14 @@
 #include "common/version.h"
 #include "testsupport/loopback_register.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/trace_lines.h"
 
 namespace ts::clitest {
 namespace {
 
 using nlohmann::json;
 
-std::vector<json> traceLines(const std::string& text) {
-    std::vector<json> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line, nullptr, false));
-    return lines;
-}
+using testsupport::traceLines;
 
 std::vector<std::string> eventNames(const std::vector<json>& lines) {
     std::vector<std::string> names;

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "driver/tests/trace/trace_lines.h"
 #include "driver/trace/traffic_trace.h"
 #include "testsupport/eventually.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/trace_lines.h"
 
 using namespace ts::driver;
 using ts::testsupport::eventually;
@@ -49,7 +49,7 @@ TEST(TrafficTraceKilled, EveryEarlierLineParses) {
     ASSERT_TRUE(WIFSIGNALED(status));
 
     const std::string text = fileText(path);
-    const auto lines = tracetest::traceLines(text);
+    const auto lines = ts::testsupport::traceLines(text);
     // Only a line the kill interrupted may be cut, and only the last one.
     const size_t whole = text.back() == '\n' ? lines.size() : lines.size() - 1;
     ASSERT_GE(whole, 300u);

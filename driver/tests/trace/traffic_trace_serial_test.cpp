@@ -3,17 +3,17 @@
 
 #include "driver/device_link.h"
 #include "driver/serial_frame.h"
-#include "driver/tests/trace/trace_lines.h"
 #include "driver/text_encoding.h"
 #include "driver/trace/traffic_trace.h"
 #include "testsupport/serial_device.h"
+#include "testsupport/trace_lines.h"
 
 using namespace ts::driver;
 using nlohmann::json;
-using ts::driver::tracetest::eventBytes;
-using ts::driver::tracetest::eventsNamed;
-using ts::driver::tracetest::joinedBytes;
-using ts::driver::tracetest::traceLines;
+using ts::testsupport::eventBytes;
+using ts::testsupport::eventsNamed;
+using ts::testsupport::joinedBytes;
+using ts::testsupport::traceLines;
 using ts::testsupport::SerialLinkDevice;
 
 namespace {

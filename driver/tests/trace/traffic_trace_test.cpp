@@ -8,20 +8,20 @@
 #include "common/version.h"
 #include "driver/device_link.h"
 #include "driver/orvek_driver.h"
-#include "driver/tests/trace/trace_lines.h"
 #include "driver/text_encoding.h"
 #include "driver/trace/traffic_trace.h"
 #include "testsupport/loopback_config.h"
 #include "testsupport/loopback_register.h"
 #include "testsupport/raw_tcp_peer.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/trace_lines.h"
 
 using namespace ts::driver;
 using nlohmann::json;
-using ts::driver::tracetest::eventBytes;
-using ts::driver::tracetest::eventsNamed;
-using ts::driver::tracetest::joinedBytes;
-using ts::driver::tracetest::traceLines;
+using ts::testsupport::eventBytes;
+using ts::testsupport::eventsNamed;
+using ts::testsupport::joinedBytes;
+using ts::testsupport::traceLines;
 using ts::testsupport::closedLoopbackPort;
 using ts::testsupport::fileText;
 using ts::testsupport::loopbackConfig;

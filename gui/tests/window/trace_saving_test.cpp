@@ -9,18 +9,14 @@
 #include "gui/tests/window_fixture.h"
 #include "gui/window/trace_saving.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/trace_lines.h"
 
 namespace ts::gui {
 namespace {
 
 using nlohmann::json;
 
-std::vector<json> traceLines(const std::string& text) {
-    std::vector<json> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line, nullptr, false));
-    return lines;
-}
+using testsupport::traceLines;
 
 class TraceSavingTest : public WindowTest {
 protected:

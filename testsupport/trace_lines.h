@@ -1,4 +1,4 @@
-// The lines of a trace as JSON values and the bytes of its events, for the trace tests.
+// The lines of a recorded trace as JSON values and the bytes of its events.
 #pragma once
 
 #include <sstream>
@@ -10,7 +10,7 @@
 #include "driver/records.h"
 #include "driver/text_encoding.h"
 
-namespace ts::driver::tracetest {
+namespace ts::testsupport {
 
 // Every line parsed; a line that does not parse is a discarded value.
 inline std::vector<nlohmann::json> traceLines(const std::string& text) {
@@ -32,9 +32,9 @@ inline std::vector<nlohmann::json> eventsNamed(const std::vector<nlohmann::json>
 
 // The bytes an event holds, back from its text (to Windows-1251) or hex.
 inline std::string eventBytes(const nlohmann::json& e) {
-    Bytes b;
-    if (e.contains("text")) b = encodeCP1251(e["text"].get<std::string>()).valueOr({});
-    else b = fromHex(e["hex"].get<std::string>()).valueOr({});
+    driver::Bytes b;
+    if (e.contains("text")) b = driver::encodeCP1251(e["text"].get<std::string>()).valueOr({});
+    else b = driver::fromHex(e["hex"].get<std::string>()).valueOr({});
     return std::string(b.begin(), b.end());
 }
 
@@ -44,4 +44,4 @@ inline std::string joinedBytes(const std::vector<nlohmann::json>& events) {
     return all;
 }
 
-}  // namespace ts::driver::tracetest
+}  // namespace ts::testsupport
