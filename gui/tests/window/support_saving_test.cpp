@@ -92,12 +92,19 @@ TEST_F(SupportSaving, TheButtonSitsInTheLogPanelWhole) {
 
 TEST_F(SupportSaving, ACancelledDialogAsksTheRegisterNothing) {
     connectTo(target());
+    settle();  // the tabs' reading after the connection
+    // The background power poll may come meanwhile; it is not the save's.
+    const auto asked = [&] {
+        size_t n = 0;
+        for (const std::string& c : commands()) n += c.rfind("<GET POWER", 0) != 0;
+        return n;
+    };
     dialogs_->saveTo(std::nullopt);
-    const size_t sent = commands().size();
+    const size_t sent = asked();
     saveSupport()->trigger();
     settle();
     EXPECT_EQ(dialogs_->last().title, "Сохранить для поддержки");
-    EXPECT_EQ(commands().size(), sent);
+    EXPECT_EQ(asked(), sent);
     EXPECT_TRUE(fs::is_empty(files.path()));
 }
 
