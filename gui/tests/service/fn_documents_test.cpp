@@ -17,8 +17,7 @@
 #include "common/json.h"
 #include "gui/service/archive_export_dialog.h"
 #include "gui/service/document_dialog.h"
-#include "gui/service/service_tab.h"
-#include "gui/tests/window_fixture.h"
+#include "gui/tests/service/service_window_test.h"
 #include "testsupport/temp_dir.h"
 
 namespace ts::gui {
@@ -52,7 +51,7 @@ std::vector<int64_t> upTo(int64_t last) {
     return numbers;
 }
 
-class FnDocumentsTest : public WindowTest {
+class FnDocumentsTest : public ServiceWindowTest {
 protected:
     static constexpr int64_t kDocuments = 24;
 
@@ -61,15 +60,6 @@ protected:
         register_.generateArchive(kDocuments);
     }
 
-    ServiceTab& tab() const {
-        auto* t = window_->findChild<ServiceTab*>();
-        EXPECT_NE(t, nullptr);
-        return *t;
-    }
-    const ServiceControls& c() const {
-        tab().ensureBuilt();
-        return *tab().controls();
-    }
     // Connected, on the service page, its first read over.
     void connectAndOpen() {
         connectTo(target());

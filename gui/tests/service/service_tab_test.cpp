@@ -21,9 +21,8 @@
 #include "gui/service/diff_dialog.h"
 #include "gui/window/fonts.h"
 #include "gui/service/service_models.h"
-#include "gui/service/service_tab.h"
 #include "testsupport/loopback_config.h"
-#include "gui/tests/window_fixture.h"
+#include "gui/tests/service/service_window_test.h"
 
 namespace ts::gui {
 namespace {
@@ -43,17 +42,8 @@ std::string accessibleName(QWidget* w) {
     return face != nullptr ? face->text(QAccessible::Name).toStdString() : std::string();
 }
 
-class ServiceTabTest : public WindowTest {
+class ServiceTabTest : public ServiceWindowTest {
 protected:
-    ServiceTab& tab() const {
-        auto* t = window_->findChild<ServiceTab*>();
-        EXPECT_NE(t, nullptr);
-        return *t;
-    }
-    const ServiceControls& c() const {
-        tab().ensureBuilt();
-        return *tab().controls();
-    }
     void open() { tabs()->setCurrentIndex(2); }
 
     QLabel* label(ServiceLabel l) const { return c().labels.at(l); }
