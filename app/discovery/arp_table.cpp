@@ -6,10 +6,7 @@
 #include <sstream>
 #include <string_view>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
+#include "app/support/run_program.h"
 #include "common/files.h"
 #include "common/text.h"
 
@@ -75,7 +72,6 @@ std::optional<ArpMatch> searchArpLine(std::string_view line) {
     return std::nullopt;
 }
 
-
 // ATF_COM: the kernel holds a hardware address for the entry.
 constexpr unsigned kCompleteFlag = 0x2;
 
@@ -119,39 +115,11 @@ Result<std::string> readArpListing() {
 }
 #else
 Result<std::string> readArpListing() {
-    // "arp -a" run directly, without a shell, its standard output captured.
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return Error("arp -a: CreatePipe " + std::to_string(GetLastError()));
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process{};
-    wchar_t commandLine[] = L"arp -a";
-    const BOOL started = CreateProcessW(nullptr, commandLine, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                        &startup, &process);
-    const DWORD startError = GetLastError();
-    CloseHandle(writeEnd);
-    if (!started) {
-        CloseHandle(readEnd);
-        return Error("arp -a: CreateProcess " + std::to_string(startError));
-    }
-    std::string output;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, chunk, sizeof(chunk), &got, nullptr) && got > 0) output.append(chunk, got);
-    CloseHandle(readEnd);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    if (exitCode != 0) return Error("arp -a: exit status " + std::to_string(exitCode));
-    return output;
+    // "arp -a" run directly, without a shell, its standard output read back.
+    auto run = runProgram({"arp", "-a"}, ReadBack::Output);
+    if (!run.ok()) return run.error();
+    if (run.value().exitCode != 0) return Error("arp -a: exit status " + std::to_string(run.value().exitCode));
+    return std::move(run.value().output);
 }
 #endif
 

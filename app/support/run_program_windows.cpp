@@ -6,8 +6,6 @@
 namespace ts::app {
 namespace {
 
-constexpr size_t kMaxErrorOutput = 64 * 1024;
-
 // One argument as the C runtime's command-line parser reads it back:
 // quoted when it holds a blank or a quote, backslashes doubled only before
 // a quote.
@@ -30,7 +28,7 @@ std::wstring quoted(const std::wstring& arg) {
 
 }  // namespace
 
-Result<ProgramRun> runProgram(const std::vector<std::string>& argv) {
+Result<ProgramRun> runProgram(const std::vector<std::string>& argv, ReadBack readBack) {
     if (argv.empty()) return Error("не указана программа для запуска");
     const std::string& program = argv[0];
     std::wstring commandLine;
@@ -51,8 +49,9 @@ Result<ProgramRun> runProgram(const std::vector<std::string>& argv) {
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nul;
-    startup.hStdOutput = nul;
-    startup.hStdError = writeEnd;
+    const bool output = readBack == ReadBack::Output;
+    startup.hStdOutput = output ? writeEnd : nul;
+    startup.hStdError = output ? nul : writeEnd;
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                                         nullptr, &startup, &process);
@@ -67,10 +66,12 @@ Result<ProgramRun> runProgram(const std::vector<std::string>& argv) {
         return Error("не удалось запустить программу " + program + ": " + windowsErrorText(startError));
     }
     ProgramRun run;
+    std::string& text = readBackText(run, readBack);
+    const size_t limit = readBackLimit(readBack);
     char chunk[4096];
     DWORD got = 0;
     while (ReadFile(readEnd, chunk, sizeof(chunk), &got, nullptr) && got > 0) {
-        if (run.errorOutput.size() < kMaxErrorOutput) run.errorOutput.append(chunk, got);
+        if (text.size() < limit) text.append(chunk, got);
     }
     CloseHandle(readEnd);
     WaitForSingleObject(process.hProcess, INFINITE);

@@ -7,18 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "app/support/run_program.h"
 #include "cli_runner.h"
 #include "common/json.h"
 #include "common/version.h"
 #include "testsupport/loopback_register.h"
 #include "testsupport/raw_tcp_peer.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/unpacked_archive.h"
 
 namespace ts::clitest {
 namespace {
-
-namespace fs = std::filesystem;
 
 class SupportBundleCli : public ::testing::Test {
 protected:
@@ -29,17 +27,12 @@ protected:
         return runCli(args);
     }
 
-    std::set<std::string> unpack(const std::string& archive) {
-        auto run = app::runProgram({"tar", "-xzf", archive, "-C", unpacked.path()});
-        EXPECT_TRUE(run.ok() && run.value().exitCode == 0) << (run.ok() ? run.value().errorOutput : run.error().message());
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(unpacked.path())) names.insert(entry.path().filename().string());
-        return names;
-    }
-    std::string part(const std::string& name) const { return testsupport::fileText(unpacked.file(name)); }
+    std::set<std::string> unpack(const std::string& archive) { return unpacked.unpack(archive); }
+    std::string part(const std::string& name) const { return unpacked.part(name); }
 
     testsupport::LoopbackRegister loopback;
-    testsupport::TempDir files, unpacked;
+    testsupport::TempDir files;
+    testsupport::UnpackedArchive unpacked;
 };
 
 TEST_F(SupportBundleCli, WritesTheArchiveAndSaysWhatItHolds) {
@@ -86,7 +79,8 @@ TEST_F(SupportBundleCli, HoldsTheTraceOfItsOwnTraffic) {
     EXPECT_EQ(events[1].value("event", ""), "connect");
     EXPECT_EQ(events[1].value("link", ""), "tcp " + loopback.target());
     bool askedVersion = false;
-    for (const auto& e : events) askedVersion |= e.value("event", "") == "tx" && e.value("text", "") == "<GET VER='?'/>";
+    for (const auto& e : events)
+        askedVersion |= e.value("event", "") == "tx" && e.value("text", "") == "<GET VER='?'/>";
     EXPECT_TRUE(askedVersion) << trace;
 
     const std::string file = testsupport::fileText(recorded);

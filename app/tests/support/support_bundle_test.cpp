@@ -16,6 +16,7 @@
 #include "common/version.h"
 #include "testsupport/loopback_register.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/unpacked_archive.h"
 
 namespace ts::app {
 namespace {
@@ -47,17 +48,11 @@ protected:
         return s;
     }
 
-    // The archive unpacked into `unpacked`: the names of its files.
-    std::set<std::string> unpack(const std::string& archive) {
-        auto run = runProgram({"tar", "-xzf", archive, "-C", unpacked.path()});
-        EXPECT_TRUE(run.ok() && run.value().exitCode == 0) << (run.ok() ? run.value().errorOutput : run.error().message());
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(unpacked.path())) names.insert(entry.path().filename().string());
-        return names;
-    }
-    std::string part(const std::string& name) const { return testsupport::fileText(unpacked.file(name)); }
+    std::set<std::string> unpack(const std::string& archive) { return unpacked.unpack(archive); }
+    std::string part(const std::string& name) const { return unpacked.part(name); }
 
-    testsupport::TempDir out, unpacked;
+    testsupport::TempDir out;
+    testsupport::UnpackedArchive unpacked;
     size_t commandsBeforeTrace = 0;
 };
 
@@ -68,9 +63,9 @@ TEST_F(SupportBundleOnDevice, HoldsEveryPartWithItsContent) {
     EXPECT_EQ(bundle.value().serial, "0493001234");
     for (const BundlePart& p : bundle.value().parts) EXPECT_FALSE(p.error) << p.file << ": " << p.error.message();
 
-    EXPECT_EQ(unpack(path), (std::set<std::string>{"README.txt", "version.txt", "info.txt", "settings.json",
-                                                   "fn_status.json", "ofd_status.json", "health.txt", "trace.jsonl",
-                                                   "log.txt"}));
+    EXPECT_EQ(unpack(path),
+              (std::set<std::string>{"README.txt", "version.txt", "info.txt", "settings.json", "fn_status.json",
+                                     "ofd_status.json", "health.txt", "trace.jsonl", "log.txt"}));
     EXPECT_NE(part("version.txt").find(std::string("tallyscope-cli ") + kVersion), std::string::npos);
     EXPECT_NE(part("info.txt").find("0493001234"), std::string::npos) << part("info.txt");
     auto settingsJson = parseJson(part("settings.json"));
@@ -120,8 +115,8 @@ struct FailingPart {
 
 // The `nth` time the register gets `command`, it answers with an error.
 void failNth(testsupport::LoopbackRegister& reg, const std::string& command, int nth) {
-    reg.setTwist([command, nth, seen = std::make_shared<int>(0)](const std::string& got,
-                                                                 const testsupport::LoopbackRegister::Execute& execute) {
+    reg.setTwist([command, nth, seen = std::make_shared<int>(0)](
+                     const std::string& got, const testsupport::LoopbackRegister::Execute& execute) {
         if (got == command && ++*seen == nth) return std::string("<ERROR No='1'/>");
         return execute();
     });
@@ -177,10 +172,9 @@ TEST_F(SupportBundleOnDevice, AnUnreachableRegisterLeavesItsPartsAsErrors) {
     const std::string path = out.file("bundle.tar.gz");
     auto bundle = writeUnreachableBundle(Error("нет связи с ККТ"), sources(), path);
     ASSERT_TRUE(bundle.ok()) << bundle.error().message();
-    EXPECT_EQ(unpack(path), (std::set<std::string>{"README.txt", "version.txt", "info.error.txt",
-                                                   "settings.error.txt", "fn_status.error.txt",
-                                                   "ofd_status.error.txt", "health.error.txt", "trace.jsonl",
-                                                   "log.txt"}));
+    EXPECT_EQ(unpack(path), (std::set<std::string>{"README.txt", "version.txt", "info.error.txt", "settings.error.txt",
+                                                   "fn_status.error.txt", "ofd_status.error.txt", "health.error.txt",
+                                                   "trace.jsonl", "log.txt"}));
     for (const char* file : {"info", "settings", "fn_status", "ofd_status", "health"}) {
         EXPECT_EQ(part(std::string(file) + ".error.txt"), "нет связи с ККТ\n") << file;
     }
@@ -222,10 +216,9 @@ TEST(PackFolder, PathsBeginningWithADashAreFiles) {
     ASSERT_FALSE(err) << err.message();
     ASSERT_TRUE(fs::exists(dir.file("-")));
 
-    testsupport::TempDir unpacked;
-    auto run = runProgram({"tar", "-xzf", dir.file("-"), "-C", unpacked.path()});
-    ASSERT_TRUE(run.ok() && run.value().exitCode == 0);
-    EXPECT_EQ(testsupport::fileText(unpacked.file("a.txt")), "a");
+    testsupport::UnpackedArchive unpacked;
+    EXPECT_EQ(unpacked.unpack(dir.file("-")), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(unpacked.part("a.txt"), "a");
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <set>
 
-#include "app/support/run_program.h"
 #include "gui/tests/window_fixture.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/unpacked_archive.h"
 
 namespace ts::gui {
 namespace {
@@ -32,16 +32,11 @@ protected:
         return dialogs_->last();
     }
 
-    std::set<std::string> unpack(const std::string& archive) {
-        auto run = app::runProgram({"tar", "-xzf", archive, "-C", unpacked.path()});
-        EXPECT_TRUE(run.ok() && run.value().exitCode == 0) << (run.ok() ? run.value().errorOutput : run.error().message());
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(unpacked.path())) names.insert(entry.path().filename().string());
-        return names;
-    }
-    std::string part(const std::string& name) const { return testsupport::fileText(unpacked.file(name)); }
+    std::set<std::string> unpack(const std::string& archive) { return unpacked.unpack(archive); }
+    std::string part(const std::string& name) const { return unpacked.part(name); }
 
-    testsupport::TempDir files, unpacked;
+    testsupport::TempDir files;
+    testsupport::UnpackedArchive unpacked;
 };
 
 TEST_F(SupportSaving, WritesTheArchiveOfTheConnectedRegister) {
