@@ -5,7 +5,9 @@
 // (a) Documents per second of exportArchive over loopback TCP against the
 //     simulated register holding DOCS documents, beside a raw client that
 //     sends the very same command texts over the same kind of connection (one
-//     TCP connection per command) and neither parses nor writes anything.
+//     TCP connection per command) and neither parses nor writes anything, and
+//     beside the driver's reads alone. The three take turns on slices of the
+//     archive, so that a machine whose speed drifts weighs on all alike.
 // (b) Peak memory of an export of 10,000 and of 100,000 documents: each runs
 //     in a fresh process of this program (--export-child) that says its own
 //     high-water mark; the register stays in the parent.
@@ -19,11 +21,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -88,12 +91,13 @@ struct Outcome {
     int64_t documents = 0;
 };
 
-Outcome exportOnce(const ts::driver::Config& config, const std::string& path) {
+// Exports documents `from` to `to` (0: the FN's last) into a fresh file.
+Outcome exportOnce(const ts::driver::Config& config, const std::string& path, int64_t from = 1, int64_t to = 0) {
     std::filesystem::remove(path);
     ts::driver::OrvekDriver driver(config);
     std::atomic<bool> cancel{false};
     const auto start = Clock::now();
-    auto result = ts::app::exportArchive(driver, {path, 1, 0, ts::app::ArchiveFormat::JsonLines}, {}, cancel);
+    auto result = ts::app::exportArchive(driver, {path, from, to, ts::app::ArchiveFormat::JsonLines}, {}, cancel);
     const double seconds = secondsSince(start);
     if (!result.ok()) {
         std::fprintf(stderr, "export failed: %s\n", result.error().message().c_str());
@@ -116,7 +120,8 @@ ts::driver::Config tcpConfig(int port) {
 }
 
 std::string tempFile(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("tallyscope-archive-bench-" + std::to_string(::getpid()) + "-" + name))
+    return (std::filesystem::temp_directory_path() /
+            ("tallyscope-archive-bench-" + std::to_string(::getpid()) + "-" + name))
         .string();
 }
 
@@ -132,24 +137,68 @@ void loopbackRate(int64_t documents) {
     reg.record(false);
     const std::vector<std::string> commands = reg.commands();
 
-    double bestExport = 1e9, bestRaw = 1e9, bestDriver = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        {
-            // The driver's reads alone: what the export adds on top of the link.
-            ts::driver::OrvekDriver driver(tcpConfig(server.port()));
-            const auto start = Clock::now();
-            for (int64_t n = 1; n <= documents; ++n) {
-                if (!driver.GetDocumentXMLFromFN(n).ok()) std::exit(1);
-            }
-            bestDriver = std::min(bestDriver, secondsSince(start));
-        }
-        const auto start = Clock::now();
-        for (const std::string& c : commands) {
-            if (!bench::rawExchange(server.port(), c)) std::exit(1);
-        }
-        bestRaw = std::min(bestRaw, secondsSince(start));
-        bestExport = std::min(bestExport, exportOnce(tcpConfig(server.port()), path).seconds);
+    // The commands of each document, as the export sent them: the FN's state
+    // first, then per document its location and the blocks of its text.
+    const std::string& fnState = commands.front();
+    std::vector<std::vector<std::string>> byDocument;
+    for (const std::string& c : commands) {
+        if (c.starts_with("<GET DOC='X:")) byDocument.emplace_back();
+        if (!byDocument.empty()) byDocument.back().push_back(c);
     }
+    if (static_cast<int64_t>(byDocument.size()) != documents) std::exit(1);
+
+    // The three take turns on each slice of documents, each leading in turn:
+    // a shared machine that speeds up or slows down meanwhile weighs on all
+    // three alike, and so do the ports every connection leaves in TIME_WAIT
+    // (a connect costs more the more there are). Each slice of the export is
+    // an export of its own (the FN's state read, a fresh file), so the raw
+    // client sends the FN's state command once a slice too.
+    constexpr int64_t kSlice = 500;
+    constexpr int kPasses = 2;
+    struct Slice {
+        int64_t from, to;
+    };
+    std::vector<double> ratios;
+    double totalExport = 0, totalRaw = 0, totalDriver = 0;
+    int turn = 0;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        for (int64_t from = 1; from <= documents; from += kSlice, ++turn) {
+            const Slice slice{from, std::min(documents, from + kSlice - 1)};
+            double exportSeconds = 0, rawSeconds = 0;
+            const std::function<void()> runs[] = {
+                [&] {
+                    // The driver's reads alone: what the export adds on top of the link.
+                    ts::driver::OrvekDriver driver(tcpConfig(server.port()));
+                    const auto start = Clock::now();
+                    for (int64_t n = slice.from; n <= slice.to; ++n) {
+                        if (!driver.GetDocumentXMLFromFN(n).ok()) std::exit(1);
+                    }
+                    totalDriver += secondsSince(start);
+                },
+                [&] {
+                    const auto start = Clock::now();
+                    if (!bench::rawExchange(server.port(), fnState)) std::exit(1);
+                    for (int64_t n = slice.from; n <= slice.to; ++n) {
+                        for (const std::string& c : byDocument[static_cast<size_t>(n - 1)]) {
+                            if (!bench::rawExchange(server.port(), c)) std::exit(1);
+                        }
+                    }
+                    rawSeconds = secondsSince(start);
+                },
+                [&] { exportSeconds = exportOnce(tcpConfig(server.port()), path, slice.from, slice.to).seconds; },
+            };
+            constexpr int kRuns = static_cast<int>(std::size(runs));
+            for (int i = 0; i < kRuns; ++i) runs[(turn + i) % kRuns]();
+            totalExport += exportSeconds;
+            totalRaw += rawSeconds;
+            ratios.push_back(exportSeconds / rawSeconds);
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double medianRatio = ratios[ratios.size() / 2];
+    const double meanExport = totalExport / kPasses, meanRaw = totalRaw / kPasses, meanDriver = totalDriver / kPasses;
+    (void)exportOnce(tcpConfig(server.port()), path);  // the whole file, for its size
+
     // What the export adds per document on top of the reading: reading the
     // XML into its fields and making the row, for the documents already read.
     std::vector<std::string> xmls;
@@ -164,7 +213,8 @@ void loopbackRate(int64_t documents) {
         const auto start = Clock::now();
         for (size_t i = 0; i < xmls.size(); ++i) {
             auto doc = ts::app::readDocument(xmls[i]);
-            if (doc.ok()) bytes += formats[f]->document(static_cast<int64_t>(i + 1), "7281440500123456", doc.value()).size();
+            if (doc.ok())
+                bytes += formats[f]->document(static_cast<int64_t>(i + 1), "7281440500123456", doc.value()).size();
         }
         rowSeconds[f] = secondsSince(start);
         if (bytes == 0) std::exit(1);
@@ -173,14 +223,15 @@ void loopbackRate(int64_t documents) {
     std::filesystem::remove(path);
     server.stop();
     const double d = static_cast<double>(documents);
-    std::printf("(a) loopback TCP, %lld documents, %zu commands (best of 3):\n", static_cast<long long>(documents),
-                commands.size());
-    std::printf("    exportArchive  %8.0f docs/s  (%.2f s, file %.1f MiB)\n", d / bestExport, bestExport,
+    std::printf("(a) loopback TCP, %lld documents, %zu commands (slices of %lld taking turns, %d passes, mean):\n",
+                static_cast<long long>(documents), commands.size(), static_cast<long long>(kSlice), kPasses);
+    std::printf("    exportArchive  %8.0f docs/s  (%.2f s, file %.1f MiB)\n", d / meanExport, meanExport,
                 static_cast<double>(fileSize) / (1 << 20));
     std::printf("    driver reads   %8.0f docs/s  (%.2f s; GetDocumentXMLFromFN alone, no parsing or writing)\n",
-                d / bestDriver, bestDriver);
-    std::printf("    raw client     %8.0f docs/s  (%.2f s)\n", d / bestRaw, bestRaw);
-    std::printf("    ratio export/raw time: %.3f\n", bestExport / bestRaw);
+                d / meanDriver, meanDriver);
+    std::printf("    raw client     %8.0f docs/s  (%.2f s)\n", d / meanRaw, meanRaw);
+    std::printf("    ratio export/raw time: %.3f overall, %.3f the median slice (%.3f to %.3f)\n", meanExport / meanRaw,
+                medianRatio, ratios.front(), ratios.back());
     std::printf("    of which reading the XML and making the row: %.1f us/doc (JSON lines), %.1f us/doc (CSV)\n",
                 rowSeconds[0] * 1e6 / d, rowSeconds[1] * 1e6 / d);
     std::fflush(stdout);
@@ -239,9 +290,10 @@ void peakMemory(int64_t documents) {
         std::fprintf(stderr, "the export child failed\n");
         std::exit(1);
     }
-    std::printf("(b) %6lld documents: peak RSS of the exporting process %6.1f MiB (file %.1f MiB, %.1f s, %.0f docs/s)\n",
-                static_cast<long long>(documents), std::strtod(said.c_str(), nullptr),
-                static_cast<double>(fileSize) / (1 << 20), seconds, static_cast<double>(documents) / seconds);
+    std::printf(
+        "(b) %6lld documents: peak RSS of the exporting process %6.1f MiB (file %.1f MiB, %.1f s, %.0f docs/s)\n",
+        static_cast<long long>(documents), std::strtod(said.c_str(), nullptr),
+        static_cast<double>(fileSize) / (1 << 20), seconds, static_cast<double>(documents) / seconds);
     std::fflush(stdout);
 }
 

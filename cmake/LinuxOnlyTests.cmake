@@ -31,6 +31,8 @@ set(TALLYSCOPE_LINUX_ONLY_TESTS
   sim/tests/register_ofd_test.cpp
   # the simulator's TCP link against stalled clients, watched with poll()
   sim/tests/tcp_link_test.cpp
+  # a full disk through the file size limit (setrlimit, SIGXFSZ)
+  app/tests/archive/archive_full_disk_test.cpp
   # the support bundle packed and unpacked with the system's tar (and failed with false)
   app/tests/support/support_bundle_test.cpp
   gui/tests/window/support_saving_test.cpp

@@ -7,7 +7,7 @@
 
 #include "app/archive/archive_file.h"
 #include "app/archive/archive_rows.h"
-#include "app/archive/readable_document.h"
+#include "app/archive/row_writer.h"
 #include "common/error_kinds.h"
 #include "common/format.h"
 #include "common/plural.h"
@@ -30,17 +30,7 @@ bool linkFailed(const Error& error) {
     return std::any_of(kLinkKinds.begin(), kLinkKinds.end(), [&](ErrorKind k) { return error.is(k); });
 }
 
-const ArchiveRows& rowsOf(ArchiveFormat format) {
-    return format == ArchiveFormat::Csv ? csvRows() : jsonLinesRows();
-}
-
-// The row of one document: the document, or what kept it from being read.
-std::string rowOf(const ArchiveRows& rows, int64_t number, const std::string& fn, const Result<std::string>& xml) {
-    if (!xml.ok()) return rows.error(number, fn, xml.error().message());
-    auto doc = readDocument(xml.value());
-    if (!doc.ok()) return rows.error(number, fn, doc.error().message());
-    return rows.document(number, fn, doc.value());
-}
+const ArchiveRows& rowsOf(ArchiveFormat format) { return format == ArchiveFormat::Csv ? csvRows() : jsonLinesRows(); }
 
 struct Range {
     int64_t from = 0, to = 0;
@@ -119,8 +109,8 @@ Result<ArchiveExportResult> exportArchive(driver::Driver& driver, const ArchiveE
     auto state = inspectArchiveFile(request.path, rows);
     if (!state.ok()) return state.error();
     if (state.value().last && state.value().last->fn != fn) {
-        return Error("файл " + request.path + " содержит документы ФН " + state.value().last->fn +
-                     ", а подключён ФН " + fn + ": выберите другой файл");
+        return Error("файл " + request.path + " содержит документы ФН " + state.value().last->fn + ", а подключён ФН " +
+                     fn + ": выберите другой файл");
     }
     auto file = ArchiveFile::open(request.path, rows, state.value());
     if (!file.ok()) return file.error();
@@ -132,24 +122,27 @@ Result<ArchiveExportResult> exportArchive(driver::Driver& driver, const ArchiveE
     result.nextNumber = first;
     ProgressMeter meter(progress, range.value(), first);
     meter.update(first, true);
-    for (int64_t n = first; n <= range.value().to; ++n) {
+    RowWriter writer(file.value(), rows, fn, first);
+    std::optional<Error> linkFailure;
+    for (int64_t n = first; n <= range.value().to && !writer.failed(); ++n) {
         if (cancel.load()) {
             result.cancelled = true;
             break;
         }
-        const Result<std::string> xml = driver.GetDocumentXMLFromFN(n);
+        Result<std::string> xml = driver.GetDocumentXMLFromFN(n);
         if (!xml.ok() && linkFailed(xml.error())) {
-            result.stoppedBy = Error::wrap(format("документ №%d не прочитан", n), xml.error());
+            linkFailure = Error::wrap(format("документ №%d не прочитан", n), xml.error());
             break;
         }
-        if (Error err = file.value().append(rowOf(rows, n, fn, xml))) {
-            result.stoppedBy = err;
-            break;
-        }
-        ++(xml.ok() ? result.written : result.failed);
-        result.nextNumber = n + 1;
+        writer.put(std::move(xml));
         meter.update(n + 1, n == range.value().to);
     }
+    // Every document read is in the file before the export says how far it got.
+    const RowWriter::Outcome written = writer.finish();
+    result.written = written.written;
+    result.failed = written.failed;
+    result.nextNumber = written.nextNumber;
+    result.stoppedBy = written.writeFailure ? written.writeFailure : linkFailure;
     return result;
 }
 
@@ -166,8 +159,8 @@ std::string summaryText(const ArchiveExportResult& r) {
     text += "Записано: " + countOf(r.written, kDocuments) + "; не прочитано: " + countOf(r.failed, kDocuments) +
             (r.failed > 0 ? " (в файле — строки с ошибкой)" : "") + ".\n";
     if (r.stoppedBy) {
-        text += format("Связь с ККТ прервалась, выгрузка остановлена перед документом №%d из %d: %s.\n",
-                       r.nextNumber, r.lastNumber, r.stoppedBy->message());
+        text += format("Связь с ККТ прервалась, выгрузка остановлена перед документом №%d из %d: %s.\n", r.nextNumber,
+                       r.lastNumber, r.stoppedBy->message());
     } else if (r.cancelled) {
         text += format("Выгрузка отменена перед документом №%d из %d; файл цел.\n", r.nextNumber, r.lastNumber);
     } else {

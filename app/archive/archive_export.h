@@ -38,12 +38,14 @@ struct ArchiveExportResult {
     int64_t nextNumber = 0;    // the first number not yet in the file
     int64_t lastNumber = 0;
     bool cancelled = false;
-    std::optional<Error> stoppedBy;  // the link failed
+    std::optional<Error> stoppedBy;  // the link failed, or a row could not be written
 };
 
 // Reads from..to with Driver::GetDocumentXMLFromFN, appends each document to
-// the file as it arrives (flushed). Refusals before any reading (a file of
-// another FN, an unreadable file, a bad range) are the Result's error.
+// the file as it arrives (flushed; the rows are made and written beside the
+// reading, and every document read is in the file when this returns).
+// Refusals before any reading (a file of another FN, an unreadable file, a
+// bad range) are the Result's error.
 Result<ArchiveExportResult> exportArchive(driver::Driver& driver, const ArchiveExportRequest& request,
                                           const std::function<void(const ArchiveProgress&)>& progress,
                                           const std::atomic<bool>& cancel);
