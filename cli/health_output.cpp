@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/arguments.h"
+#include "common/csv_field.h"
 #include "driver/text_encoding.h"
 
 namespace ts::cli {
@@ -32,18 +33,6 @@ std::string notableText(const app::HealthReport& report) {
 }
 
 std::string orNone(const std::string& text) { return text.empty() ? kNone : text; }
-
-// A field as RFC 4180 wants it: quoted when it holds a separator, a quote
-// or a line break, inner quotes doubled.
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
 
 class TableWriter : public HealthWriter {
 public:
@@ -86,7 +75,7 @@ public:
         for (const auto& f : c.report.findings) {
             const std::string fields[] = {c.target, c.report.serial, worst, f.check, app::healthLevelName(f.level),
                                           f.text, f.figure};
-            for (size_t i = 0; i < std::size(fields); ++i) text += (i ? "," : "") + csvField(fields[i]);
+            for (size_t i = 0; i < std::size(fields); ++i) text += (i ? "," : "") + csvField(fields[i], ',');
             text += "\n";
         }
         out << text;

@@ -111,13 +111,19 @@ int hexValue(char c) {
     return -1;
 }
 
+constexpr const char* kUpperDigits = "0123456789ABCDEF";
+
+void appendHex(std::string& out, const uint8_t* data, size_t size, const char* digits) {
+    for (size_t i = 0; i < size; ++i) {
+        out.push_back(digits[data[i] >> 4]);
+        out.push_back(digits[data[i] & 0x0F]);
+    }
+}
+
 std::string toHex(const Bytes& data, const char* digits) {
     std::string out;
     out.reserve(data.size() * 2);
-    for (uint8_t b : data) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0x0F]);
-    }
+    appendHex(out, data.data(), data.size(), digits);
     return out;
 }
 
@@ -200,7 +206,8 @@ std::string escapeXMLText(const std::string& text) {
     return out;
 }
 
-std::string toHexUpper(const Bytes& data) { return toHex(data, "0123456789ABCDEF"); }
+std::string toHexUpper(const Bytes& data) { return toHex(data, kUpperDigits); }
+void appendHexUpper(std::string& out, const uint8_t* data, size_t size) { appendHex(out, data, size, kUpperDigits); }
 std::string toHexLower(const Bytes& data) { return toHex(data, "0123456789abcdef"); }
 
 Result<Bytes> fromHex(const std::string& text) {

@@ -35,6 +35,8 @@ std::string escapeXMLText(const std::string& text);
 // Hexadecimal data of the device's answers and commands.
 std::string toHexUpper(const Bytes& data);
 std::string toHexLower(const Bytes& data);
+// toHexUpper of bytes that are not a Bytes, appended to `out`.
+void appendHexUpper(std::string& out, const uint8_t* data, size_t size);
 // Either letter case; an even number of hex digits and nothing else.
 Result<Bytes> fromHex(const std::string& text);
 

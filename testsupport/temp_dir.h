@@ -2,14 +2,16 @@
 // files afterwards, and plain whole-file reads and writes for the tests.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "common/temp_folder.h"
 
 namespace ts::testsupport {
 
 class TempDir {
 public:
     TempDir();
-    ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
@@ -20,7 +22,8 @@ public:
     std::string write(const std::string& name, const std::string& content) const;
 
 private:
-    std::string path_;
+    std::optional<TempFolder> folder_;  // none when no folder could be made
+    std::string path_;                  // with forward slashes, as the tests join names
 };
 
 // The file's content; empty when it cannot be read.

@@ -6,6 +6,7 @@
 
 #include "app/archive/archive_rows.h"
 #include "app/archive/document_tags.h"
+#include "common/csv_field.h"
 #include "common/text.h"
 
 namespace ts::app {
@@ -52,21 +53,13 @@ constexpr size_t columnOf(Cell cell) {
 constexpr size_t kNumberColumn = columnOf(Cell::Number);
 constexpr size_t kFnColumn = columnOf(Cell::Fn);
 
-std::string quoted(std::string_view field) {
-    if (field.find_first_of(";\"\r\n") == std::string_view::npos) return std::string(field);
-    std::string out = "\"";
-    for (char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
+constexpr char kSeparator = ';';
 
 std::string row(const std::vector<std::string>& cells) {
     std::string out;
     for (size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0) out += ';';
-        out += quoted(cells[i]);
+        if (i > 0) out += kSeparator;
+        out += csvField(cells[i], kSeparator);
     }
     return out + std::string(kRowEnd);
 }

@@ -106,11 +106,7 @@ void appendBytes(std::string& out, const uint8_t* data, size_t size) {
         }
     }
     out += ",\"hex\":\"";
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (size_t i = 0; i < size; ++i) {
-        out += kHex[data[i] >> 4];
-        out += kHex[data[i] & 0xF];
-    }
+    appendHexUpper(out, data, size);
     out += '"';
 }
 
@@ -235,6 +231,12 @@ void TrafficTrace::identified(const nlohmann::json& identity) {
 nlohmann::json TrafficTrace::identity() const {
     std::lock_guard lock(mu_);
     return identity_;
+}
+
+std::string TrafficTrace::identifiedSerial() const {
+    const nlohmann::json identity = this->identity();
+    const bool known = identity.is_object() && identity.contains("serial") && identity["serial"].is_string();
+    return known ? identity["serial"].get<std::string>() : std::string();
 }
 
 TrafficTrace::Kept TrafficTrace::kept() const {

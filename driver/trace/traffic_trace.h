@@ -60,6 +60,8 @@ public:
     Kept kept() const;
     // The identity last recorded; null before any.
     nlohmann::json identity() const;
+    // Its register's serial number; empty before any.
+    std::string identifiedSerial() const;
 
 private:
     // The fields after "ms" of an event on `link`: ,"link":…,"event":"name".

@@ -8,12 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <filesystem>
-
 #include "gui/widgets/dialog_buttons.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/window/dialogs.h"
 #include "gui/window/fonts.h"
+#include "gui/window/save_target.h"
 
 namespace ts::gui {
 namespace {
@@ -24,17 +23,10 @@ constexpr int kHeight = 400;
 }  // namespace
 
 void saveReportWithDialog(Dialogs& dialogs, const std::string& text, const app::ReportMeta& meta) {
-    const std::string folder = app::reportInitialFolder();
-    const std::string name = app::generateReportFileName(meta);
-    const std::string proposed = folder.empty() ? name : (std::filesystem::path(folder) / name).string();
-    const std::optional<std::string> path = dialogs.askSaveFile(app::kReportSaveTitle, kReportFileFilter, proposed);
-    if (!path) return;
     // Another report may sit there already: replacing it is the user's call.
-    std::error_code unknown;
-    if (std::filesystem::exists(*path, unknown) &&
-        !dialogs.askYesNo(app::kReportReplaceTitle, app::reportReplaceQuestion(*path), DialogIcon::Question)) {
-        return;
-    }
+    const std::optional<std::string> path =
+        askSaveTarget(dialogs, app::kReportSaveTitle, kReportFileFilter, app::generateReportFileName(meta));
+    if (!path) return;
     if (Error err = app::writeReportFile(*path, text)) {
         dialogs.showError("Ошибка", app::reportSaveFailureText(err));
         return;

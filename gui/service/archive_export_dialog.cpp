@@ -15,12 +15,12 @@
 #include <optional>
 #include <utility>
 
-#include "app/registration/reports.h"
 #include "common/text.h"
 #include "gui/widgets/dialog_buttons.h"
 #include "gui/widgets/elided_label.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/window/log.h"
+#include "gui/window/save_target.h"
 #include "gui/window/window_context.h"
 
 namespace ts::gui {
@@ -35,9 +35,7 @@ constexpr const char* kExportFailure = "Выгрузка архива ФН не 
 
 std::string proposedPath(const driver::FnStatus& fn) {
     const std::string serial = trim(fn.Serial);
-    const std::string name = (serial.empty() ? std::string("fn") : serial) + "_archive.jsonl";
-    const std::string folder = app::reportInitialFolder();
-    return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
+    return proposedSavePath((serial.empty() ? std::string("fn") : serial) + "_archive.jsonl");
 }
 
 // The summary's lines without the last one's end.

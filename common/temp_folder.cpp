@@ -1,4 +1,4 @@
-#include "app/support/temp_folder.h"
+#include "common/temp_folder.h"
 
 #include <filesystem>
 #include <random>
@@ -7,7 +7,7 @@
 #include "common/system_error_text.h"
 #include "common/utf8_path.h"
 
-namespace ts::app {
+namespace ts {
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,6 +46,8 @@ TempFolder::~TempFolder() {
     fs::remove_all(pathFromUtf8(path_), ec);
 }
 
-std::string TempFolder::file(const std::string& name) const { return utf8FromPath(pathFromUtf8(path_) / pathFromUtf8(name)); }
+std::string TempFolder::file(const std::string& name) const {
+    return utf8FromPath(pathFromUtf8(path_) / pathFromUtf8(name));
+}
 
-}  // namespace ts::app
+}  // namespace ts

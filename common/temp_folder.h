@@ -6,7 +6,7 @@
 
 #include "common/error.h"
 
-namespace ts::app {
+namespace ts {
 
 class TempFolder {
 public:
@@ -28,4 +28,4 @@ private:
     std::string path_;  // UTF-8; empty once moved from
 };
 
-}  // namespace ts::app
+}  // namespace ts
