@@ -50,10 +50,6 @@ Result<std::string> readInputFile(const std::string& path) { return ts::readFile
 
 Result<nlohmann::json> readJsonFile(const std::string& path) { return ts::readJsonFile(path, kMaxInputFileBytes); }
 
-std::string jsonText(const nlohmann::json& value) {
-    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 Error checkKnownKeys(const std::string& what, const nlohmann::json& input,
                      const nlohmann::json& recordKeys) {
     for (const auto& [key, value] : input.items()) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/error.h"
+#include "common/json.h"
 #include "driver/record_json.h"
 
 namespace ts::cli {
@@ -30,9 +31,6 @@ Result<nlohmann::json> parseJson(const std::string& what, const std::string& tex
 inline constexpr size_t kMaxInputFileBytes = 1024 * 1024;
 Result<std::string> readInputFile(const std::string& path);
 Result<nlohmann::json> readJsonFile(const std::string& path);
-
-// JSON as the tool prints it: 2-space indent, UTF-8 as it stands.
-std::string jsonText(const nlohmann::json& value);
 
 // Keys a record writes; anything else in the user's JSON is a typo.
 Error checkKnownKeys(const std::string& what, const nlohmann::json& input,

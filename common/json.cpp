@@ -20,4 +20,8 @@ Result<nlohmann::json> readJsonFile(const std::string& path, std::size_t maxByte
     return parsed;
 }
 
+std::string jsonText(const nlohmann::json& value) {
+    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace ts

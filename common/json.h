@@ -1,4 +1,5 @@
-// Reading JSON: the one place that meets the JSON library's exceptions.
+// Reading and printing JSON: the one place that meets the JSON library's
+// exceptions.
 #pragma once
 
 #include <cstddef>
@@ -18,5 +19,9 @@ Result<nlohmann::json> parseJson(std::string_view text);
 // readFile (with its limit) and parseJson; the parse error names the file:
 // "PATH: неверный JSON: …".
 Result<nlohmann::json> readJsonFile(const std::string& path, std::size_t maxBytes);
+
+// JSON as the program prints it: 2-space indent, UTF-8 as it stands, text
+// that is not UTF-8 replaced rather than thrown over.
+std::string jsonText(const nlohmann::json& value);
 
 }  // namespace ts

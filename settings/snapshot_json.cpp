@@ -101,7 +101,7 @@ json snapshotToJson(const SettingsSnapshot& s) {
 }
 
 std::string snapshotJsonText(const SettingsSnapshot& snapshot) {
-    return snapshotToJson(snapshot).dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    return jsonText(snapshotToJson(snapshot)) + "\n";
 }
 
 Result<SettingsSnapshot> snapshotFromJson(const json& j) {

@@ -8,6 +8,7 @@
 #include "app/service/service_clock.h"
 #include "app/service/settings_read.h"
 #include "common/files.h"
+#include "common/json.h"
 #include "common/local_time.h"
 #include "common/temp_folder.h"
 #include "common/version.h"
@@ -45,12 +46,11 @@ struct PartSource {
     std::function<Result<std::string>(Gathering&)> read;
 };
 
-// As `tallyscope-cli get` prints a record; text that is not UTF-8 is
-// replaced, never thrown over.
+// As `tallyscope-cli get` prints a record.
 template <class T>
 Result<std::string> jsonOf(const Result<T>& record) {
     if (!record.ok()) return record.error();
-    return nlohmann::json(record.value()).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return jsonText(nlohmann::json(record.value())) + "\n";
 }
 
 Result<std::string> readVersion(Gathering& g) {
