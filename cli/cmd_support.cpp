@@ -48,10 +48,7 @@ int runSupportBundle(Context& ctx, const std::vector<std::string>& args) {
     ctx.options.trace->keepInMemory(kKeptTraceBytes);
     app::SupportSources sources;
     sources.program = "tallyscope-cli";
-    sources.trace = [trace = ctx.options.trace] {
-        driver::TrafficTrace::Kept kept = trace->kept();
-        return app::SupportTrace{std::move(kept.text), kept.cut};
-    };
+    sources.trace = app::keptTraceOf(ctx.options.trace);
     sources.log = [lines] { return lines->text(); };
 
     auto device = ctx.connect();

@@ -203,6 +203,13 @@ std::string supportBundleSummary(const SupportBundle& bundle) {
     return text;
 }
 
+std::function<SupportTrace()> keptTraceOf(std::shared_ptr<driver::TrafficTrace> trace) {
+    return [trace = std::move(trace)] {
+        driver::TrafficTrace::Kept kept = trace->kept();
+        return SupportTrace{std::move(kept.text), kept.cut};
+    };
+}
+
 std::string supportBundleName(const std::string& serial, const std::string& stamp) {
     return (serial.empty() ? std::string("kkt") : serial) + "_support_" + stamp + ".tar.gz";
 }

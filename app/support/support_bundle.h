@@ -5,12 +5,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/support/tar_archive.h"
 #include "common/error.h"
 #include "driver/driver.h"
+#include "driver/trace/traffic_trace.h"
 
 namespace ts::app {
 
@@ -29,6 +31,9 @@ struct SupportSources {
     std::function<SupportTrace()> trace;  // empty: no trace was kept
     std::function<std::string()> log;     // the log panel's text, or the command's lines
 };
+
+// The trace's kept events, asked for when the bundle wants them.
+std::function<SupportTrace()> keptTraceOf(std::shared_ptr<driver::TrafficTrace> trace);
 
 // One file of the bundle. A part that could not be read is the file
 // "<part>.error.txt" holding its error, and the bundle is made all the same.

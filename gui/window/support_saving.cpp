@@ -26,12 +26,7 @@ void saveSupportWithDialog(WindowContext& ctx, const std::string& logText) {
 
     app::SupportSources sources;
     sources.program = "tallyscope";
-    if (trace) {
-        sources.trace = [trace] {
-            driver::TrafficTrace::Kept kept = trace->kept();
-            return app::SupportTrace{std::move(kept.text), kept.cut};
-        };
-    }
+    if (trace) sources.trace = app::keptTraceOf(trace);
     sources.log = [logText] { return logText; };
     logMsg("Сбор данных для поддержки...");
     ctx.runOn(
