@@ -1,8 +1,8 @@
 // do OPERATION [ARG]: shift, report and printer operations.
 #include <iostream>
 
-#include "app/registration/reg_operations.h"
-#include "app/service/shift_operations.h"
+#include "app/fiscal/fiscal_operations.h"
+#include "app/fiscal/shift_operations.h"
 #include "cli/commands.h"
 #include "cli/item_family.h"
 

@@ -6,7 +6,7 @@
 // error): a script that retries on failure never makes a second document.
 #include "app/registration/fiscal_question.h"
 #include "app/registration/reg_form_checks.h"
-#include "app/registration/reg_operations.h"
+#include "app/fiscal/fiscal_operations.h"
 #include "cli/commands.h"
 #include "cli/item_table.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/health/health_line.h"
 #include "app/info_rows.h"
-#include "app/registration/reg_operations.h"
+#include "app/fiscal/fiscal_operations.h"
 #include "app/service/service_clock.h"
 #include "gui/registration/ofd_check_dialog.h"
 #include "gui/widgets/layout_helpers.h"

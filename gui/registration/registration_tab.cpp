@@ -8,7 +8,7 @@
 
 #include "app/registration/fiscal_question.h"
 #include "app/registration/reg_form_checks.h"
-#include "app/registration/reg_operations.h"
+#include "app/fiscal/fiscal_operations.h"
 #include "app/registration/rnm_form.h"
 #include "gui/registration/ofd_check_dialog.h"
 #include "gui/registration/ofd_send_all_run.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/registration/reg_operations.h"
+#include "app/fiscal/fiscal_operations.h"
 #include "app/registration/reg_view_model.h"
 #include "app/registration/reports.h"
 #include "driver/driver.h"

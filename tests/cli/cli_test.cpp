@@ -10,7 +10,7 @@
 
 #include <regex>
 
-#include "app/registration/reg_operations.h"
+#include "app/fiscal/fiscal_operations.h"
 #include "app/registration/reports.h"
 #include "cli_runner.h"
 #include "driver/orvek_driver.h"

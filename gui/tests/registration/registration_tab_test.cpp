@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-#include "app/registration/reg_operations.h"
+#include "app/fiscal/fiscal_operations.h"
 #include "app/registration/reports.h"
 #include "driver/rnm.h"
 #include "driver/orvek_driver.h"

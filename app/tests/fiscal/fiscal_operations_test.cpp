@@ -1,6 +1,6 @@
 // The registration tab's fiscal operations through the real driver against
 // the simulated register on a loopback port.
-#include "app/registration/reg_operations.h"
+#include "app/fiscal/fiscal_operations.h"
 
 #include <gtest/gtest.h>
 

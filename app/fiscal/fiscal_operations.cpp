@@ -1,8 +1,8 @@
-#include "app/registration/reg_operations.h"
+#include "app/fiscal/fiscal_operations.h"
 
 #include <functional>
 
-#include "app/fiscal_once.h"
+#include "app/fiscal/fiscal_once.h"
 #include "app/registration/fiscal_question.h"
 #include "driver/orvek_driver.h"
 

@@ -1,8 +1,8 @@
-#include "app/service/shift_operations.h"
+#include "app/fiscal/shift_operations.h"
 
 #include <functional>
 
-#include "app/fiscal_once.h"
+#include "app/fiscal/fiscal_once.h"
 
 namespace ts::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/fiscal_once.h"
+#include "app/fiscal/fiscal_once.h"
 
 #include <regex>
 

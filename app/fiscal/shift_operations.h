@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/registration/reg_operations.h"
+#include "app/fiscal/fiscal_operations.h"
 #include "driver/driver.h"
 
 namespace ts::app {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/fiscal_once.h"
-#include "app/registration/reg_operations.h"
+#include "app/fiscal/fiscal_once.h"
+#include "app/fiscal/fiscal_operations.h"
 #include "driver/device_link.h"
 #include "driver/orvek_driver.h"
 #include "testsupport/loopback_register.h"
