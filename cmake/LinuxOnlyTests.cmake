@@ -23,6 +23,8 @@ set(TALLYSCOPE_LINUX_ONLY_TESTS
   # cases over the serial link (the pseudo-terminal fixture) beside TCP ones
   driver/tests/link_transport_test.cpp
   app/tests/fiscal/fiscal_outcomes_test.cpp
+  app/tests/fiscal/fiscal_proof_test.cpp
+  app/tests/fiscal/fiscal_chaos_test.cpp
   sim/tests/register_lifecycle_test.cpp
   sim/tests/replay/replay_serial_test.cpp
   # the simulated register and its OFD server in one process: under Wine the

@@ -35,6 +35,9 @@ enum ErrorKind : int {
     // connection closed or timed out, the port failed while reading) or could
     // not be read: the device may have carried it out.
     kErrorAnswerLost = 1004,
+    // The device answered with an error (<ERROR No='..'/>): it refused the
+    // command, or says that a step of it failed.
+    kErrorDeviceAnswer = 1005,
     // A serial port that cannot be opened.
     kErrorPortAccessDenied = 1101,
     kErrorPortBusy = 1102,

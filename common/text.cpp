@@ -17,6 +17,29 @@ std::string_view trimView(std::string_view text) {
 
 std::string trim(std::string_view text) { return std::string(trimView(text)); }
 
+std::string lowerFirstLetter(std::string_view text) {
+    std::string out(text);
+    if (out.empty()) return out;
+    const auto b0 = static_cast<unsigned char>(out[0]);
+    if (b0 >= 'A' && b0 <= 'Z') {
+        out[0] = static_cast<char>(b0 - 'A' + 'a');
+        return out;
+    }
+    if (out.size() < 2) return out;
+    const auto b1 = static_cast<unsigned char>(out[1]);
+    // UTF-8 of А..П is D0 90..9F (а..п: D0 B0..BF), of Р..Я D0 A0..AF (р..я: D1 80..8F), Ё D0 81 (ё: D1 91).
+    if (b0 == 0xD0 && b1 >= 0x90 && b1 <= 0x9F) {
+        out[1] = static_cast<char>(b1 + 0x20);
+    } else if (b0 == 0xD0 && b1 >= 0xA0 && b1 <= 0xAF) {
+        out[0] = static_cast<char>(0xD1);
+        out[1] = static_cast<char>(b1 - 0x20);
+    } else if (b0 == 0xD0 && b1 == 0x81) {
+        out[0] = static_cast<char>(0xD1);
+        out[1] = static_cast<char>(0x91);
+    }
+    return out;
+}
+
 namespace detail {
 
 std::optional<std::string_view> numberDigits(std::string_view text, const NumberForm& form, bool hex) {

@@ -17,6 +17,9 @@ namespace ts {
 // both ends.
 std::string_view trimView(std::string_view text);
 std::string trim(std::string_view text);
+// The text with its first letter in lower case (Latin or Cyrillic), to put a
+// name in the middle of a sentence: "Кассовый чек" → "кассовый чек".
+std::string lowerFirstLetter(std::string_view text);
 
 // What an integer's text may hold besides its digits. The default is strict:
 // the digits, and a '-' where the type is signed.

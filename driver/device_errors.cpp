@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/error_kinds.h"
 #include "driver/text_encoding.h"
 #include "driver/xml_decode.h"
 
@@ -244,7 +245,7 @@ Error parseError(const Bytes& answer) {
     Error decoded = xml::decodeText(text, [&resp](const pugi::xml_node& root, std::string_view inner) {
         return xml::applyMapping<ErrorResp>(root, inner, resp);
     });
-    if (decoded) return Error("ошибка ККТ (нераспознанная): " + echoText(text));
+    if (decoded) return Error("ошибка ККТ (нераспознанная): " + echoText(text), kErrorDeviceAnswer);
 
     const char* known = deviceErrorMessage(resp.No);
     std::string message = "Ошибка ККТ #" + echoText(resp.No) + ": " + (known ? known : "неизвестная ошибка");
@@ -254,7 +255,7 @@ Error parseError(const Bytes& answer) {
         message += fse ? ", ошибка ФН #" + resp.FSE + ": " + fse : ", ошибка ФН: " + echoText(resp.FSE);
     }
     if (!resp.TAG.empty()) message += " [TAG: " + echoText(resp.TAG) + "]";
-    return Error(message);
+    return Error(message, kErrorDeviceAnswer);
 }
 
 }  // namespace ts::driver

@@ -9,6 +9,7 @@
 // changes a fiscal document is sent once only (see device_link.h).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ public:
     virtual Error Connect() = 0;
     // Closes the serial port (over TCP each command has its own connection); always succeeds.
     virtual Error Disconnect() = 0;
+    // How long the link waits for an answer: a register given this long since a command went out has
+    // finished it.
+    virtual std::chrono::milliseconds answerTimeout() const = 0;
 
     // --- Identity and state: queries that change nothing.
 

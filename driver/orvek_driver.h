@@ -26,6 +26,7 @@ public:
     // Connection
     Error Connect() override { return link_.Connect(); }
     Error Disconnect() override { return link_.Disconnect(); }
+    std::chrono::milliseconds answerTimeout() const override { return std::chrono::milliseconds(config().Timeout); }
 
     // Identity and state
     Result<std::string> GetModel() override;

@@ -28,6 +28,7 @@ const Mapping<FnStatus>& mappingOf<FnStatus>() {
         attr("PHASE", &FnStatus::Phase),   attr("VALID", &FnStatus::Valid),
         attr("LAST", &FnStatus::LastFD),   attr("FLAG", &FnStatus::Flag),
         attr("EDITION", &FnStatus::Edition), attr("POWER", &FnStatus::Power),
+        attrGiven("LAST", &FnStatus::LastFDGiven),
     };
     return m;
 }

@@ -40,6 +40,7 @@ struct FnStatus {
     std::string Serial, Ffd, Phase, Valid;
     int64_t LastFD = 0;
     std::string Flag, Edition, Power;
+    bool LastFDGiven = false;  // LAST was in the answer: a missing one reads as 0, which is no document number
 };
 
 struct ShiftOfdInfo {

@@ -54,6 +54,16 @@ Field<T> attr(const char* name, M T::*member) {
     };
 }
 
+// Whether the element has the attribute with a value that is not blank.
+template <class T>
+Field<T> attrGiven(const char* name, bool T::*member) {
+    return [name, member](const pugi::xml_node& node, std::string_view, T& out) -> Error {
+        const std::string_view value = node.attribute(name).value();
+        out.*member = value.find_first_not_of(" \t\r\n") != std::string_view::npos;
+        return {};
+    };
+}
+
 // The character data of a child element.
 template <class T, class M>
 Field<T> element(const char* name, M T::*member) {

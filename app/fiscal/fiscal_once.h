@@ -1,9 +1,15 @@
-// A fiscal command carried out exactly once. The FN's last document number is
-// read before the command; when the command's answer is lost (the connection
-// closed or timed out after the command went out) the link is opened again
-// and the number read once more: a number that moved means the register made
-// the document, and its number and fiscal sign are read from the FN; a number
-// that stayed means nothing was made and the operation may be repeated.
+// A fiscal command carried out exactly once, its outcome proved by the FN.
+//
+// The register's answer is a claim; the FN's archive is the proof. The FN is
+// marked (its number and last document number) before the command and read
+// again after it, whatever the answer was: OK, an error, cut short, lost or
+// timed out. The operation made its document when exactly one new document
+// of the operation's own type (fiscal_table.h) stands in the FN after the
+// mark; documents of other types that appeared meanwhile (a cashier's
+// receipt) are named and never taken for it. "Not made" is said only once
+// the register has had the link's answer time-out since the command went out
+// and the FN's last document number held still; a register that keeps
+// changing, or cannot be read, leaves the outcome unknown.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fiscal/fiscal_table.h"
 #include "common/error.h"
 #include "driver/driver.h"
 
@@ -21,40 +28,39 @@ namespace ts::app {
 struct FnMark {
     std::string FnSerial;
     int64_t LastFD = 0;
+    bool operator==(const FnMark&) const = default;
 };
+// An answer without the FN's number or without its last document's number is
+// no mark: a number the FN did not give is not a number.
 Result<FnMark> markFn(driver::Driver& driver);
 
-// A document found in the FN after its command's answer was lost.
-struct RecoveredDocument {
+// A document of the FN's archive.
+struct FnDocument {
     int64_t Number = 0;
-    std::string FiscalSign;  // empty when it could not be read (a warning says why)
+    int64_t Type = 0;
+    std::string FiscalSign;  // empty when the document has none
 };
 
-// How one fiscal command ended.
+// How one fiscal command ended, as the FN shows it.
 struct FiscalCommandFate {
-    bool Answered = false;                       // the register answered: its answer holds the document
-    std::optional<RecoveredDocument> Recovered;  // the answer was lost, the FN shows the document
-    Error Err;                                   // no document: refused, never sent, or lost and not made
-    bool Uncertain = false;                      // Err says it is unknown whether the document was made
-    std::vector<std::string> Warnings;           // how a lost answer was settled, a sign that could not be read
+    std::optional<FnDocument> Document;  // made: the operation's own document, read from the FN
+    bool Answered = false;               // the register answered the command without an error
+    Error Err;                           // not made, or unknown: the whole text for the engineer
+    bool Uncertain = false;              // Err says it is unknown whether the document was made
+    std::vector<std::string> Warnings;   // an error answer beside a made document, other documents found, ...
 
-    bool made() const { return Answered || Recovered.has_value(); }
+    bool made() const { return Document.has_value(); }
 };
 
-// Marks the FN, runs `command` (one driver call that makes one document and
-// keeps its own answer), and settles a lost answer as above. A mark that
-// cannot be read stops before the command is sent.
-FiscalCommandFate runFiscalCommandOnce(driver::Driver& driver, const std::function<Error(driver::Driver&)>& command);
+// The command to run: one driver call that makes one document. It may fill
+// `claim` with what the register said it made ("ФД 5, ФП 123"), quoted when
+// the FN contradicts it.
+using FiscalCommand = std::function<Error(driver::Driver&, std::string& claim)>;
 
-// The FN's document `number` with its fiscal sign read from the archive; a
-// sign that cannot be read is left empty and a warning says why.
-RecoveredDocument readFnDocument(driver::Driver& driver, int64_t number, std::vector<std::string>& warnings);
-
-// The document a made command left: the one found after a lost answer, else
-// the FN's last document (for commands whose answer carries no number);
-// nothing, with a warning, when the FN cannot be read.
-std::optional<RecoveredDocument> madeDocument(driver::Driver& driver, const FiscalCommandFate& fate,
-                                              std::vector<std::string>& warnings);
+// Marks the FN, sends `command` once, and lets the FN decide as above. A mark
+// that cannot be read stops before the command is sent.
+FiscalCommandFate runFiscalCommandOnce(driver::Driver& driver, FiscalOperation operation,
+                                       const FiscalCommand& command);
 
 // The number of the register's current shift; nothing, with a warning, when
 // it cannot be read.

@@ -21,30 +21,6 @@ const DocumentReport kDocumentReports[] = {
     {11, kReportRegistration, "Отчет о перерегистрации"},
 };
 
-// What each operation is called where the engineer reads it, and the type of
-// the document it makes.
-struct OperationText {
-    FiscalOperation operation;
-    const char* headline;
-    const char* failureTitle;
-    int64_t documentType;
-};
-
-constexpr OperationText kOperationTexts[] = {
-    {FiscalOperation::Registration, "Регистрация выполнена.", "Ошибка регистрации", 1},
-    {FiscalOperation::Reregistration, "Перерегистрация выполнена.", "Ошибка перерегистрации", 11},
-    {FiscalOperation::FnReplacement, "ФН заменен!", "Ошибка замены ФН", 11},
-    {FiscalOperation::FnClosing, "Фискальный архив закрыт.", "Ошибка", 6},
-    {FiscalOperation::ShiftClosing, "Смена закрыта.", "Ошибка", 5},
-};
-
-const OperationText& textOf(FiscalOperation operation) {
-    for (const OperationText& t : kOperationTexts) {
-        if (t.operation == operation) return t;
-    }
-    return kOperationTexts[0];
-}
-
 std::string documentLines(const char* headline, const std::string& fd, const std::string& fp) {
     return std::string(headline) + "\nФД: " + fd + "\nФП: " + fp;
 }
@@ -52,7 +28,7 @@ std::string documentLines(const char* headline, const std::string& fd, const std
 // The report's title: the last document's, when it is of the operation's
 // kind; the operation's own otherwise, with a warning naming what was found.
 std::string reportTitle(driver::Driver& driver, FiscalOperation operation, std::vector<std::string>& warnings) {
-    const int64_t expected = textOf(operation).documentType;
+    const int64_t expected = fiscalOperationInfo(operation).documentType;
     const ReportChoice own = reportChoiceForDocument(expected);
     auto type = driver.GetCurrentDocumentType();
     if (!type.ok()) {
@@ -64,6 +40,17 @@ std::string reportTitle(driver::Driver& driver, FiscalOperation operation, std::
     warnings.push_back("последний документ ФН имеет тип " + std::to_string(type.value()) + " вместо " +
                        std::to_string(expected) + "; отчёт построен по данным ККТ");
     return own.Title;
+}
+
+// The register's answer named a document the FN does not show as the
+// operation's: the FN's is the one reported, the answer is told beside it.
+void warnOnClaim(std::vector<std::string>& warnings, const std::string& fd, const std::string& fp,
+                 const FnDocument& document) {
+    const bool sameNumber = fd.empty() || fd == std::to_string(document.Number);
+    const bool sameSign = fp.empty() || document.FiscalSign.empty() || fp == document.FiscalSign;
+    if (sameNumber && sameSign) return;
+    warnings.push_back("ККТ ответила ФД " + fd + ", ФП " + fp + ", а в ФН документ № " +
+                       std::to_string(document.Number) + " с ФП " + document.FiscalSign + "; показан документ ФН");
 }
 
 void printCopy(driver::Driver& driver, std::vector<std::string>& warnings) {
@@ -81,7 +68,7 @@ struct RegistrationSteps {
 RegistrationOutcome runRegistrationSteps(driver::Driver& driver, const RegistrationSteps& steps) {
     RegistrationOutcome outcome;
     outcome.Operation = steps.operation;
-    const char* failureTitle = textOf(steps.operation).failureTitle;
+    const char* failureTitle = fiscalOperationInfo(steps.operation).failureTitle;
     // A cashier the device refuses would leave the operation undone without
     // a word; the refusal is shown in the operation's own box instead.
     if (Error err = driver.SetCashier(kRegistrationCashier, "")) {
@@ -89,19 +76,22 @@ RegistrationOutcome runRegistrationSteps(driver::Driver& driver, const Registrat
         return outcome;
     }
     driver::RegResponse answer;
-    const FiscalCommandFate fate = runFiscalCommandOnce(driver, [&](driver::Driver& d) {
-        auto response = steps.command(d);
-        if (response.ok()) answer = response.value();
-        return response.error();
-    });
+    const FiscalCommandFate fate =
+        runFiscalCommandOnce(driver, steps.operation, [&](driver::Driver& d, std::string& claim) {
+            auto response = steps.command(d);
+            if (!response.ok()) return response.error();
+            answer = response.value();
+            claim = "ФД " + answer.FdNumber + ", ФП " + answer.FpNumber;
+            return Error();
+        });
     if (!fate.made()) {
         outcome.Failure = OperationFailure{failureTitle, fate.Err, fate.Uncertain};
         return outcome;
     }
-    outcome.Response = fate.Answered ? answer
-                                     : driver::RegResponse{std::to_string(fate.Recovered->Number),
-                                                           fate.Recovered->FiscalSign};
+    // The FN's document is the proof; an answer naming another one is told.
+    outcome.Response = driver::RegResponse{std::to_string(fate.Document->Number), fate.Document->FiscalSign};
     outcome.Warnings = fate.Warnings;
+    if (fate.Answered) warnOnClaim(outcome.Warnings, answer.FdNumber, answer.FpNumber, *fate.Document);
     if (!steps.report) return outcome;
 
     // The document is made: whatever fails from here on is told beside it.
@@ -186,29 +176,32 @@ RegistrationOutcome runFnReplacement(driver::Driver& driver, const driver::Regis
 }
 
 std::string fnReplacedText(const driver::RegResponse& response) {
-    return documentLines(textOf(FiscalOperation::FnReplacement).headline, response.FdNumber, response.FpNumber);
+    return documentLines(fiscalOperationInfo(FiscalOperation::FnReplacement).headline, response.FdNumber, response.FpNumber);
 }
 
 CloseFnOutcome runFnClosing(driver::Driver& driver) {
     CloseFnOutcome outcome;
     driver::CloseFnResult answer;
-    const FiscalCommandFate fate = runFiscalCommandOnce(driver, [&](driver::Driver& d) {
-        auto closed = d.CloseFiscalArchive();
-        if (closed.ok()) answer = closed.value();
-        return closed.error();
-    });
+    const FiscalCommandFate fate =
+        runFiscalCommandOnce(driver, FiscalOperation::FnClosing, [&](driver::Driver& d, std::string& claim) {
+            auto closed = d.CloseFiscalArchive();
+            if (!closed.ok()) return closed.error();
+            answer = closed.value();
+            claim = "ФД " + std::to_string(answer.FD) + ", ФП " + answer.FP;
+            return Error();
+        });
     if (!fate.made()) {
-        outcome.Failure = OperationFailure{textOf(FiscalOperation::FnClosing).failureTitle, fate.Err, fate.Uncertain};
+        outcome.Failure =
+            OperationFailure{fiscalOperationInfo(FiscalOperation::FnClosing).failureTitle, fate.Err, fate.Uncertain};
         return outcome;
     }
     outcome.Warnings = fate.Warnings;
+    outcome.Closed = driver::CloseFnResult{fate.Document->Number, fate.Document->FiscalSign, ""};
     if (fate.Answered) {
+        warnOnClaim(outcome.Warnings, std::to_string(answer.FD), answer.FP, *fate.Document);
         // The driver printed the report right after the answer.
         if (!answer.PrintFailure.empty()) outcome.Warnings.push_back(answer.PrintFailure);
-        answer.PrintFailure.clear();
-        outcome.Closed = answer;
     } else {
-        outcome.Closed = driver::CloseFnResult{fate.Recovered->Number, fate.Recovered->FiscalSign, ""};
         printCopy(driver, outcome.Warnings);
     }
     const std::string title = reportTitle(driver, FiscalOperation::FnClosing, outcome.Warnings);
@@ -223,39 +216,37 @@ CloseFnOutcome runFnClosing(driver::Driver& driver) {
 
 ShiftClosingOutcome runShiftClosing(driver::Driver& driver) {
     ShiftClosingOutcome outcome;
-    const FiscalCommandFate fate =
-        runFiscalCommandOnce(driver, [](driver::Driver& d) { return d.CloseShift(kRegistrationCashier); });
+    const FiscalCommandFate fate = runFiscalCommandOnce(
+        driver, FiscalOperation::ShiftClosing,
+        [](driver::Driver& d, std::string&) { return d.CloseShift(kRegistrationCashier); });
     if (!fate.made()) {
         outcome.Failure =
-            OperationFailure{textOf(FiscalOperation::ShiftClosing).failureTitle, fate.Err, fate.Uncertain};
+            OperationFailure{fiscalOperationInfo(FiscalOperation::ShiftClosing).failureTitle, fate.Err, fate.Uncertain};
         return outcome;
     }
     outcome.Closed = true;
     outcome.Warnings = fate.Warnings;
+    outcome.FdNumber = fate.Document->Number;
+    outcome.FpNumber = fate.Document->FiscalSign;
     printCopy(driver, outcome.Warnings);
-    // The register's answer to the closing carries no number: the FN has it.
-    if (std::optional<RecoveredDocument> doc = madeDocument(driver, fate, outcome.Warnings)) {
-        outcome.FdNumber = doc->Number;
-        outcome.FpNumber = doc->FiscalSign;
-    }
     outcome.ShiftNumber = readShiftNumber(driver, outcome.Warnings);
     return outcome;
 }
 
 std::string documentText(const RegistrationOutcome& outcome) {
     if (!outcome.Response) return "";
-    return documentLines(textOf(outcome.Operation).headline, outcome.Response->FdNumber, outcome.Response->FpNumber);
+    return documentLines(fiscalOperationInfo(outcome.Operation).headline, outcome.Response->FdNumber, outcome.Response->FpNumber);
 }
 
 std::string documentText(const CloseFnOutcome& outcome) {
     if (!outcome.Closed) return "";
-    return documentLines(textOf(FiscalOperation::FnClosing).headline, std::to_string(outcome.Closed->FD),
+    return documentLines(fiscalOperationInfo(FiscalOperation::FnClosing).headline, std::to_string(outcome.Closed->FD),
                          outcome.Closed->FP);
 }
 
 std::string documentText(const ShiftClosingOutcome& outcome) {
     if (!outcome.Closed) return "";
-    std::string text = textOf(FiscalOperation::ShiftClosing).headline;
+    std::string text = fiscalOperationInfo(FiscalOperation::ShiftClosing).headline;
     if (outcome.ShiftNumber) text += "\nСмена: " + std::to_string(*outcome.ShiftNumber);
     if (outcome.FdNumber) text += "\nФД: " + std::to_string(*outcome.FdNumber);
     if (!outcome.FpNumber.empty()) text += "\nФП: " + outcome.FpNumber;

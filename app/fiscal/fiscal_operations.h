@@ -2,6 +2,9 @@
 // registration, re-registration, FN replacement, the closing of the fiscal
 // archive and the closing of a shift. They only talk to the driver and return
 // what the window thread is to show; tallyscope-cli runs the same functions.
+// Each sends its command through runFiscalCommandOnce (fiscal_once.h): the
+// document numbers and signs they report are the FN's, never only the
+// register's answer.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fiscal/fiscal_table.h"
 #include "app/registration/reports.h"
 #include "common/error.h"
 #include "driver/driver.h"
@@ -39,9 +43,6 @@ Result<driver::RegData> GetFullRegistrationData(driver::Driver& driver);
 Result<ReportFnCloseData> GetCloseFnReportData(driver::Driver& driver, int64_t documentNumber,
                                                const std::string& fiscalSign);
 
-// Which fiscal operation an outcome belongs to: it chooses the outcome's
-// headline, the report the operation expects and its failure box's title.
-enum class FiscalOperation { Registration, Reregistration, FnReplacement, FnClosing, ShiftClosing };
 
 // A message box to show: its title and the error whose text it shows. Set
 // only when no document was made, or when it is not known whether one was
@@ -68,8 +69,8 @@ struct RegistrationOutcome {
 
 // "Регистрация": cashier, Register (exactly once, see fiscal_once.h), a
 // printed copy, the report. A refused cashier or command is an "Ошибка
-// регистрации" box. The answer's FD and FP, when present, override those
-// read back. The report's kind is always "registration"; its title follows
+// регистрации" box. The FN's FD and FP of the document override those the
+// registration data reads back. The report's kind is always "registration"; its title follows
 // the last document's type (1 or 11), a type that is neither or cannot be
 // read is a warning.
 RegistrationOutcome runRegistration(driver::Driver& driver, const driver::RegistrationRequest& request);

@@ -7,22 +7,22 @@
 namespace ts::app {
 namespace {
 
-// One fiscal document made by `command`: exactly once, then its number and
-// sign (from the recovery or the FN's last document) and the shift number.
-ShiftOutcome runShiftDocument(driver::Driver& driver, const char* headline,
+// One fiscal document made by `command`: exactly once, proved by the FN,
+// then the shift number.
+ShiftOutcome runShiftDocument(driver::Driver& driver, FiscalOperation operation,
                               const std::function<Error(driver::Driver&)>& command) {
+    const FiscalOperationInfo& info = fiscalOperationInfo(operation);
     ShiftOutcome outcome;
-    outcome.Headline = headline;
-    const FiscalCommandFate fate = runFiscalCommandOnce(driver, command);
+    outcome.Headline = info.headline;
+    const FiscalCommandFate fate =
+        runFiscalCommandOnce(driver, operation, [&command](driver::Driver& d, std::string&) { return command(d); });
     if (!fate.made()) {
-        outcome.Failure = OperationFailure{"Ошибка", fate.Err, fate.Uncertain};
+        outcome.Failure = OperationFailure{info.failureTitle, fate.Err, fate.Uncertain};
         return outcome;
     }
     outcome.Warnings = fate.Warnings;
-    if (std::optional<RecoveredDocument> doc = madeDocument(driver, fate, outcome.Warnings)) {
-        outcome.FdNumber = doc->Number;
-        outcome.FpNumber = doc->FiscalSign;
-    }
+    outcome.FdNumber = fate.Document->Number;
+    outcome.FpNumber = fate.Document->FiscalSign;
     outcome.ShiftNumber = readShiftNumber(driver, outcome.Warnings);
     return outcome;
 }
@@ -30,11 +30,13 @@ ShiftOutcome runShiftDocument(driver::Driver& driver, const char* headline,
 }  // namespace
 
 ShiftOutcome runShiftOpening(driver::Driver& driver, const std::string& cashier) {
-    return runShiftDocument(driver, "Смена открыта.", [&cashier](driver::Driver& d) { return d.OpenShift(cashier); });
+    return runShiftDocument(driver, FiscalOperation::ShiftOpening,
+                            [&cashier](driver::Driver& d) { return d.OpenShift(cashier); });
 }
 
 ShiftOutcome runShiftClosingBy(driver::Driver& driver, const std::string& cashier) {
-    return runShiftDocument(driver, "Смена закрыта.", [&cashier](driver::Driver& d) { return d.CloseShift(cashier); });
+    return runShiftDocument(driver, FiscalOperation::ShiftClosing,
+                            [&cashier](driver::Driver& d) { return d.CloseShift(cashier); });
 }
 
 ShiftOutcome runXReport(driver::Driver& driver) {

@@ -22,6 +22,7 @@ constexpr QuestionHead kHeads[] = {
     {FiscalOperation::FnReplacement,
      "Вы действительно хотите заменить ФН?\nККТ будет перерегистрирована с причиной \"1 - Замена ФН\".", true, false},
     {FiscalOperation::FnClosing, "Вы действительно хотите закрыть фискальный архив?", false, false},
+    {FiscalOperation::ShiftOpening, "Открыть смену?", false, false},
     {FiscalOperation::ShiftClosing, "Закрыть смену?", false, false},
 };
 

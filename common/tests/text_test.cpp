@@ -154,5 +154,17 @@ TEST(ParsePort, OneTo65535AndZeroOnlyWhereAllowed) {
     }
 }
 
+TEST(LowerFirstLetter, CyrillicAndLatinCapitalsOnly) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Кассовый чек", "кассовый чек"},  {"Отчёт о закрытии смены", "отчёт о закрытии смены"},
+        {"Рабочий", "рабочий"},            {"Ёлка", "ёлка"},
+        {"Яблоко", "яблоко"},              {"Пакет", "пакет"},
+        {"ФН", "фН"},                      {"Zeta", "zeta"},
+        {"уже", "уже"},                    {"", ""},
+        {"1 чек", "1 чек"},
+    };
+    for (const auto& [text, lowered] : cases) EXPECT_EQ(lowerFirstLetter(text), lowered) << text;
+}
+
 }  // namespace
 }  // namespace ts

@@ -40,7 +40,8 @@ RegViewModel filledForm() {
 
 class RegOperations : public testsupport::LoopbackRegisterTest {
 public:
-    RegOperations() : LoopbackRegisterTest({}, 10000) {}
+    // A refusal is final only after the link's answer time-out: kept short.
+    RegOperations() : LoopbackRegisterTest({}, 2000) {}
     using LoopbackRegisterTest::dev;  // the cases' table reaches it
 
     driver::RegistrationRequest request(bool reregistration = false) {
@@ -120,14 +121,16 @@ TEST_F(RegOperations, ReregistrationReportsTheReadBackDocument) {
     EXPECT_EQ(data.OrgName, "ООО Лютик");
 }
 
-TEST_F(RegOperations, AnswerNumbersOverrideTheReadBackOnlyWhenPresent) {
+// The FN's document is the proof: the report shows its number and sign
+// whatever the answer named, and an answer naming another is told.
+TEST_F(RegOperations, TheFnsNumbersOverrideTheAnswerAndTheReadBack) {
     struct Case {
         const char* name;
         std::string answer;  // the register's answer to the REG command
-        std::string fd, fp;  // in the report; "read" for what the device holds
+        bool warned;         // the answer named another document
     } cases[] = {
-        {"empty fiscal sign", "<ANS FD='1' T1077=''/>", "1", "read"},
-        {"other numbers", "<ANS FD='77' T1077='1234'/>", "77", "1234"},
+        {"empty fiscal sign", "<ANS FD='1' T1077=''/>", false},
+        {"other numbers", "<ANS FD='77' T1077='1234'/>", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,9 +141,13 @@ TEST_F(RegOperations, AnswerNumbersOverrideTheReadBackOnlyWhenPresent) {
         const RegistrationOutcome done = runRegistration(*dev, request());
         rewriteAnswers(nullptr);
         ASSERT_TRUE(done.Report);
+        const sim::ArchiveDocument doc = reg.state().archive.back();
         const auto& data = std::get<driver::RegData>(done.Report->Data);
-        EXPECT_EQ(data.FdNumber, c.fd);
-        EXPECT_EQ(data.FpNumber, c.fp == "read" ? dev->GetRegistrationData().value().FpNumber : c.fp);
+        EXPECT_EQ(data.FdNumber, "1");
+        EXPECT_EQ(data.FpNumber, doc.fiscalSign);
+        const std::vector<std::string> warned = {"ККТ ответила ФД 77, ФП 1234, а в ФН документ № 1 с ФП " +
+                                                 doc.fiscalSign + "; показан документ ФН"};
+        EXPECT_EQ(done.Warnings, c.warned ? warned : std::vector<std::string>{});
     }
 }
 
@@ -269,9 +276,24 @@ TEST_F(RegOperations, ClosingEndsInItsReport) {
 
 TEST_F(RegOperations, ClosingWithoutItsDocumentOrItsReport) {
     registerDevice();
+    // The FN's archive unreadable: the closing cannot be proved either way.
     reg.failCommands("<GET DOC='X:", 9);
-    const CloseFnOutcome unreadable = runFnClosing(*dev);
+    const CloseFnOutcome unproved = runFnClosing(*dev);
     reg.clearFaults();
+    ASSERT_TRUE(unproved.Failure);
+    EXPECT_TRUE(unproved.Failure->Uncertain) << unproved.Failure->Err.message();
+    EXPECT_FALSE(unproved.Report);
+
+    // Proved, then the document's date unreadable for the report: "—".
+    reg.handle("<MAKE FISCAL='RESET'/>");
+    registerDevice();
+    int documentReads = 0;
+    rewriteAnswers([&documentReads](const std::string& command, std::string answer) {
+        const bool later = command.rfind("<GET DOC='X:", 0) == 0 && ++documentReads > 1;
+        return later ? std::string("<ERROR No='9'/>") : answer;
+    });
+    const CloseFnOutcome unreadable = runFnClosing(*dev);
+    rewriteAnswers(nullptr);
     ASSERT_TRUE(unreadable.Report);
     EXPECT_EQ(std::get<ReportFnCloseData>(unreadable.Report->Data).DateTime, "—");
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/fiscal/fiscal_once.h"
+#include "app/tests/fiscal/fiscal_cases.h"
 #include "app/fiscal/fiscal_operations.h"
 #include "driver/device_link.h"
 #include "driver/orvek_driver.h"
@@ -20,85 +21,12 @@ namespace {
 
 using testsupport::LoopbackRegister;
 
-driver::RegistrationRequest filledRequest(bool reregistration = false) {
-    driver::RegistrationRequest r = testsupport::sampleRegistration();
-    r.IsReregistration = reregistration;
-    r.Service = true;
-    return r;
-}
-
-// What any outcome shows, whichever operation made it.
-struct Seen {
-    bool made = false;
-    std::string fd, fp;
-    std::optional<OperationFailure> failure;
-    std::vector<std::string> warnings;
-    bool report = false;
-    std::string text;
-};
-
-Seen seen(const RegistrationOutcome& o) {
-    return {o.Response.has_value(),
-            o.Response ? o.Response->FdNumber : "",
-            o.Response ? o.Response->FpNumber : "",
-            o.Failure,
-            o.Warnings,
-            o.Report.has_value(),
-            outcomeText(o)};
-}
-Seen seen(const CloseFnOutcome& o) {
-    return {o.Closed.has_value(),
-            o.Closed ? std::to_string(o.Closed->FD) : "",
-            o.Closed ? o.Closed->FP : "",
-            o.Failure,
-            o.Warnings,
-            o.Report.has_value(),
-            outcomeText(o)};
-}
-Seen seen(const ShiftClosingOutcome& o) {
-    return {o.Closed,      o.FdNumber ? std::to_string(*o.FdNumber) : "", o.FpNumber, o.Failure, o.Warnings, false,
-            outcomeText(o)};
-}
-
-// One operation: how to bring the register where it can run, the command that
-// makes its document, and the run itself.
-struct Operation {
-    const char* name;
-    const char* command;  // the beginning of the command that makes the document
-    int documentType;     // of the document it makes
-    std::function<void(driver::Driver&, sim::SimRegister&)> prepare;
-    std::function<Seen(driver::Driver&)> run;
-};
-
-void factory(driver::Driver&, sim::SimRegister& reg) { reg.handle("<MAKE FISCAL='RESET'/>"); }
-void registered(driver::Driver& d, sim::SimRegister& reg) {
-    factory(d, reg);
-    ASSERT_FALSE(d.SetCashier("Иванов", ""));
-    ASSERT_TRUE(d.Register(filledRequest()).ok());
-}
-void shiftOpen(driver::Driver& d, sim::SimRegister& reg) {
-    registered(d, reg);
-    ASSERT_FALSE(d.OpenShift("Иванов"));
-}
-
-const std::vector<Operation>& operations() {
-    static const std::vector<Operation> list{
-        {"registration", "<REG ", 1, factory,
-         [](driver::Driver& d) { return seen(runRegistration(d, filledRequest())); }},
-        {"re-registration", "<REG ", 11, registered,
-         [](driver::Driver& d) { return seen(runReregistration(d, filledRequest(true), {4})); }},
-        {"FN replacement", "<REG ", 11, registered,
-         [](driver::Driver& d) { return seen(runFnReplacement(d, filledRequest(true))); }},
-        {"FN closing", "<MAKE FISCAL='CLOSE'", 6, registered, [](driver::Driver& d) { return seen(runFnClosing(d)); }},
-        {"shift closing", "<Do SHIFT='CLOSE'", 5, shiftOpen,
-         [](driver::Driver& d) { return seen(runShiftClosing(d)); }},
-    };
-    return list;
-}
+using namespace testcases;
 
 class FiscalOutcomes : public testsupport::LoopbackRegisterTest {
 public:
-    FiscalOutcomes() : LoopbackRegisterTest({}, 10000) {}
+    // Short: a document not made is said only after the link's answer time-out.
+    FiscalOutcomes() : LoopbackRegisterTest({}, 1500) {}
 
 protected:
     size_t sentCount(const std::string& prefix) const {
@@ -135,8 +63,8 @@ TEST_F(FiscalOutcomes, LaterStepsThatFailAreWarningsBesideTheDocument) {
         {3, "<PRINT", 500, "ошибка печати отчета о закрытии ФН: " + paperOut, true},
         {3, "<GET DOC='0'", 9, "тип последнего документа ФН прочитать не удалось: " + refused, true},
         {3, "<GET REG", 9, "данные отчёта прочитать не удалось: " + refused, false},
-        {4, "<PRINT", 500, "отчёт не напечатан: " + paperOut, false},
-        {4, "<GET INFO='0'", 9, "номер смены прочитать не удалось: " + refused, false},
+        {5, "<PRINT", 500, "отчёт не напечатан: " + paperOut, false},
+        {5, "<GET INFO='0'", 9, "номер смены прочитать не удалось: " + refused, false},
     };
     for (const Case& c : cases) {
         const Operation& op = operations()[c.operation];
@@ -150,7 +78,7 @@ TEST_F(FiscalOutcomes, LaterStepsThatFailAreWarningsBesideTheDocument) {
         EXPECT_FALSE(done.failure) << done.failure->Err.message();
         ASSERT_TRUE(done.made);
         const sim::ArchiveDocument doc = reg.state().archive.back();
-        EXPECT_EQ(doc.type, op.documentType);
+        EXPECT_EQ(doc.type, op.info().documentType);
         EXPECT_EQ(done.fd, std::to_string(doc.number));
         EXPECT_EQ(done.fp, doc.fiscalSign);
         EXPECT_EQ(done.warnings, std::vector<std::string>{c.warning});
@@ -206,11 +134,11 @@ TEST_F(FiscalOutcomes, LostAnswerIsSettledByTheFn) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(op.name) + ": " + c.name);
             op.prepare(*dev, reg);
-            const size_t documents = documentsOfType(op.documentType);
-            const size_t sent = sentCount(op.command);
+            const size_t documents = documentsOfType(op.info().documentType);
+            const size_t sent = sentCount(op.info().commandStart);
             auto lostOnce = std::make_shared<bool>(false);
             loopback.setTwist([&, lostOnce](const std::string& command, const LoopbackRegister::Execute& execute) {
-                if (command.rfind(op.command, 0) == 0 && !*lostOnce) {
+                if (command.rfind(op.info().commandStart, 0) == 0 && !*lostOnce) {
                     *lostOnce = true;
                     if (c.lost != Lost::BeforeIt) (void)execute();
                     return std::string();  // the connection closes with nothing sent
@@ -223,9 +151,9 @@ TEST_F(FiscalOutcomes, LostAnswerIsSettledByTheFn) {
             const Seen done = op.run(*dev);
             loopback.setTwist(nullptr);
 
-            EXPECT_EQ(sentCount(op.command), sent + 1);
+            EXPECT_EQ(sentCount(op.info().commandStart), sent + 1);
             const size_t made = c.lost == Lost::BeforeIt ? 0 : 1;
-            EXPECT_EQ(documentsOfType(op.documentType), documents + made);
+            EXPECT_EQ(documentsOfType(op.info().documentType), documents + made);
             switch (c.lost) {
                 case Lost::AfterTheDocument: {
                     EXPECT_FALSE(done.failure) << done.failure->Err.message();
