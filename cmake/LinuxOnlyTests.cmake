@@ -26,6 +26,7 @@ set(TALLYSCOPE_LINUX_ONLY_TESTS
   app/tests/fiscal/fiscal_proof_test.cpp
   app/tests/fiscal/fiscal_chaos_test.cpp
   sim/tests/register_lifecycle_test.cpp
+  sim/tests/link_faults_test.cpp
   sim/tests/replay/replay_serial_test.cpp
   # the simulated register and its OFD server in one process: under Wine the
   # OFD exchange of a document read from the register does not end (the

@@ -17,14 +17,6 @@ namespace {
 // Between a failed attempt and the next one, on a transport that allows two.
 constexpr auto kRetryPause = std::chrono::milliseconds(200);
 
-// The commands that make or change a fiscal document, by how their text
-// begins: registration and re-registration, closing the archive (and the
-// MGM reset), the Z report, opening and closing a shift, and every step of
-// a receipt.
-constexpr std::string_view kOnceOnlyCommands[] = {
-    "<REG ", "<MAKE FISCAL=", "<MAKE REPORT='Z'", "<Do SHIFT=", "<Do CHECK=", "<ADD ",
-};
-
 Error withKind(const Error& error, int kind) { return Error(error.message(), kind); }
 
 bool containsError(const Bytes& answer) {
@@ -37,13 +29,6 @@ bool containsError(const Bytes& answer) {
 
 bool commandMayHaveRun(const Error& error) {
     return error.is(kErrorAnswerLost) || error.is(kErrorNoAnswer) || error.is(kErrorAnswerTooLong);
-}
-
-bool sentOnlyOnce(const std::string& command) {
-    for (std::string_view prefix : kOnceOnlyCommands) {
-        if (std::string_view(command).substr(0, prefix.size()) == prefix) return true;
-    }
-    return false;
 }
 
 DeviceLink::DeviceLink(Config config) : config_(std::move(config)) {
@@ -92,20 +77,33 @@ Result<Bytes> DeviceLink::send(const std::string& command, bool logTraffic) {
             last = err;
             continue;
         }
-        auto result = performExchange(command, logTraffic);
-        if (result.ok()) return result;
-        last = result.error();
-        // The device had the command when it answered with an error or when
-        // its answer went missing: only a command that never left goes again.
-        if (!last.is(kErrorNotSent)) return last;
+        auto answer = performExchange(command, logTraffic);
+        const bool refused = answer.ok();  // an answer here is an error answer
+        if (answer.ok()) {
+            last = refusalOf(answer.value());
+            if (!last) {
+                if (logTraffic && config_.logger) log("<< RX: " + toUTF8(answer.value()).valueOr(std::string()));
+                return answer;
+            }
+        } else {
+            last = answer.error();
+        }
+        // An answer that went missing leaves the command's fate open: it goes
+        // no second time. One that never left, or that the device refused, may.
+        if (!refused && !last.is(kErrorNotSent)) return last;
         if (attempt < attempts) {
-            // Only the serial port allows a second attempt.
             log("Ошибка COM-порта (" + last.message() + "). Повтор...");
             transport_->close();
             std::this_thread::sleep_for(kRetryPause);
         }
     }
     return last;
+}
+
+Error DeviceLink::refusalOf(const Bytes& answer) const {
+    if (!containsError(answer)) return {};
+    if (config_.logger) log("<< RX (ERR): " + toUTF8(answer).valueOr(std::string(answer.begin(), answer.end())));
+    return parseError(answer);
 }
 
 Result<Bytes> DeviceLink::performExchange(const std::string& command, bool logTraffic) {
@@ -121,15 +119,6 @@ Result<Bytes> DeviceLink::performExchange(const std::string& command, bool logTr
         traceFailure(failure);
         return failure;
     }
-
-    if (containsError(answer.value())) {
-        if (config_.logger) {
-            const Bytes& raw = answer.value();
-            log("<< RX (ERR): " + toUTF8(raw).valueOr(std::string(raw.begin(), raw.end())));
-        }
-        return parseError(answer.value());
-    }
-    if (logTraffic && config_.logger) log("<< RX: " + toUTF8(answer.value()).valueOr(std::string()));
     return answer;
 }
 

@@ -2,11 +2,15 @@
 // retry and the detection of error answers, over the transport its Config
 // names (driver/link/: a serial port or TCP).
 //
-// A command is tried again only when the transport allows a second attempt
-// (the serial port does, TCP does not) and the first one failed before the
-// command left (the serial port would not open, the frame could not be
-// written). A device's error answer is never followed by a second attempt,
-// and a command that makes or changes a fiscal document is sent exactly once
+// A command is tried a second time only where the transport allows it (the
+// serial port does, TCP does not), after 200 ms on a closed and reopened port,
+// with the log line "Ошибка COM-порта (…). Повтор...", when the first attempt
+// failed before the command left (the port would not open, the frame could not
+// be written) or the device refused it with an error answer (a frame garbled
+// on a noisy line is answered with an error). A command whose answer timed out,
+// was cut or lost is not sent again: the device may have carried it out, and a
+// silent device would only double the wait. A command that is not safe to send
+// twice (once_only.h: fiscal documents among them) is sent exactly once,
 // whatever the failure.
 #pragma once
 
@@ -17,6 +21,7 @@
 #include "common/error.h"
 #include "common/error_kinds.h"
 #include "driver/config.h"
+#include "driver/once_only.h"
 #include "driver/records.h"
 
 namespace ts::driver {
@@ -27,10 +32,6 @@ class Transport;
 // returned this error: the answer was lost, never came, or outgrew the limit.
 // A device's error answer and a command that never left are false.
 bool commandMayHaveRun(const Error& error);
-
-// Commands that make or change a fiscal document (registration, closing the
-// archive, shifts, receipts): the link sends each of them once only.
-bool sentOnlyOnce(const std::string& command);
 
 class DeviceLink {
 public:
@@ -56,7 +57,10 @@ public:
 
 private:
     Result<Bytes> send(const std::string& command, bool logTraffic);
+    // The device's answer as it came, an error answer included; the error is the link's.
     Result<Bytes> performExchange(const std::string& command, bool logTraffic);
+    // The device's error answer as an error, logged; no error for any other answer.
+    Error refusalOf(const Bytes& answer) const;
     void log(const std::string& line) const;
     void traceFailure(const Error& error) const;
 

@@ -23,17 +23,21 @@ public:
     static Result<std::unique_ptr<SerialPort>> open(const std::string& name, int32_t baudRate,
                                                     const std::string& lockDir = kSerialLockDir);
 
+    // Hands the bytes to the system; they may still be on their way out.
     Error write(const uint8_t* data, size_t size);
+    // Waits until every byte written has left the port.
+    Error drainOutput();
     // Drops whatever arrived and was not read yet.
-    void discardInput();
+    Error discardInput();
     // Up to `size` bytes; 0 when nothing arrived within `timeout`.
     Result<size_t> readSome(uint8_t* data, size_t size, std::chrono::milliseconds timeout);
     void close();
 
 private:
     SerialPort() : port_(io_), timer_(io_) {}
-    // The system's own calls (serial_port_posix.cpp, serial_port_windows.cpp);
-    // asio opens the port, sets 8N1 and the speed, reads and writes on both.
+    // The system's own calls (serial_port_posix.cpp, serial_port_windows.cpp),
+    // with drainOutput and discardInput; asio opens the port, sets 8N1 and
+    // the speed, reads and writes on both.
     void raiseModemLines();
     void discardBoth();  // input not read and output not sent
 

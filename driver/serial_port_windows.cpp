@@ -5,14 +5,35 @@
 // driver/port_access.cpp says as "порт … занят другой программой".
 #include "driver/serial_port.h"  // asio's headers bring winsock2.h and windows.h in their order
 
+#include "common/system_error_text.h"
+
 namespace ts::driver {
+namespace {
+
+Error lastError(const char* call) {
+    const auto code = static_cast<int>(::GetLastError());
+    return Error(std::string(call) + ": " + systemErrorText(std::error_code(code, std::system_category())));
+}
+
+}  // namespace
 
 void SerialPort::raiseModemLines() {
     ::EscapeCommFunction(port_.native_handle(), SETDTR);
     ::EscapeCommFunction(port_.native_handle(), SETRTS);
 }
 
-void SerialPort::discardInput() { ::PurgeComm(port_.native_handle(), PURGE_RXCLEAR); }
+// On the handle asio holds: its reads are overlapped ReadFile calls that keep
+// no bytes of their own between reads.
+Error SerialPort::discardInput() {
+    if (!::PurgeComm(port_.native_handle(), PURGE_RXCLEAR)) return lastError("PurgeComm");
+    return {};
+}
+
+// A serial driver completes FlushFileBuffers once its transmit queue is empty.
+Error SerialPort::drainOutput() {
+    if (!::FlushFileBuffers(port_.native_handle())) return lastError("FlushFileBuffers");
+    return {};
+}
 
 void SerialPort::discardBoth() { ::PurgeComm(port_.native_handle(), PURGE_RXCLEAR | PURGE_TXCLEAR); }
 

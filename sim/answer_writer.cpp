@@ -21,14 +21,17 @@ std::vector<std::string> splitAnswer(const std::string& answer, std::size_t piec
 
 PlannedAnswer planAnswer(CommandHandler& handler, LinkFaults& faults, const std::string& command) {
     PlannedAnswer plan;
-    const LinkFaults::Decision d = faults.next(command);
+    // Prefixes are text as typed (UTF-8), like the register's own faults'.
+    const std::string utf8Command = driver::toUTF8(command).valueOr(command);
+    const LinkFaults::Decision d = faults.next(utf8Command);
     plan.delay = d.delay;
     if (d.silent) {
         plan.silent = true;
         return plan;
     }
-    const std::string utf8Command = driver::toUTF8(command).valueOr(command);
-    const std::string utf8Answer = d.error ? errorAnswerText(*d.error) : handler.handle(utf8Command);
+    std::string utf8Answer = d.run ? handler.handle(utf8Command) : std::string();
+    // A register that is restarting says nothing, whatever the fault would have it say.
+    if (d.error && (!d.run || !utf8Answer.empty())) utf8Answer = errorAnswerText(*d.error);
     if (utf8Answer.empty() || d.answerLost) {
         plan.closeAfter = true;  // nothing to send: TCP closes, the serial link stays silent
         return plan;

@@ -2,35 +2,36 @@
 
 namespace ts::sim {
 
-void LinkFaults::failNext(int count, ErrorAnswer error) {
+void LinkFaults::add(const std::string& prefix, int times, Effect effect) {
     std::lock_guard lock(mu_);
-    failCount_ = count;
-    error_ = std::move(error);
+    rules_.add(prefix, times, std::move(effect));
 }
 
-void LinkFaults::silenceNext(int count) {
-    std::lock_guard lock(mu_);
-    silentCount_ = count;
+void LinkFaults::refuseCommands(const std::string& prefix, ErrorAnswer error, int times) {
+    add(prefix, times, {What::Refuse, std::move(error)});
 }
 
-void LinkFaults::silenceCommands(const std::string& prefix) {
-    std::lock_guard lock(mu_);
-    silentPrefix_ = prefix;
+void LinkFaults::failNext(int count, ErrorAnswer error) { refuseCommands("", std::move(error), count); }
+
+void LinkFaults::silenceCommands(const std::string& prefix, int times) { add(prefix, times, {What::Silence, {}}); }
+
+void LinkFaults::silenceNext(int count) { silenceCommands("", count); }
+
+void LinkFaults::loseAnswers(const std::string& prefix, int times) { add(prefix, times, {What::Lose, {}}); }
+
+void LinkFaults::cutAnswers(const std::string& prefix, std::size_t bytes, int times) {
+    add(prefix, times, {What::Cut, {}, bytes});
 }
 
-void LinkFaults::loseAnswers(const std::string& prefix) {
-    std::lock_guard lock(mu_);
-    lostPrefix_ = prefix;
+void LinkFaults::cutNextAnswer(std::size_t bytes) { cutAnswers("", bytes, 1); }
+
+void LinkFaults::failAfterRunning(const std::string& prefix, ErrorAnswer error, int times) {
+    add(prefix, times, {What::FailAfterRunning, std::move(error)});
 }
 
 void LinkFaults::setDelay(std::chrono::milliseconds delay) {
     std::lock_guard lock(mu_);
     delay_ = delay;
-}
-
-void LinkFaults::cutNextAnswer(std::size_t bytes) {
-    std::lock_guard lock(mu_);
-    cutAfter_ = bytes;
 }
 
 void LinkFaults::setChunked(std::size_t pieceSize) {
@@ -40,12 +41,8 @@ void LinkFaults::setChunked(std::size_t pieceSize) {
 
 void LinkFaults::clear() {
     std::lock_guard lock(mu_);
-    failCount_ = 0;
-    silentCount_ = 0;
-    silentPrefix_.clear();
-    lostPrefix_.clear();
+    rules_.clear();
     delay_ = std::chrono::milliseconds(0);
-    cutAfter_.reset();
     pieceSize_ = 0;
 }
 
@@ -54,26 +51,26 @@ LinkFaults::Decision LinkFaults::next(const std::string& command) {
     Decision d;
     d.delay = delay_;
     d.pieceSize = pieceSize_;
-    if (!silentPrefix_.empty() && command.rfind(silentPrefix_, 0) == 0) {
-        d.silent = true;
-        return d;
-    }
-    if (!lostPrefix_.empty() && command.rfind(lostPrefix_, 0) == 0) {
-        d.answerLost = true;
-        return d;
-    }
-    if (silentCount_ > 0) {
-        --silentCount_;
-        d.silent = true;
-        return d;
-    }
-    if (failCount_ > 0) {
-        --failCount_;
-        d.error = error_;
-    }
-    if (cutAfter_) {
-        d.cutAfter = cutAfter_;
-        cutAfter_.reset();
+    const std::optional<Effect> effect = rules_.take(command);
+    if (!effect) return d;
+    switch (effect->what) {
+        case What::Refuse:
+            d.run = false;
+            d.error = effect->error;
+            break;
+        case What::Silence:
+            d.run = false;
+            d.silent = true;
+            break;
+        case What::Lose:
+            d.answerLost = true;
+            break;
+        case What::Cut:
+            d.cutAfter = effect->bytes;
+            break;
+        case What::FailAfterRunning:
+            d.error = effect->error;
+            break;
     }
     return d;
 }

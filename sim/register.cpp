@@ -44,9 +44,9 @@ const Route* findRoute(const Command& c) {
     return nullptr;
 }
 
-namespace {
-
 bool isErrorAnswer(const std::string& answer) { return answer.rfind("<ERROR", 0) == 0; }
+
+namespace {
 
 std::unique_ptr<Device> factoryDevice(const RegisterOptions& o) {
     auto d = std::make_unique<Device>();
@@ -85,6 +85,7 @@ Error SimRegister::restore() {
 
 std::string SimRegister::handle(const std::string& command) {
     std::lock_guard lock(mu_);
+    runLateLocked();
     if (std::chrono::steady_clock::now() < device_->downUntil) return {};  // restarting: no answer
     for (const auto& [prefix, errorNo] : failures_) {
         if (command.rfind(prefix, 0) == 0) return errorAnswer(errorNo);
@@ -93,7 +94,11 @@ std::string SimRegister::handle(const std::string& command) {
     if (!parsed) return errorAnswer(99);
     const Route* route = findRoute(*parsed);
     if (!route) return errorAnswer(99);
+    if (cashiers_.take(command)) (void)cashierReceiptLocked();  // without an open shift nobody sells
+    if (const auto delay = lateCommands_.take(command)) return answerLateLocked(command, *parsed, *route, *delay);
+    device_->omitLastNumber = hiddenLastNumbers_.take(command).has_value();
     std::string answer = route->handler(*device_, *parsed);
+    device_->omitLastNumber = false;
     if (route->changesState && !isErrorAnswer(answer)) saveLocked();
     return answer;
 }
@@ -112,10 +117,14 @@ void SimRegister::clearFaults() {
     std::lock_guard lock(mu_);
     failures_.clear();
     device_->damagedDocuments.clear();
+    lateCommands_.clear();
+    cashiers_.clear();
+    hiddenLastNumbers_.clear();
 }
 
 void SimRegister::powerLoss() {
     std::lock_guard lock(mu_);
+    runLateLocked();
     device_->session = Session{};
     device_->state.settings["POWER"]["POWER"] = "0";
     saveLocked();
@@ -142,15 +151,17 @@ void SimRegister::addUnsentLocked(int count) {
 
 RegisterState SimRegister::state() const {
     std::lock_guard lock(mu_);
+    runLateLocked();
     return device_->state;
 }
 
 std::vector<std::string> SimRegister::paperLines() const {
     std::lock_guard lock(mu_);
+    runLateLocked();
     return device_->paper.lastLines();
 }
 
-void SimRegister::saveLocked() {
+void SimRegister::saveLocked() const {
     if (options_.statePath.empty()) return;
     if (Error err = saveStateFile(options_.statePath, device_->state)) {
         std::cerr << "состояние не сохранено: " << err.message() << std::endl;

@@ -10,11 +10,14 @@
 
 #include "common/error.h"
 #include "sim/command_handler.h"
+#include "sim/fault_rules.h"
 #include "sim/register_state.h"
 
 namespace ts::sim {
 
 struct Device;
+class Command;
+struct Route;
 
 // The user's INN of a register fiscalize() registers when given none.
 inline constexpr const char* kFiscalizedInn = "7712345678";
@@ -51,12 +54,40 @@ public:
 
     std::string handle(const std::string& command) override;
 
-    // Faults. Commands whose text starts with `prefix` get the error answer
+    // Faults of the register itself (those of its link are in link_faults.h).
+    // Like those, a fault meets the commands starting with its prefix (an
+    // empty one meets every command), `times` of them or every one until
+    // clearFaults().
+    //
+    // Commands whose text starts with `prefix` get the error answer
     // `errorNo` until clearFaults().
     void failCommands(const std::string& prefix, int errorNo);
     // The archive blocks of document `number` are read with broken hex data
     // until clearFaults(): reading that document fails, the others read.
     void damageDocument(int64_t number);
+    // The command is answered at once, as it will be answered, but carried
+    // out only `delay` later: until then every command sees the register as
+    // before it (the FN's last document number unchanged), and commands that
+    // come meanwhile are carried out first. Its document is dated when the
+    // command came, so its number and fiscal sign are those of the answer
+    // unless another document came first. A command that is late is not lost
+    // by clearFaults().
+    void carryOutLate(const std::string& prefix, std::chrono::milliseconds delay, int times = kEveryTime);
+    // Carries out the late commands now, whatever their delay.
+    void carryOutLateNow();
+    // Right before the command is carried out, another cashier sells at the
+    // register: makeCashierReceipt(). A command that meets the fault uses one
+    // of its times whether or not the receipt could be made.
+    void cashierBefore(const std::string& prefix, int times = kEveryTime);
+    // A cash receipt (document type 3: a sale of 100.00 in cash by another
+    // cashier) in the archive with its fiscal sign, printed and counted in the
+    // shift, as if someone had sold at the register between two commands.
+    // False, with nothing made, when no shift is open, the FN is not in its
+    // fiscal phase or a receipt of the program's is under way.
+    bool makeCashierReceipt();
+    // The FN status (<GET INFO='F'/>) is answered without LAST, the number of
+    // the last document, `times` times.
+    void omitLastDocumentNumber(int times = kEveryTime);
     void clearFaults();
     // Like a power cut and restart: the power flag reads 0 and whatever was in
     // progress (an open receipt, an OFD read) is gone.
@@ -91,13 +122,32 @@ public:
     std::vector<std::string> paperLines() const;
 
 private:
-    void saveLocked();
+    // A command answered and waiting to be carried out.
+    struct LateCommand {
+        std::string command;
+        std::chrono::steady_clock::time_point due;
+        int64_t deviceTime = 0;  // the register's clock when it came
+    };
+
+    void saveLocked() const;
     void addUnsentLocked(int count);
+    bool cashierReceiptLocked();
+    // Carries out the late commands whose time has come (all with `all`),
+    // in the order they are due. Every entry point runs it first, so a late
+    // command is carried out before anything can see the register after its
+    // delay.
+    void runLateLocked(bool all = false) const;
+    std::string answerLateLocked(const std::string& command, const Command& parsed, const Route& route,
+                                 std::chrono::milliseconds delay);
 
     mutable std::mutex mu_;
     RegisterOptions options_;
     std::unique_ptr<Device> device_;
     std::vector<std::pair<std::string, int>> failures_;
+    FaultRules<std::chrono::milliseconds> lateCommands_;
+    FaultRules<bool> cashiers_;
+    FaultRules<bool> hiddenLastNumbers_;
+    mutable std::vector<LateCommand> late_;
 };
 
 }  // namespace ts::sim

@@ -57,6 +57,9 @@ struct Device {
     // While set, the register's clock stands at this time: documents of an
     // archive made in one go are dated by it.
     std::optional<int64_t> stoppedClock;
+    // While set, the FN status leaves out the last document's number (a
+    // fault the register's handle() sets for one command).
+    bool omitLastNumber = false;
 
     int64_t now() const { return stoppedClock ? *stoppedClock : hostWallSeconds() + state.clockOffset; }
     const std::string& setting(const std::string& group, const std::string& name) { return state.settings[group][name]; }
@@ -86,6 +89,7 @@ std::string registrationCommand(const std::string& serial, const std::string& in
 
 // The route of a command; nullptr when the register knows no such command.
 const Route* findRoute(const Command& command);  // register.cpp
+bool isErrorAnswer(const std::string& answer);   // register.cpp
 
 // The answer to a GET of a settings group (also OPTION without attributes).
 std::string answerSettingsGroup(Device& d, const std::string& key);

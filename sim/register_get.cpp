@@ -103,13 +103,13 @@ std::string getShiftTotals(Device& d, const Command&) {
 
 std::string getFnStatus(Device& d, const Command&) {
     const FnState& fn = d.state.fn;
-    return Answer()
-        .attr("FN", fn.serial)
+    Answer a;
+    a.attr("FN", fn.serial)
         .attr("FFD", fn.ffd)
         .attr("PHASE", hexText(static_cast<unsigned>(fn.phase)))
-        .attr("VALID", fn.valid)
-        .attr("LAST", fn.lastFd)
-        .attr("FLAG", hexText(fn.flags))
+        .attr("VALID", fn.valid);
+    if (!d.omitLastNumber) a.attr("LAST", fn.lastFd);
+    return a.attr("FLAG", hexText(fn.flags))
         .attr("EDITION", fn.edition)
         .attr("POWER", d.setting("POWER", "POWER"))
         .str();

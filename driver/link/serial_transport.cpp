@@ -33,12 +33,26 @@ void SerialTransport::close() {
     port_.reset();
 }
 
+// Only the answer to this command is taken for it. Whatever arrived before
+// the command is dropped first (a late answer to an earlier command that
+// timed out). What arrives while the frame goes out, which a long frame at a
+// low speed takes seconds to do, is dropped too: the frame goes out without
+// its check byte, the link waits until that has left and drops the input
+// again, then sends the check byte. The register answers nothing before the
+// check byte, so this drop cannot take any part of the answer, however
+// quickly the register answers (a register on a pseudo-terminal answers within
+// microseconds; dropping the input after the whole frame would race it).
 Result<Bytes> SerialTransport::exchange(const Bytes& command, std::chrono::milliseconds timeout) {
     if (!port_) return Error("COM-порт не открыт", kErrorNotSent);
     const Bytes frame = buildSerialFrame(command);
-    // A late answer to an earlier command must not pass for this one's.
-    port_->discardInput();
-    if (Error err = port_->write(frame.data(), frame.size())) return Error(err.message(), kErrorNotSent);
+    const size_t body = frame.size() - 1;
+    Error failed = port_->discardInput();
+    if (!failed) failed = port_->write(frame.data(), body);
+    if (!failed) failed = port_->drainOutput();
+    if (!failed) failed = port_->discardInput();
+    if (!failed) failed = port_->write(frame.data() + body, 1);
+    // Without its check byte a frame is no command: the register carries out nothing.
+    if (failed) return Error(failed.message(), kErrorNotSent);
     tap_.sent(frame.data(), frame.size());
     return readSerialAnswer(*port_, timeout, timeout * kSerialSilenceFactor, tap_);
 }

@@ -25,7 +25,8 @@ public:
     Error ready() override { return open(); }
     void close() override;
     Result<Bytes> exchange(const Bytes& command, std::chrono::milliseconds timeout) override;
-    // A frame that could not be written is tried once more on a reopened port.
+    // A frame that could not be written, or that the register refused (a
+    // noisy line garbles it), is tried once more on a reopened port.
     int attempts() const override { return 2; }
 
 private:

@@ -22,7 +22,8 @@ public:
     void close() override {}
     Result<Bytes> exchange(const Bytes& command, std::chrono::milliseconds timeout) override;
     // A connection that cannot be made now will hardly be made a moment later,
-    // and a second dial would double the wait.
+    // and a second dial would double the wait; TCP delivers the command's
+    // bytes intact, so a refusal is the register's answer to the command itself.
     int attempts() const override { return 1; }
 
 private:

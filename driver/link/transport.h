@@ -35,8 +35,9 @@ public:
     // better word for it: the link then counts the answer as lost).
     virtual Result<Bytes> exchange(const Bytes& command, std::chrono::milliseconds timeout) = 0;
 
-    // How many times a command that never left may be tried, the first
-    // included. The link sends a fiscal command once whatever this says.
+    // How many times a command that never left or that the device refused
+    // may be tried, the first included. The link sends a command that is not
+    // safe to repeat once whatever this says.
     virtual int attempts() const = 0;
 };
 

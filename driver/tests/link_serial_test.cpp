@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -7,12 +10,15 @@
 
 #include "driver/device_link.h"
 #include "driver/serial_frame.h"
+#include "testsupport/eventually.h"
 #include "testsupport/log_capture.h"
 #include "testsupport/raw_pty.h"
 #include "testsupport/serial_device.h"
 #include "testsupport/temp_dir.h"
 
 using namespace ts::driver;
+using ts::Result;
+using ts::testsupport::eventually;
 using ts::testsupport::LogCapture;
 using ts::testsupport::RawPty;
 using ts::testsupport::serialConfig;
@@ -27,6 +33,19 @@ std::string okAnswer(const std::string& cmd) {
     if (cmd == "<GET DEV='?'/>") return "<ANS DEV='Orvek-01Ф'/>";
     return "<OK/>";
 }
+
+// How many bytes wait in the line's input: what the link would read next.
+int inputQueued(int fd) {
+    int n = -1;
+    return ::ioctl(fd, TIOCINQ, &n) == 0 ? n : -1;
+}
+
+std::string bareAnswer(const std::string& answer) {
+    std::string line = answer + "\x03";
+    return line + static_cast<char>(xorCheckByte(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
+}
+
+size_t frameSize(const std::string& command) { return command.size() + 5; }
 
 }  // namespace
 
@@ -61,28 +80,6 @@ TEST(SerialLink, BothAnswerFormsDecode) {
     }
 }
 
-// The register had the command when it answered with an error: sending it
-// again could make a second document out of a refusal that a moment later
-// would pass, so neither a query nor a fiscal command goes out twice.
-TEST(SerialLink, RefusedCommandIsSentOnce) {
-    for (const char* command : {"<GET DEV='?'/>", "<Do SHIFT='CLOSE'/>"}) {
-        SCOPED_TRACE(command);
-        SerialLinkDevice device([](const std::string&) { return std::string("<ERROR No='21'/>"); });
-        ASSERT_FALSE(device.start());
-        LogCapture log;
-        Config config = device.config();
-        config.logger = log.logger();
-        DeviceLink link(config);
-        auto refused = link.sendCommand(command);
-        ASSERT_FALSE(refused.ok());
-        EXPECT_EQ(refused.error().message(), "Ошибка ККТ #21: ошибка ФН: смена закрыта");
-        EXPECT_FALSE(commandMayHaveRun(refused.error()));
-        EXPECT_EQ(device.commands(), std::vector<std::string>{command});
-        EXPECT_EQ(log.lines(), (std::vector<std::string>{std::string(">> TX: ") + command,
-                                                         "<< RX (ERR): <ERROR No='21'/>"}));
-    }
-}
-
 // A frame that could not be written never reached the register: a query is
 // tried again on a reopened port, a fiscal command is not.
 TEST(SerialLink, WriteFailureIsRetriedExceptForFiscalCommands) {
@@ -104,7 +101,8 @@ TEST(SerialLink, WriteFailureIsRetriedExceptForFiscalCommands) {
         config.logger = log.logger();
         DeviceLink link(config);
         ASSERT_FALSE(link.Connect());
-        // The device is unplugged: the open port refuses writes.
+        // The device is unplugged: the open port refuses the link's first
+        // step, dropping what came in before the frame is written.
         ASSERT_EQ(::unlink(port.c_str()), 0);
         pty.reset();
 
@@ -114,7 +112,7 @@ TEST(SerialLink, WriteFailureIsRetriedExceptForFiscalCommands) {
         const std::vector<std::string> lines = log.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], std::string(">> TX: ") + c.command);
-        const bool retried = lines.size() > 1 && lines[1].rfind("Ошибка COM-порта (write: ", 0) == 0;
+        const bool retried = lines.size() > 1 && lines[1].rfind("Ошибка COM-порта (tcflush: ", 0) == 0;
         EXPECT_EQ(retried, c.retried) << ::testing::PrintToString(lines);
         if (!c.retried) {
             EXPECT_EQ(lines.size(), 1u);
@@ -248,6 +246,57 @@ TEST(SerialLink, SilentDeviceIsNotAskedTwice) {
     ASSERT_TRUE(next.ok()) << next.error().message();
     EXPECT_EQ(text(next.value()), "<ANS CMD=\"GE\"/>");
     EXPECT_EQ(device.commands(), (std::vector<std::string>{"<Do REPORT='Z'/>", "<GET DEV='?'/>"}));
+}
+
+// A command that timed out is answered after all, while the link has moved
+// on: its late answer comes before the next command goes out, or while the
+// next command's frame is on its way, and the next command still gets its own
+// answer.
+TEST(SerialLink, LateAnswerOfAnEarlierCommandIsNotTakenForTheNext) {
+    for (const bool whileWriting : {false, true}) {
+        SCOPED_TRACE(whileWriting ? "while the next frame goes out" : "before the next command");
+        RawPty pty;
+        ASSERT_TRUE(pty.ok());
+        DeviceLink link(serialConfig(pty.slavePath(), 100));  // silence limit 500 ms
+        ASSERT_FALSE(link.Connect());
+        const std::string first = "<GET VER='?'/>", next = "<GET DEV='?'/>";
+
+        std::thread slow([&] { pty.readBytes(frameSize(first), std::chrono::seconds(5)); });
+        auto timedOut = link.sendCommand(first);
+        slow.join();
+        ASSERT_FALSE(timedOut.ok());
+        ASSERT_TRUE(timedOut.error().is(ts::kErrorNoAnswer)) << timedOut.error().message();
+        const std::string late = bareAnswer("<ANS VER='3.2.17'/>");
+
+        // The test's own hold on the line: it sees what waits in its input and
+        // can stop what goes out of it, as a slow line would.
+        const int line = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(line, 0);
+        Result<Bytes> answer = ts::Error("не отправлено");
+        std::thread sender;
+        if (whileWriting) {
+            ASSERT_EQ(::tcflow(line, TCOOFF), 0);
+            pty.write("\xFF");  // noise, dropped when the link starts its command
+            ASSERT_TRUE(eventually([&] { return inputQueued(line) == 1; }));
+            sender = std::thread([&] { answer = link.sendCommand(next); });
+            // (No ASSERT until the sender is joined.)
+            EXPECT_TRUE(eventually([&] { return inputQueued(line) == 0; }));  // its frame is held on the line
+            pty.write(late);
+            EXPECT_TRUE(eventually([&] { return inputQueued(line) == static_cast<int>(late.size()); }));
+            EXPECT_EQ(::tcflow(line, TCOON), 0);
+        } else {
+            pty.write(late);
+            ASSERT_TRUE(eventually([&] { return inputQueued(line) == static_cast<int>(late.size()); }));
+            sender = std::thread([&] { answer = link.sendCommand(next); });
+        }
+        const std::string frame = pty.readBytes(frameSize(next), std::chrono::seconds(5));
+        EXPECT_EQ(frame.substr(3, next.size()), next);
+        pty.write(bareAnswer("<ANS DEV='Orvek-01'/>"));
+        sender.join();
+        ::close(line);
+        ASSERT_TRUE(answer.ok()) << answer.error().message();
+        EXPECT_EQ(text(answer.value()), "<ANS DEV='Orvek-01'/>");
+    }
 }
 
 TEST(SerialLink, OpenFailureAndRetryWithoutAPort) {

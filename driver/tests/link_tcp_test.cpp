@@ -339,14 +339,23 @@ TEST(TcpLink, FailuresSayWhetherTheCommandMayHaveRun) {
     }
 }
 
-TEST(Link, FiscalCommandsAreSentOnlyOnce) {
-    for (const char* command : {"<REG BASE='0' T1062='1'></REG>", "<MAKE FISCAL='CLOSE'></MAKE>",
-                                "<MAKE REPORT='Z'/>", "<Do SHIFT='CLOSE'/>", "<Do SHIFT='OPEN'/>",
-                                "<Do CHECK='CLOSE'/>", "<ADD ITEM='1.000' TAX='6'><NAME>x</NAME></ADD>"}) {
+// What the link never sends twice, known however the command is written.
+TEST(Link, CommandsNotSafeToRepeatAreSentOnlyOnce) {
+    for (const char* command : {
+             "<REG BASE='0' T1062='1'></REG>", "<MAKE FISCAL='CLOSE'></MAKE>", "<MAKE FISCAL='RESET'/>",
+             "<MAKE REPORT='Z'/>", "<Do SHIFT='CLOSE'/>", "<Do SHIFT='OPEN'/>", "<Do CHECK='CLOSE'/>",
+             "<ADD ITEM='1.000' TAX='6'><NAME>x</NAME></ADD>", "<Do OFD='BEGIN'/>", "<Do OFD='END'/>",
+             "<Do OFD='CANCEL'/>", "<DO OFD='LOAD' LENGTH='1'>00</DO>", "<FLASH MODE='1' LENGTH='1' OFFSET='100'>00</FLASH>",
+             "<FLASH MODE='3' LENGTH='0' OFFSET='0'/>", "<DEVICE JOB='0'/>", "<DEVICE JOB='2'/>",
+             // typed by hand: letter case, quotes, spaces, a declaration or a comment ahead
+             "<do shift=\"open\"/>", "<make report = 'z' />", "  <REG>\n</REG>", "<Reg\tBASE='1'/>",
+             "<?xml version='1.0'?>\n<Do SHIFT='OPEN'/>", "<!-- z --><MAKE REPORT='Z'/>"}) {
         EXPECT_TRUE(sentOnlyOnce(command)) << command;
     }
     for (const char* command : {"<GET REG='?'/>", "<MAKE REPORT='X'/>", "<PRINT/>", "<SET CASHIER='A'/>",
-                                "<GET DOC='0'/>", "<REGISTER/>"}) {
+                                "<GET DOC='0'/>", "<REGISTER/>", "<Do OFD='READ' OFFSET='0' LENGTH='100'/>",
+                                "<READ OFFSET='10000' LENGTH='1024'/>", "<SET FACTORY=''/>", "<OPTION b1='0'/>",
+                                "<GET INFO='F'/>", "", "REG", "<?xml version='1.0'?>"}) {
         EXPECT_FALSE(sentOnlyOnce(command)) << command;
     }
 }

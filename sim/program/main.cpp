@@ -14,6 +14,7 @@
 
 #include "common/text.h"
 #include "common/version.h"
+#include "sim/fault_spec.h"
 #include "sim/link_faults.h"
 #include "sim/ofd_server.h"
 #include "sim/pty_server.h"
@@ -50,6 +51,11 @@ void usage(std::ostream& out) {
            "  --damaged-doc N             блоки архива документа N читаются с испорченными данными\n"
            "  --fail PREFIX:NO            отвечать ошибкой NO на команды, начинающиеся с PREFIX\n"
            "  --delay MS                  задерживать каждый ответ на MS миллисекунд\n"
+           "  --fault ВИД[:ЗНАЧЕНИЕ][*N][@ПРЕФИКС]\n"
+           "                              сбой для команд, начинающихся с ПРЕФИКС (без него — для\n"
+           "                              любой), N раз (без *N — каждый раз); повторяемый. ВИД:\n"
+        << ts::sim::faultKindsUsage()
+        << "                              например: --fault \"lose@<Do SHIFT='OPEN'\"\n"
            "  --power-loss-after SECONDS  сбросить флаг питания через SECONDS секунд (также SIGUSR1)\n"
            "  --reboot-downtime MS        после команды перезагрузки не отвечать MS миллисекунд\n"
            "                              (по умолчанию 3000)\n"
@@ -196,6 +202,7 @@ struct Options {
     std::string serial;
     std::vector<Aging> aging;
     std::vector<Failure> failures;
+    std::vector<ts::sim::FaultSpec> faults;
     long delayMs = 0;
     long rebootDowntimeMs = 3000;
     std::optional<long> powerLossAfter;
@@ -290,6 +297,10 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             auto aging = parseAging(*option, args[++i]);
             if (!aging) return bad(a + ": неверное значение \"" + args[i] + "\"");
             o.aging.push_back(std::move(*aging));
+        } else if (a == "--fault") {
+            auto fault = ts::sim::parseFaultSpec(args[++i]);
+            if (!fault.ok()) return bad(fault.error().message());
+            o.faults.push_back(fault.value());
         } else if (a == "--fail") {
             const std::string& failure = args[++i];
             const auto colon = failure.rfind(':');
@@ -435,6 +446,8 @@ int main(int argc, char** argv) {
         }
         fleet.at(i).faults.setDelay(std::chrono::milliseconds(o.delayMs));
         breakRoad(reg, o);
+        // Last: the commands the simulator gives its registers itself meet no fault.
+        for (const ts::sim::FaultSpec& fault : o.faults) ts::sim::applyFault(fault, fleet.at(i).faults, reg);
     }
 
     ts::sim::PtyServer ptyServer(fleet.at(0).reg, fleet.at(0).faults);
