@@ -69,7 +69,8 @@ void printUsage(std::ostream& out) {
     out << "\n"
            "Коды возврата: 0 — успешно, 1 — ошибка связи или устройства, 2 — неверный вызов;\n"
            "health: 3 — внимание, 4 — тревога или нет ответа;\n"
-           "register, reregister, close-fn, do z-report: 5 — ответ ККТ потерян, и неизвестно, сделан ли документ.\n"
+           "register, reregister, close-fn, do open-shift, close-shift, z-report: 5 — ответ ККТ потерян,\n"
+           "и неизвестно, сделан ли фискальный документ.\n"
            "Подробнее: man tallyscope-cli\n";
 }
 

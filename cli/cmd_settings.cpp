@@ -9,6 +9,7 @@
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/yes_option.h"
 #include "common/files.h"
 #include "common/plural.h"
 #include "settings/compare.h"
@@ -106,13 +107,7 @@ std::string applySummary(const app::ApplyResult& r) {
     return text;
 }
 
-int runApply(Context& ctx, const std::vector<std::string>& args) {
-    std::vector<std::string> files;
-    bool confirmed = false;
-    for (const auto& a : args) {
-        if (a == "--yes") confirmed = true;
-        else files.push_back(a);
-    }
+int runApply(Context& ctx, const std::vector<std::string>& files, bool confirmed) {
     if (files.size() != 1) return ctx.usage("settings apply ожидает один аргумент: ФАЙЛ [--yes]");
     Comparison cmp;
     if (int code = compareWithFile(ctx, files[0], cmp); code != kExitOk) return code;
@@ -136,13 +131,18 @@ int runApply(Context& ctx, const std::vector<std::string>& args) {
 
 }  // namespace
 
+// --yes may stand anywhere after "settings"; export and diff write nothing
+// to the register and ignore it.
 int runSettings(Context& ctx, const std::vector<std::string>& args) {
-    if (args.empty()) return ctx.usage("settings ожидает export, diff или apply");
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (args[0] == "export") return runExport(ctx, rest);
-    if (args[0] == "diff") return runDiff(ctx, rest);
-    if (args[0] == "apply") return runApply(ctx, rest);
-    return ctx.usage("неизвестная команда settings " + args[0]);
+    auto taken = takeYes(args);
+    if (!taken.ok()) return ctx.usage("settings: " + taken.error().message());
+    const std::vector<std::string>& words = taken.value().values;
+    if (words.empty()) return ctx.usage("settings ожидает export, diff или apply");
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (words[0] == "export") return runExport(ctx, rest);
+    if (words[0] == "diff") return runDiff(ctx, rest);
+    if (words[0] == "apply") return runApply(ctx, rest, taken.value().confirmed);
+    return ctx.usage("неизвестная команда settings " + words[0]);
 }
 
 }  // namespace ts::cli

@@ -93,6 +93,9 @@ struct Command {
     // Lines printed under the rows, indented: a family's items, what does not
     // fit in a description.
     std::vector<std::string> notes;
+    // Options it takes anywhere after its name (--yes): the shell completion
+    // offers them.
+    std::vector<std::string> options = {};
 };
 
 // Every command, in the order the usage text lists them.

@@ -2,6 +2,9 @@
 // entry point in commands.h.
 #include "cli/commands.h"
 
+#include "cli/fiscal_run.h"
+#include "cli/yes_option.h"
+
 namespace ts::cli {
 
 const std::vector<Command>& commands() {
@@ -12,14 +15,23 @@ const std::vector<Command>& commands() {
         setCommand(),
         doCommand(),
         {"register",
-         {{"register ЗАПРОС.json [--yes]", "регистрация ККТ; печатает ФД, ФП и отчет (без --yes только показать)"}},
-         runRegister},
+         {{"register ЗАПРОС.json [--yes]", "регистрация ККТ; печатает ФД, ФП и отчет"}},
+         runRegister,
+         {},
+         fiscalExitNotes(),
+         {kYesOption}},
         {"reregister",
          {{"reregister ЗАПРОС.json КОДЫ [--yes]", "перерегистрация с причинами (КОДЫ: 1,4); печатает ФД, ФП и отчет"}},
-         runReregister},
+         runReregister,
+         {},
+         fiscalExitNotes(),
+         {kYesOption}},
         {"close-fn",
-         {{"close-fn [--yes]", "закрыть фискальный архив; печатает ФД, ФП и отчет (без --yes только показать)"}},
-         runCloseFn},
+         {{"close-fn [--yes]", "закрыть фискальный архив; печатает ФД, ФП и отчет"}},
+         runCloseFn,
+         {},
+         fiscalExitNotes(),
+         {kYesOption}},
         {"ofd",
          {{"ofd send [--all]", "отправить неотправленные документы в ОФД"},
           {"ofd check [--format table|json]", "где рвётся путь документов в ОФД и что делать"},
@@ -41,7 +53,9 @@ const std::vector<Command>& commands() {
           {"settings diff ФАЙЛ", "изменения от настроек устройства к ФАЙЛУ: ID: Описание: было -> стало"},
           {"settings apply ФАЙЛ [--yes]", "записать эти изменения (без --yes только показать)"}},
          runSettings,
-         {"export", "diff", "apply"}},
+         {"export", "diff", "apply"},
+         {},
+         {kYesOption}},
         {"health",
          {{"health [-t ЦЕЛЬ]... [-T ФАЙЛ]", "состояние ККТ: неотправленные ФД, срок и флаги ФН, смена, часы, питание"}},
          runHealth,

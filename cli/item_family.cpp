@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "cli/yes_option.h"
 #include "driver/text_encoding.h"
 
 namespace ts::cli {
@@ -50,7 +51,7 @@ int runStep(Context& ctx, const Result<DeviceStep>& step) {
 }
 
 // "FAMILY ITEM [ARGS]": finds the item, checks its arguments, connects, runs.
-int runItem(Context& ctx, const std::string& family, const std::vector<Item>& items,
+int runItem(Context& ctx, const std::string& family, const std::vector<Item>& items, bool confirmed,
             const std::vector<std::string>& args) {
     if (args.empty()) return ctx.usage(family + " ожидает один из элементов: " + itemNames(items));
     const Item* item = nullptr;
@@ -65,7 +66,18 @@ int runItem(Context& ctx, const std::string& family, const std::vector<Item>& it
         const std::string synopsis = family + " " + item->name + (item->args.empty() ? "" : " " + item->args);
         return ctx.usage("неверное число аргументов: " + synopsis);
     }
-    return runStep(ctx, item->prepare(rest));
+    if (!item->prepareFiscal) return runStep(ctx, item->prepare(rest));
+    auto command = item->prepareFiscal(rest);
+    if (!command.ok()) return ctx.usage(command.error().message());
+    return runFiscal(ctx, confirmed, command.value());
+}
+
+// The family's words: with --yes taken out first when it takes it.
+int runFamily(Context& ctx, const ItemFamily& family, const std::vector<std::string>& args) {
+    if (!family.takesYes) return runItem(ctx, family.name, family.items, false, args);
+    auto taken = takeYes(args);
+    if (!taken.ok()) return ctx.usage(family.name + ": " + taken.error().message());
+    return runItem(ctx, family.name, family.items, taken.value().confirmed, taken.value().values);
 }
 
 }  // namespace
@@ -73,14 +85,14 @@ int runItem(Context& ctx, const std::string& family, const std::vector<Item>& it
 Command familyCommand(const ItemFamily& family) {
     std::vector<std::string> words;
     for (const auto& item : family.items) words.push_back(item.name);
-    const std::vector<Item>* items = &family.items;
+    std::vector<std::string> notes = itemLines(family.items);
+    notes.insert(notes.end(), family.notes.begin(), family.notes.end());
     return {family.name,
             {{family.name + " " + family.args, family.description}},
-            [name = family.name, items](Context& ctx, const std::vector<std::string>& args) {
-                return runItem(ctx, name, *items, args);
-            },
+            [family](Context& ctx, const std::vector<std::string>& args) { return runFamily(ctx, family, args); },
             std::move(words),
-            itemLines(family.items)};
+            std::move(notes),
+            family.takesYes ? std::vector<std::string>{kYesOption} : std::vector<std::string>{}};
 }
 
 }  // namespace ts::cli

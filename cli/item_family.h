@@ -16,6 +16,10 @@ struct ItemFamily {
     std::string args;                // what follows the name in the usage text: "ЭЛЕМЕНТ [N]"
     std::string description;         // "прочитать с устройства (записи — JSON)"
     const std::vector<Item>& items;  // a table that lives as long as the program
+    // Takes --yes anywhere after its name and "--" before values that start
+    // with "-" (cli/yes_option.h); items that make no fiscal document ignore it.
+    bool takesYes = false;
+    std::vector<std::string> notes = {};  // printed under its items
 };
 
 // The family's row of the command table: "NAME ARGS  description" and the

@@ -10,6 +10,7 @@
 
 #include "cli/arguments.h"
 #include "cli/command.h"
+#include "cli/fiscal_run.h"
 #include "driver/driver.h"
 
 namespace ts::cli {
@@ -24,6 +25,9 @@ struct Item {
     size_t minArgs = 0, maxArgs = 0;
     // Checks the arguments (no device yet); a failure is a usage error.
     std::function<Result<DeviceStep>(const std::vector<std::string>&)> prepare;
+    // Set instead of `prepare` for an item that makes a fiscal document: it
+    // runs only with --yes and shows what it would do without it.
+    std::function<Result<FiscalCommand>(const std::vector<std::string>&)> prepareFiscal = {};
 };
 
 // An item's prepare that needs no arguments.

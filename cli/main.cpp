@@ -8,6 +8,7 @@
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/yes_option.h"
 #include "common/version.h"
 #include "driver/trace/traffic_trace.h"
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
             auto trace = std::make_shared<ts::driver::TrafficTrace>("tallyscope-cli");
             if (ts::Error e = trace->recordToFile(args[++i])) return ctx.usage("--record: " + e.message());
             ctx.options.trace = std::move(trace);
+        } else if (a == ts::cli::kYesOption) {
+            return ctx.usage(a + " подтверждает команду: поставьте его после неё (do z-report --yes)");
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return ctx.usage("неизвестный параметр " + a);
         } else {

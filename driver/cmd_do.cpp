@@ -15,10 +15,26 @@ Error sendSequence(OrvekDriver& driver, std::initializer_list<const char*> comma
     return {};
 }
 
-// The cashier step of opening and closing a shift; nothing to do without a name.
-Error setShiftCashier(OrvekDriver& driver, const std::string& cashierName) {
-    if (cashierName.empty()) return {};
-    return withContext("ошибка установки кассира", driver.SetCashier(cashierName, ""));
+constexpr const char* kOpenShiftCommand = "<Do SHIFT='OPEN'/>";
+constexpr const char* kCloseShiftCommand = "<Do SHIFT='CLOSE'/>";
+
+// The shift's commands: the cashier first when there is a name, then `shiftCommand`.
+std::vector<std::string> shiftCommands(const std::string& cashierName, const char* shiftCommand) {
+    std::vector<std::string> commands;
+    if (!cashierName.empty()) commands.push_back(cashierCommand(cashierName, ""));
+    commands.emplace_back(shiftCommand);
+    return commands;
+}
+
+// Sends them in turn. Every command but the last sets the cashier: one
+// refused says so, and the shift's command is not sent.
+Error sendShiftCommands(OrvekDriver& driver, const std::vector<std::string>& commands) {
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const bool setsCashier = i + 1 < commands.size();
+        Error err = sendOnly(driver, commands[i]);
+        if (err) return setsCashier ? Error::wrap("ошибка установки кассира", err) : err;
+    }
+    return {};
 }
 
 // Tax-rate codes the device knows; anything else is sold without VAT (6).
@@ -28,14 +44,20 @@ int64_t deviceTaxCode(int64_t tax) {
 
 }  // namespace
 
+std::vector<std::string> shiftOpeningCommands(const std::string& cashierName) {
+    return shiftCommands(cashierName, kOpenShiftCommand);
+}
+
+std::vector<std::string> shiftClosingCommands(const std::string& cashierName) {
+    return shiftCommands(cashierName, kCloseShiftCommand);
+}
+
 Error OrvekDriver::OpenShift(const std::string& cashierName) {
-    if (Error err = setShiftCashier(*this, cashierName)) return err;
-    return sendOnly(*this, "<Do SHIFT='OPEN'/>");
+    return sendShiftCommands(*this, shiftOpeningCommands(cashierName));
 }
 
 Error OrvekDriver::CloseShift(const std::string& cashierName) {
-    if (Error err = setShiftCashier(*this, cashierName)) return err;
-    return sendOnly(*this, "<Do SHIFT='CLOSE'/>");
+    return sendShiftCommands(*this, shiftClosingCommands(cashierName));
 }
 
 Error OrvekDriver::PrintXReport() {

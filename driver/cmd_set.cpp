@@ -26,9 +26,12 @@ Error OrvekDriver::SetDateTime(const DateTime& value) {
                                        {formatDeviceDate(value), formatDeviceTime(value)}));
 }
 
+std::string cashierCommand(const std::string& name, const std::string& inn) {
+    return formatArgs("<SET CASHIER='%s' INN='%s'/>", {escapeXMLText(name), escapeXMLText(inn)});
+}
+
 Error OrvekDriver::SetCashier(const std::string& name, const std::string& inn) {
-    return sendOnly(*this, formatArgs("<SET CASHIER='%s' INN='%s'/>",
-                                       {escapeXMLText(name), escapeXMLText(inn)}));
+    return sendOnly(*this, cashierCommand(name, inn));
 }
 
 Error OrvekDriver::SetComSettings(int32_t speed) {

@@ -127,6 +127,12 @@ std::string registrationCommand(const RegistrationRequest& request);
 Result<std::string> reregistrationCommand(const RegistrationRequest& request, const std::vector<int64_t>& reasons);
 // The command CloseFiscalArchive sends before it prints the closing report.
 inline constexpr const char* kCloseArchiveCommand = "<MAKE FISCAL='CLOSE'></MAKE>";
+// The command SetCashier sends.
+std::string cashierCommand(const std::string& name, const std::string& inn);
+// The commands OpenShift and CloseShift send, in order: SetCashier's with an
+// empty INN when a name is given, then the shift's own.
+std::vector<std::string> shiftOpeningCommands(const std::string& cashierName);
+std::vector<std::string> shiftClosingCommands(const std::string& cashierName);
 
 // The date and time of an archive document (its T1012), as DD.MM.YYYY HH:MM.
 Result<std::string> ExtractDocDateTime(const std::string& xmlText);

@@ -36,13 +36,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<std::string> names;
-    std::string cases;
+    std::string wordCases, optionCases;
+    const auto caseLine = [](const std::string& name, const std::vector<std::string>& words) {
+        return words.empty() ? std::string() : "        " + name + ") echo \"" + joined(words) + "\" ;;\n";
+    };
     for (const auto& c : ts::cli::commands()) {
         names.push_back(c.name);
-        if (!c.words.empty()) cases += "        " + c.name + ") echo \"" + joined(c.words) + "\" ;;\n";
+        wordCases += caseLine(c.name, c.words);
+        optionCases += caseLine(c.name, c.options);
     }
     replace(text, "@COMMANDS@", joined(names));
-    replace(text, "@WORDS@\n", cases);
+    replace(text, "@WORDS@\n", wordCases);
+    replace(text, "@OPTIONS@\n", optionCases);
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out << text;
     out.close();

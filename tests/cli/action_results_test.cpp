@@ -47,16 +47,16 @@ protected:
 
 TEST_F(CliResults, ShiftOperationsNameTheShiftAndTheDocument) {
     registerTheRegister();
-    const CliRun opened = cli({"do", "open-shift", "Иванов"});
+    const CliRun opened = cli({"do", "open-shift", "Иванов", "--yes"});
     EXPECT_EQ(opened.out, "Смена открыта.\nСмена: 1\n" + lastDocumentLines(2));
     EXPECT_EQ(opened.err, "");
     // The X report is no fiscal document: the shift only.
     const size_t documents = loopback.reg.state().archive.size();
     EXPECT_EQ(ok({"do", "x-report"}), "X-отчёт напечатан.\nСмена: 1\n");
     EXPECT_EQ(loopback.reg.state().archive.size(), documents);
-    const std::string closed = ok({"do", "close-shift", "Иванов"});
+    const std::string closed = ok({"do", "close-shift", "Иванов", "--yes"});
     EXPECT_EQ(closed, "Смена закрыта.\nСмена: 1\n" + lastDocumentLines(5));
-    const std::string reopened = ok({"do", "open-shift"});
+    const std::string reopened = ok({"do", "open-shift", "--yes"});
     EXPECT_EQ(reopened, "Смена открыта.\nСмена: 2\n" + lastDocumentLines(2));
 }
 
@@ -67,7 +67,7 @@ TEST_F(CliResults, LostAnswerToAShiftOperationMakesOneDocument) {
     registerTheRegister();
     const size_t before = loopback.reg.state().archive.size();
     loopback.faults.loseAnswers("<Do SHIFT='OPEN'");
-    const CliRun opened = cli({"do", "open-shift", "Иванов"});
+    const CliRun opened = cli({"do", "open-shift", "Иванов", "--yes"});
     loopback.faults.clear();
     EXPECT_EQ(opened.exitCode, 0) << opened.err;
     ASSERT_EQ(loopback.reg.state().archive.size(), before + 1);
@@ -75,7 +75,7 @@ TEST_F(CliResults, LostAnswerToAShiftOperationMakesOneDocument) {
     EXPECT_NE(opened.err.find("Предупреждение: ответ ККТ на команду не получен ("), std::string::npos) << opened.err;
 
     loopback.faults.loseAnswers("<Do SHIFT='CLOSE'");
-    const CliRun closed = cli({"do", "close-shift", "Иванов"});
+    const CliRun closed = cli({"do", "close-shift", "Иванов", "--yes"});
     loopback.faults.clear();
     EXPECT_EQ(closed.exitCode, 0) << closed.err;
     ASSERT_EQ(loopback.reg.state().archive.size(), before + 2);
@@ -85,7 +85,7 @@ TEST_F(CliResults, LostAnswerToAShiftOperationMakesOneDocument) {
 
 TEST_F(CliResults, ShiftOperationThatFailedPrintsNoResult) {
     registerTheRegister();
-    const CliRun closed = cli({"do", "close-shift", "Иванов"});
+    const CliRun closed = cli({"do", "close-shift", "Иванов", "--yes"});
     EXPECT_EQ(closed.exitCode, 1);
     EXPECT_EQ(closed.out, "");
     EXPECT_EQ(closed.err, "Ошибка ККТ #21: ошибка ФН: смена закрыта\n");
@@ -130,7 +130,7 @@ TEST_F(CliResults, SettingsExportSaysWhereAndHowManyGroups) {
 
 TEST_F(CliResults, OfdSendAllCountsTheDocumentsSent) {
     registerTheRegister();
-    ok({"do", "open-shift", "Иванов"});
+    ok({"do", "open-shift", "Иванов", "--yes"});
     sim::SimOfdServer ofdServer;
     ASSERT_FALSE(ofdServer.start());
     ok({"set", "ofd", json{{"Addr", "127.0.0.1"}, {"Port", ofdServer.port()}, {"Client", "1"}}.dump()});

@@ -115,13 +115,13 @@ TEST_F(Cli, RegisterAndReadTheRegistrationBack) {
 
 TEST_F(Cli, CloseFnPrintsTheClosingReport) {
     ok({"register", requestFile, "--yes"});
-    ok({"do", "open-shift", "Иванов"});
+    ok({"do", "open-shift", "Иванов", "--yes"});
     const CliRun refused = cli({"close-fn", "--yes"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err.rfind("Ошибка ККТ #20:", 0), 0u) << refused.err;
 
-    ok({"do", "close-shift", "Иванов"});
+    ok({"do", "close-shift", "Иванов", "--yes"});
     const std::string closed = ok({"close-fn", "--yes"});
     const sim::RegisterState state = reg.state();
     const sim::ArchiveDocument& doc = state.archive.back();
@@ -237,8 +237,8 @@ TEST_F(Cli, LostAnswerMakesOneDocument) {
 
 TEST_F(Cli, ZReportClosesTheShiftOnceAndNamesItsDocument) {
     ok({"register", requestFile, "--yes"});
-    ok({"do", "open-shift", "Иванов"});
-    const CliRun run = cli({"do", "z-report"});
+    ok({"do", "open-shift", "Иванов", "--yes"});
+    const CliRun run = cli({"do", "z-report", "--yes"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const sim::RegisterState state = reg.state();
     const sim::ArchiveDocument& doc = state.archive.back();
@@ -248,19 +248,19 @@ TEST_F(Cli, ZReportClosesTheShiftOnceAndNamesItsDocument) {
     EXPECT_FALSE(state.shift.open);
     EXPECT_EQ(okJson({"get", "cashier"}).value("Name", ""), "Администратор");
 
-    const CliRun again = cli({"do", "z-report"});
+    const CliRun again = cli({"do", "z-report", "--yes"});
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_EQ(again.err, "Ошибка ККТ #21: ошибка ФН: смена закрыта\n");
     EXPECT_EQ(reg.state().archive.size(), state.archive.size());
 }
 
 TEST_F(Cli, OpenAndCloseAShift) {
-    ok({"do", "open-shift", "Иванов"});
+    ok({"do", "open-shift", "Иванов", "--yes"});
     EXPECT_EQ(okJson({"get", "shift"}).value("State", ""), "1");
     EXPECT_EQ(okJson({"get", "cashier"}).value("Name", ""), "Иванов");
     EXPECT_NE(ok({"info"}).find(" (Открыта)\r\n"), std::string::npos);
 
-    ok({"do", "close-shift", "Admin"});
+    ok({"do", "close-shift", "Admin", "--yes"});
     EXPECT_NE(okJson({"get", "shift"}).value("State", ""), "1");
     EXPECT_NE(ok({"info"}).find(" (Закрыта)\r\n"), std::string::npos);
 }

@@ -11,6 +11,7 @@
 
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/fiscal_run.h"
 #include "cli_runner.h"
 #include "common/version.h"
 #include "driver/text_encoding.h"
@@ -140,6 +141,40 @@ TEST(CliHelp, HelpCommandPrintsThatCommandOnly) {
     EXPECT_EQ(unknown.err, "ошибка: неизвестная команда no-such-command\nСправка: tallyscope-cli --help\n");
 }
 
+// The README shows what --help prints; the copy cannot drift from the program.
+TEST(CliHelp, ReadmeShowsTheUsageTextAsPrinted) {
+    const std::string readme = ts::testsupport::fileText(TALLYSCOPE_SOURCE_DIR "/README.md");
+    const std::string intro = "What `tallyscope-cli --help` prints:\n\n```\n";
+    const size_t start = readme.find(intro);
+    ASSERT_NE(start, std::string::npos) << "README.md has no copy of --help";
+    const size_t from = start + intro.size();
+    const size_t end = readme.find("```\n", from);
+    ASSERT_NE(end, std::string::npos);
+    const auto help = runCli({"--help"});
+    ASSERT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_EQ(readme.substr(from, end - from), help.out) << "README.md's copy of --help differs from the program's";
+}
+
+// Every command that makes a fiscal document says, in --help and in its own
+// help, that it needs --yes and what each exit code means of the document.
+TEST(CliHelp, FiscalCommandsNameTheirExitCodes) {
+    for (const std::string name : {"register", "reregister", "close-fn", "do"}) {
+        const auto own = runCli({"help", name});
+        EXPECT_EQ(own.exitCode, 0) << own.err;
+        for (const std::string& line : ts::cli::fiscalExitNotes()) {
+            EXPECT_NE(own.out.find("      " + line + "\n"), std::string::npos) << name << ": " << own.out;
+        }
+    }
+    const std::string manual = manualPage();
+    const size_t exitStatus = manual.find(".SH EXIT STATUS");
+    ASSERT_NE(exitStatus, std::string::npos);
+    for (const std::string named : {"\\fBregister\\fR", "\\fBreregister\\fR", "\\fBclose\\-fn\\fR",
+                                    "\\fBdo open\\-shift\\fR", "\\fBdo close\\-shift\\fR",
+                                    "\\fBdo z\\-report\\fR"}) {
+        EXPECT_NE(manual.find(named, exitStatus), std::string::npos) << named << " is not under EXIT STATUS";
+    }
+}
+
 // --version answers before anything else starts: the desktop program needs no display for it.
 TEST(CliHelp, EveryProgramShowsTheProjectVersion) {
     const std::vector<std::pair<std::string, std::string>> programs{
@@ -176,6 +211,13 @@ TEST(CliCompletion, OffersTheTablesWords) {
     EXPECT_EQ(completions({"-t", "127.0.0.1:8200", "--timeout", "500", "-v", "set", ""}), wordsOf("set"));
     EXPECT_EQ(completions({"do", "re"}), (std::vector<std::string>{"reboot", "reset-mgm"}));
     EXPECT_EQ(completions({"settings", "a"}), (std::vector<std::string>{"apply"}));
+    // --yes after the commands that take it, wherever it stands; the items after it.
+    for (const std::string name : {"register", "reregister", "close-fn", "do", "settings"}) {
+        EXPECT_EQ(completions({name, "x", "--y"}), std::vector<std::string>{"--yes"}) << name;
+    }
+    EXPECT_EQ(completions({"do", "--"}), std::vector<std::string>{"--yes"});
+    EXPECT_EQ(completions({"do", "--yes", "z"}), std::vector<std::string>{"z-report"});
+    EXPECT_EQ(completions({"info", "--"}), std::vector<std::string>{});
     // Past the item: the shell's own file names (register REQUEST.json).
     EXPECT_EQ(completions({"get", "header", ""}), std::vector<std::string>{});
     EXPECT_EQ(completions({"--vers"}), std::vector<std::string>{"--version"});
