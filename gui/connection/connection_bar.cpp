@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <future>
 
 #include "app/connection/connection_target.h"
 #include "gui/widgets/accessible_names.h"
@@ -26,6 +27,7 @@ const char* const kConnect = "Подключить";
 const char* const kDisconnect = "Отключить";
 const char* const kSearch = "Искать";
 const char* const kScanning = "Сканирование...";
+const char* const kTargetHint = "Введите порт:скорость или IP-адрес:порт. Примеры: COM9:115200, 192.168.1.50:8200";
 
 std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
 
@@ -57,8 +59,7 @@ ConnectionBar::ConnectionBar(WindowContext& ctx, ConnectionBarDeps deps, QWidget
     deviceCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     deviceCombo_->setMinimumContentsLength(10);
     deviceCombo_->setMinimumWidth(220);
-    deviceCombo_->setToolTip(
-        qs("Введите порт:скорость или IP-адрес:порт. Примеры: COM9:115200, 192.168.1.50:8200"));
+    deviceCombo_->setToolTip(qs(kTargetHint));
     deviceCombo_->setAccessibleName(qs("Устройство"));
     deviceCombo_->lineEdit()->setAccessibleName(qs("Устройство"));
 
@@ -95,10 +96,12 @@ ConnectionBar::ConnectionBar(WindowContext& ctx, ConnectionBarDeps deps, QWidget
     connect(actionBtn_, &QPushButton::clicked, this, [this] { onActionBtnClicked(); });
     connect(clearProfilesBtn_, &QPushButton::clicked, this, [this] { onClearProfiles(); });
     ctx_.onOfdCountChanged(this, [this](int64_t count) { statusPanel_->setOfdCount(count); });
+    connect(&ctx_, &WindowContext::exclusiveChanged, this, [this] { updateUIState(); });
     updateUIState();
 }
 
 void ConnectionBar::connectTo(const std::string& target) {
+    if (!ctx_.connectionWait().empty()) return;  // the register at hand stays, as for a click
     deviceCombo_->setEditText(qs(target));
     actionBtn_->click();
 }
@@ -119,9 +122,13 @@ void ConnectionBar::updateUIState() {
         actionBtn_->setText(qs(search ? kSearch : kConnect));
     }
     // The combo stays usable during a search; the button waits for whatever
-    // runs, so no second connect or search can start meanwhile.
-    deviceCombo_->setEnabled(!connected && !connecting_);
-    actionBtn_->setEnabled(!busy());
+    // runs, so no second connect or search can start meanwhile. A fiscal
+    // operation keeps its register connected until its outcome is shown.
+    const QString wait = qs(ctx_.connectionWait());
+    deviceCombo_->setEnabled(!connected && !connecting_ && wait.isEmpty());
+    deviceCombo_->setToolTip(wait.isEmpty() ? qs(kTargetHint) : wait);
+    actionBtn_->setEnabled(!busy() && wait.isEmpty());
+    actionBtn_->setToolTip(wait);
 }
 
 void ConnectionBar::setItems(const std::vector<std::string>& items) {
@@ -149,7 +156,7 @@ void ConnectionBar::onDeviceSelectionChanged() {
 void ConnectionBar::onDeviceTextChanged() { updateUIState(); }
 
 void ConnectionBar::onActionBtnClicked() {
-    if (busy()) return;
+    if (busy() || !ctx_.connectionWait().empty()) return;
     if (ctx_.currentDriver()) {
         disconnectDevice();
         return;
@@ -182,7 +189,11 @@ void ConnectionBar::startConnect(const std::string& text) {
     logMsg("Соединение с %s...", app::getConnString(config));
     connecting_ = true;
     updateUIState();
-    ctx_.runTask([this, config] { connectTask(config); });
+    ctx_.runTask([this, config, released = released_] {
+        // The link before is closed first: a serial port opens once at a time.
+        if (released.valid()) released.wait();
+        connectTask(config);
+    });
 }
 
 void ConnectionBar::connectTask(const driver::Config& config) {
@@ -199,7 +210,7 @@ void ConnectionBar::connectTask(const driver::Config& config) {
     }
     ctx_.post([this, device, config, identity = identified.value()] {
         connecting_ = false;
-        ctx_.setCurrentDriver(device);
+        ctx_.setCurrentDriver(device, identity.serial);
         updateUIState();
         // The rest of the connect task, now that the driver is current.
         ctx_.runTask([this, device, config, identity] {
@@ -253,9 +264,16 @@ void ConnectionBar::onConnectSuccess(const std::shared_ptr<driver::Driver>& devi
 void ConnectionBar::releaseDevice() {
     std::shared_ptr<driver::Driver> device = ctx_.currentDriver();
     if (!device) return;
-    app::stopMonitoringAndDisconnect(monitor_.get(), *device);
-    monitor_.reset();
     ctx_.setCurrentDriver(nullptr);
+    // Off the window thread: the monitor's poll and the disconnect wait for
+    // the driver's lock while a task still talks to the register.
+    auto released = std::make_shared<std::promise<void>>();
+    released_ = released->get_future().share();
+    std::shared_ptr<app::KktMonitor> monitor = std::move(monitor_);
+    ctx_.runTask([device, monitor, released] {
+        app::stopMonitoringAndDisconnect(monitor.get(), *device);
+        released->set_value();
+    });
 }
 
 void ConnectionBar::disconnectDevice() {

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,13 +42,15 @@ class ConnectionBar : public QGroupBox {
 public:
     ConnectionBar(WindowContext& ctx, ConnectionBarDeps deps, QWidget* parent = nullptr);
 
-    // Types `target` into the combo and presses the action button.
+    // Types `target` into the combo and presses the action button; nothing
+    // while a fiscal operation holds the connection.
     void connectTo(const std::string& target);
     // A connect, a search or a clearing of the profiles is under way.
     bool busy() const { return connecting_ || searching_ || scanBoxOpen_ || clearing_; }
     // Runs on the connect task once the new device has been identified.
     void setOnDeviceReady(std::function<void()> fn) { onDeviceReady_ = std::move(fn); }
-    // Stops the monitor, disconnects the device and forgets it; window thread.
+    // Forgets the device at once and, on a task, stops its monitor and
+    // disconnects it; the next connect waits for that. Window thread.
     void releaseDevice();
 
     std::vector<std::string> getInitialDeviceList() const;
@@ -88,6 +91,8 @@ private:
     bool searching_ = false;
     bool scanBoxOpen_ = false;  // the search's result box: the button waits for it
     bool clearing_ = false;
+    // Set while the last device released is being disconnected.
+    std::shared_future<void> released_;
 };
 
 }  // namespace ts::gui

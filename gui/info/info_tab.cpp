@@ -18,6 +18,7 @@
 #include "gui/widgets/layout_helpers.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/text_style.h"
+#include "gui/window/fiscal_run.h"
 #include "gui/window/fonts.h"
 #include "gui/window/log.h"
 #include "gui/window/window_context.h"
@@ -187,39 +188,14 @@ void InfoTab::onFeedAndCut() {
     });
 }
 
-namespace {
-
-// "Смена №12 закрыта, ФД 345, ФП 1234567890": what the Z report made, as far
-// as the register told it.
-std::string closedShiftLine(const app::ShiftClosingOutcome& outcome) {
-    std::string line = "Смена";
-    if (outcome.ShiftNumber) line += " №" + std::to_string(*outcome.ShiftNumber);
-    line += " закрыта";
-    if (outcome.FdNumber) line += ", ФД " + std::to_string(*outcome.FdNumber);
-    if (!outcome.FpNumber.empty()) line += ", ФП " + outcome.FpNumber;
-    return line;
-}
-
-}  // namespace
-
 void InfoTab::onPrintZ() {
-    const DeviceSession session = ctx_.connectedDevice();
-    if (!session) return;
-    ExclusiveHold hold = ctx_.beginExclusive("Z-отчёт");
-    if (!hold) return;
+    FiscalStart start = beginFiscal(ctx_, app::FiscalOperation::ShiftClosing);
+    if (!start) return;
     if (!ctx_.dialogs().askYesNo("Подтверждение", "Закрыть смену?", DialogIcon::None)) return;
-    ctx_.runOn(
-        session, [](driver::Driver& d) { return app::runShiftClosing(d); },
-        [this](const app::ShiftClosingOutcome& outcome) {
-            if (outcome.Failure) {
-                (void)ctx_.showFailure(outcome.Failure->Err, outcome.Failure->Title);  // set: the shift is not closed
-            } else {
-                logUnchanged(closedShiftLine(outcome));
-                for (const std::string& line : app::warningLines(outcome.Warnings)) logUnchanged(line);
-            }
-            refreshInfo();
-        },
-        std::move(hold));
+    // The summary shows the closed shift once the outcome is told.
+    runFiscal(
+        ctx_, std::move(start), [](driver::Driver& d) { return app::runShiftClosing(d); },
+        [this](const app::ShiftClosingOutcome&) { refreshInfo(); });
 }
 
 }  // namespace ts::gui

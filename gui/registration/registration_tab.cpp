@@ -4,8 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <algorithm>
-
 #include "app/registration/fiscal_question.h"
 #include "app/registration/reg_form_checks.h"
 #include "app/fiscal/fiscal_operations.h"
@@ -17,6 +15,7 @@
 #include "gui/registration/report_dialog.h"
 #include "gui/registration/rnm_dialog.h"
 #include "gui/widgets/text_style.h"
+#include "gui/window/fiscal_run.h"
 #include "gui/window/window_context.h"
 
 namespace ts::gui {
@@ -32,7 +31,6 @@ struct RegistrationTab::PendingOperation {
 
 // One of the three operations made from the form.
 struct RegistrationTab::FormOperation {
-    const char* what;  // its button, for the log line of a refused second start
     app::FiscalOperation operation;
     bool reregistration;
     // The form may be typed for a register never read (a fresh registration);
@@ -59,7 +57,6 @@ Result<std::vector<int64_t>> checkReplacementForm(const app::RegViewModel& model
 }
 
 const FormOperation kRegisterOperation{
-    .what = "Регистрация",
     .operation = app::FiscalOperation::Registration,
     .reregistration = false,
     .typedFormAllowed = true,
@@ -68,7 +65,6 @@ const FormOperation kRegisterOperation{
 };
 
 const FormOperation kReregisterOperation{
-    .what = "Перерегистрация",
     .operation = app::FiscalOperation::Reregistration,
     .reregistration = true,
     .typedFormAllowed = false,
@@ -78,7 +74,6 @@ const FormOperation kReregisterOperation{
 };
 
 const FormOperation kReplaceFnOperation{
-    .what = "Замена ФН",
     .operation = app::FiscalOperation::FnReplacement,
     .reregistration = false,
     .typedFormAllowed = false,
@@ -99,18 +94,10 @@ Error formBelongsTo(const PendingOperation& pending, const app::FiscalPreview& p
     }
     if (pending.formSerial.empty() && !pending.op->typedFormAllowed) {
         return Error("Данные формы не считаны из подключенной ККТ " + serial +
-                     ". Нажмите «Считать из ККТ», проверьте данные и повторите «" + pending.op->what + "».");
+                     ". Нажмите «Считать из ККТ», проверьте данные и повторите «" +
+                     fiscalOperationName(pending.op->operation) + "».");
     }
     return {};
-}
-
-// A document once made is written to the log panel from the task itself: its
-// number and sign stay known even when the window drops the outcome because
-// the register was disconnected meanwhile.
-void logDocument(WindowContext& ctx, const std::string& serial, std::string text) {
-    if (text.empty()) return;
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    ctx.log("ККТ %s: %s", serial, text);
 }
 
 // What "Считать из ККТ" reads, with the factory number the form is then tied to.
@@ -165,22 +152,6 @@ void RegistrationTab::showFnStatus(const Result<driver::FnStatus>& fn) {
 
 void RegistrationTab::showReport(const app::ReportMeta& meta) { RunReportModal(window(), ctx_.dialogs(), meta); }
 
-template <class Outcome>
-void RegistrationTab::showOutcome(const Outcome& outcome) {
-    const std::string made = app::documentText(outcome);
-    if (made.empty()) {
-        if (outcome.Failure) ctx_.dialogs().showError(outcome.Failure->Title, app::outcomeText(outcome));
-        return;
-    }
-    // The document exists: its number and sign are shown every time, and
-    // whatever failed after it as warnings beside them, never as an error.
-    if (!outcome.Report || !outcome.Warnings.empty()) {
-        ctx_.dialogs().showMessage("Успех", app::outcomeText(outcome),
-                                   outcome.Warnings.empty() ? DialogIcon::Information : DialogIcon::Warning);
-    }
-    if (outcome.Report) showReport(*outcome.Report);
-}
-
 void RegistrationTab::followConnection(bool connected) {
     // Nothing of the register before stays: not its details, not its FN, not
     // the reasons chosen for it.
@@ -218,10 +189,8 @@ void RegistrationTab::onReadRegistration() {
 }
 
 void RegistrationTab::runFormOperation(const FormOperation& op) {
-    DeviceSession session = ctx_.connectedDevice();
-    if (!session) return;
-    ExclusiveHold hold = ctx_.beginExclusive(op.what);
-    if (!hold) return;
+    FiscalStart start = beginFiscal(ctx_, op.operation);
+    if (!start) return;
     regBinder_.submit();
     Result<std::vector<int64_t>> reasons = op.check(regViewModel_);
     if (!reasons.ok()) {
@@ -232,12 +201,14 @@ void RegistrationTab::runFormOperation(const FormOperation& op) {
                                    formSerial_};
     // The question names the register as it answers now; the operation then
     // runs on that same connection or not at all.
+    const DeviceSession session = start.session;
+    ExclusiveHold hold = start.hold;
     ctx_.runOn(
         session,
         [pending](driver::Driver& device) {
             return app::readFiscalPreview(device, pending.op->operation, pending.request, pending.reasons);
         },
-        [this, session, pending, hold](const app::FiscalPreview& preview) {
+        [this, pending, start = std::move(start)](const app::FiscalPreview& preview) mutable {
             if (Error err = formBelongsTo(pending, preview)) {
                 ctx_.dialogs().showError("Ошибка", err.message());
                 return;
@@ -245,25 +216,21 @@ void RegistrationTab::runFormOperation(const FormOperation& op) {
             if (!ctx_.dialogs().askYesNo(app::kConfirmTitle, app::fiscalQuestion(preview), DialogIcon::Warning)) {
                 return;
             }
-            if (!ctx_.isCurrent(session)) {
-                ctx_.log("Подключение сменилось, пока был открыт вопрос: «%s» не выполнена.", pending.op->what);
+            if (!ctx_.isCurrent(start.session)) {
+                ctx_.log("Подключение сменилось, пока был открыт вопрос: «%s» не выполнена.",
+                         fiscalOperationName(pending.op->operation));
                 return;
             }
-            ctx_.runOn(
-                session,
-                [this, pending, serial = preview.RegisterSerial](driver::Driver& device) {
-                    app::RegistrationOutcome outcome = pending.op->run(device, pending);
-                    logDocument(ctx_, serial, app::documentText(outcome));
-                    return outcome;
-                },
-                [this, serial = preview.RegisterSerial](const app::RegistrationOutcome& outcome) {
+            const std::string serial = start.session.serial;
+            runFiscal(
+                ctx_, std::move(start), [pending](driver::Driver& device) { return pending.op->run(device, pending); },
+                [this, serial](const app::RegistrationOutcome& outcome) {
                     // A document made from this form ties the form to its register.
                     if (outcome.Response) formSerial_ = serial;
-                    showOutcome(outcome);
-                },
-                hold);
+                    if (outcome.Report) showReport(*outcome.Report);
+                });
         },
-        hold);
+        std::move(hold));
 }
 
 void RegistrationTab::onRegister() { runFormOperation(kRegisterOperation); }
@@ -271,31 +238,28 @@ void RegistrationTab::onReregister() { runFormOperation(kReregisterOperation); }
 void RegistrationTab::onReplaceFn() { runFormOperation(kReplaceFnOperation); }
 
 void RegistrationTab::onCloseFn() {
-    DeviceSession session = ctx_.connectedDevice();
-    if (!session) return;
-    ExclusiveHold hold = ctx_.beginExclusive("Закрытие ФН");
-    if (!hold) return;
+    FiscalStart start = beginFiscal(ctx_, app::FiscalOperation::FnClosing);
+    if (!start) return;
     // The question tells of an open shift or unsent documents, read first.
+    const DeviceSession session = start.session;
+    ExclusiveHold hold = start.hold;
     ctx_.runOn(
         session, [](driver::Driver& device) { return app::readClosingPreflight(device); },
-        [this, session, hold](const app::ClosingPreflight& preflight) {
+        [this, start = std::move(start)](const app::ClosingPreflight& preflight) mutable {
             if (!ctx_.dialogs().askYesNo(app::kConfirmTitle, app::closeFnQuestion(preflight), DialogIcon::Warning)) {
                 return;
             }
-            if (!ctx_.isCurrent(session)) {
+            if (!ctx_.isCurrent(start.session)) {
                 ctx_.log("Подключение сменилось, пока был открыт вопрос: «Закрытие ФН» не выполнено.");
                 return;
             }
-            ctx_.runOn(
-                session,
-                [this](driver::Driver& device) {
-                    app::CloseFnOutcome outcome = app::runFnClosing(device);
-                    logDocument(ctx_, app::readRegisterSerial(device).valueOr(""), app::documentText(outcome));
-                    return outcome;
-                },
-                [this](const app::CloseFnOutcome& outcome) { showOutcome(outcome); }, hold);
+            runFiscal(
+                ctx_, std::move(start), [](driver::Driver& device) { return app::runFnClosing(device); },
+                [this](const app::CloseFnOutcome& outcome) {
+                    if (outcome.Report) showReport(*outcome.Report);
+                });
         },
-        hold);
+        std::move(hold));
 }
 
 void RegistrationTab::onSelectReasons() {

@@ -62,10 +62,6 @@ private:
     // Window thread: shows the FN fields and recolours the phase label.
     void showFnStatus(const Result<driver::FnStatus>& fn);
     void showReport(const app::ReportMeta& meta);
-    // The outcome of a fiscal operation: its report, or its document's number
-    // and sign with what failed after it, or the failure.
-    template <class Outcome>
-    void showOutcome(const Outcome& outcome);
     // Registration, re-registration or FN replacement from the click to the
     // outcome: checks, pre-flight read, the question, the operation.
     void runFormOperation(const FormOperation& op);

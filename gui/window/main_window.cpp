@@ -24,6 +24,9 @@ constexpr int kHeight = 600;
 // The tab widget takes what the log panel leaves: 500 with the log collapsed,
 // less with the 150-pixel log group shown, since both cannot fit in 600.
 constexpr int kTabsMaxHeight = 500;
+const char* const kCloseDuringFiscalQuestion =
+    "\n\nЗакрыть программу, не дождавшись результата? Программа его уже не покажет: сделан ли документ, "
+    "покажет только ФН ККТ.";
 
 }  // namespace
 
@@ -78,6 +81,13 @@ MainWindow::~MainWindow() {
 void MainWindow::showTab(int index) { tabs_->setCurrentIndex(index); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A fiscal operation still running would end unseen: the engineer decides.
+    const std::string wait = ctx_->connectionWait();
+    if (!wait.empty() && !ctx_->dialogs().askYesNo("Подтверждение", wait + kCloseDuringFiscalQuestion,
+                                                   DialogIcon::Warning)) {
+        event->ignore();
+        return;
+    }
     bar_->releaseDevice();
     event->accept();
 }

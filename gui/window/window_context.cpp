@@ -27,20 +27,21 @@ std::shared_ptr<driver::Driver> WindowContext::currentDriver() const {
     return currentDriver_;
 }
 
-void WindowContext::setCurrentDriver(std::shared_ptr<driver::Driver> driver) {
+void WindowContext::setCurrentDriver(std::shared_ptr<driver::Driver> driver, std::string serial) {
     bool changed = false;
     {
         std::lock_guard lock(driverMu_);
         changed = currentDriver_ != driver;
         if (changed) ++connection_;
         currentDriver_ = std::move(driver);
+        serial_ = currentDriver_ ? std::move(serial) : std::string();
     }
     if (changed) emit connectionChanged(currentDriver() != nullptr);
 }
 
 DeviceSession WindowContext::currentDevice() const {
     std::lock_guard lock(driverMu_);
-    return {currentDriver_, connection_};
+    return {currentDriver_, connection_, serial_};
 }
 
 DeviceSession WindowContext::connectedDevice() {
@@ -66,16 +67,33 @@ bool WindowContext::takeRestartOnConnect(const DeviceSession& session) {
     return true;
 }
 
-ExclusiveHold WindowContext::beginExclusive(const std::string& what) {
+ExclusiveHold WindowContext::beginExclusive(const std::string& what, std::string connectionWait) {
     if (exclusiveRunning()) {
         log("Операция «%s» ещё выполняется: «%s» не начата.", exclusiveWhat_, what);
         return {};
     }
-    auto hold = std::make_shared<int>(0);
+    // The last copy may go on any thread; the window hears of it on its own,
+    // at once when it goes there (the controls follow in the same turn). The
+    // poster, weakly held, tells whether the context still lives.
+    std::weak_ptr<UiPoster> poster = poster_;
+    ExclusiveHold hold(new int(0), [this, poster](int* held) {
+        delete held;
+        std::shared_ptr<UiPoster> p = poster.lock();
+        if (!p) return;
+        if (QThread::currentThread() == thread()) {
+            emit exclusiveChanged();
+        } else {
+            p->post([this] { emit exclusiveChanged(); });
+        }
+    });
     exclusive_ = hold;
     exclusiveWhat_ = what;
+    exclusiveWait_ = std::move(connectionWait);
+    emit exclusiveChanged();
     return hold;
 }
+
+std::string WindowContext::connectionWait() const { return exclusiveRunning() ? exclusiveWait_ : std::string(); }
 
 bool WindowContext::showFailure(const Error& err, const std::string& title) {
     if (!err) return false;

@@ -31,6 +31,7 @@ class UiPoster;
 struct DeviceSession {
     std::shared_ptr<driver::Driver> driver;
     uint64_t connection = 0;  // counts connects and disconnects
+    std::string serial;       // the register's factory number, as it identified itself on connecting
     explicit operator bool() const { return driver != nullptr; }
 };
 
@@ -57,7 +58,8 @@ public:
     // takes it once when it starts and keeps that driver for its whole run.
     std::shared_ptr<driver::Driver> currentDriver() const;
     // Window thread only; tells the subscribers when the driver changes.
-    void setCurrentDriver(std::shared_ptr<driver::Driver> driver);
+    // `serial`: the factory number the register gave when it was identified.
+    void setCurrentDriver(std::shared_ptr<driver::Driver> driver, std::string serial = {});
 
     // Window thread: the connected register, or the "Нет подключения к ККТ"
     // box and an empty session.
@@ -75,8 +77,14 @@ public:
     // Window thread. A hold for the fiscal or writing operation `what`, or
     // null while another one runs (a line in the log panel says which): one
     // such operation at a time for the whole window, whatever its button.
-    ExclusiveHold beginExclusive(const std::string& what);
+    // With `connectionWait` (a fiscal operation) the connection waits for it
+    // too: nothing disconnects or connects another register until the hold
+    // is gone, and connectionWait() says why meanwhile.
+    ExclusiveHold beginExclusive(const std::string& what, std::string connectionWait = {});
     bool exclusiveRunning() const { return !exclusive_.expired(); }
+    // Window thread: why the connection cannot change now ("Идёт регистрация
+    // ККТ 0493001234 — дождитесь её завершения."), or empty when it can.
+    std::string connectionWait() const;
 
     // The one way to work on the connected register. Runs `work(driver)` on
     // the task pool, then `done(result)` on the window thread, but only while
@@ -91,14 +99,33 @@ public:
         std::shared_ptr<void> busy = pendingToken();
         runTask([this, session, work = std::move(work), done = std::move(done), hold = std::move(hold),
                  busy = std::move(busy)]() mutable {
+            // The hold and the token go with the result: they end on the
+            // window thread, once it has been shown or dropped.
             if constexpr (std::is_void_v<T>) {
                 work(*session.driver);
-                postIfCurrent(session, [done = std::move(done), hold, busy]() mutable { done(); });
+                postIfCurrent(session, [done = std::move(done), hold = std::move(hold),
+                                        busy = std::move(busy)]() mutable { done(); });
             } else {
                 auto result = std::make_shared<T>(work(*session.driver));
-                postIfCurrent(session,
-                              [done = std::move(done), result, hold, busy]() mutable { done(std::move(*result)); });
+                postIfCurrent(session, [done = std::move(done), result, hold = std::move(hold),
+                                        busy = std::move(busy)]() mutable { done(std::move(*result)); });
             }
+        });
+    }
+    // As runOn, for a fiscal operation, whose result must reach the engineer
+    // whichever register is connected when it comes: `done(result, current)`
+    // always runs on the window thread (only a closing window drops it), and
+    // `current` says whether `session` is still the connected register, so
+    // that nothing of it is painted on another register's page.
+    template <class Work, class Done>
+    void runFiscalOn(const DeviceSession& session, Work work, Done done, ExclusiveHold hold) {
+        using T = std::invoke_result_t<Work&, driver::Driver&>;
+        std::shared_ptr<void> busy = pendingToken();
+        runTask([this, session, work = std::move(work), done = std::move(done), hold = std::move(hold),
+                 busy = std::move(busy)]() mutable {
+            auto result = std::make_shared<T>(work(*session.driver));
+            post([this, session, done = std::move(done), result, hold = std::move(hold),
+                  busy = std::move(busy)]() mutable { done(std::move(*result), isCurrent(session)); });
         });
     }
     // runOn the connected register; false (the box shown) when there is none.
@@ -161,6 +188,8 @@ public:
 
 signals:
     void connectionChanged(bool connected);
+    // An exclusive operation began or ended: connectionWait() may differ.
+    void exclusiveChanged();
     void ofdCountChanged(qint64 count);
 
 private:
@@ -170,9 +199,11 @@ private:
     mutable std::mutex driverMu_;
     std::shared_ptr<driver::Driver> currentDriver_;
     uint64_t connection_ = 0;        // guarded by driverMu_
+    std::string serial_;             // guarded by driverMu_
     uint64_t restartConnection_ = 0;  // the connection whose restart is not yet reported; guarded by driverMu_
     std::weak_ptr<void> exclusive_;  // window thread
     std::string exclusiveWhat_;      // window thread
+    std::string exclusiveWait_;      // window thread; empty when the connection need not wait
     // Counts pendingTasks until it is released; any thread, and safe to
     // release after the context is gone.
     std::shared_ptr<void> pendingToken();

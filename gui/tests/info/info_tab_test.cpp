@@ -208,8 +208,9 @@ TEST_F(InfoTab, HealthLineSaysTheFindingAndTheShiftsHours) {
 }
 
 // The Z report closes the shift in the program's cashier's name, says in the
-// log which shift and document it made, and refreshes the summary; a shift
-// that cannot be closed is an "Ошибка" box and no such line.
+// log and in a box which shift and document it made, and refreshes the
+// summary; a shift that cannot be closed is an "Ошибка" box and a line that
+// no document was made.
 TEST_F(InfoTab, ZReportLogsTheClosedShiftOrShowsItsError) {
     connectTo(target());
     ASSERT_FALSE(side().OpenShift("Тест"));
@@ -220,9 +221,8 @@ TEST_F(InfoTab, ZReportLogsTheClosedShiftOrShowsItsError) {
     printZBtn()->click();
     ASSERT_TRUE(waitFor([&] { return idleConnected() && !register_.state().shift.open; })) << logged();
     const int64_t document = register_.state().fn.lastFd;
-    ASSERT_TRUE(waitFor([&] {
-        return logHas("Смена №" + std::to_string(shift) + " закрыта, ФД " + std::to_string(document));
-    })) << logged();
+    const std::string made = "смена №" + std::to_string(shift) + " закрыта, ФД " + std::to_string(document) + ", ФП ";
+    ASSERT_TRUE(waitFor([&] { return logHas("ККТ 0493001234: " + made); })) << logged();
     ASSERT_TRUE(waitFor([&] { return infoText()->toPlainText().contains(QString::fromUtf8("(Закрыта)")); }));
     bool cashierSet = false;
     for (const std::string& cmd : loopback_.commandsSince(first)) {
@@ -230,16 +230,23 @@ TEST_F(InfoTab, ZReportLogsTheClosedShiftOrShowsItsError) {
         EXPECT_EQ(cmd.find("Admin"), std::string::npos) << cmd;
     }
     EXPECT_TRUE(cashierSet);
-    EXPECT_EQ(dialogs_->shown().size(), 1u) << "the question only";
+    ASSERT_EQ(dialogs_->shown().size(), 2u) << "the question and the outcome";
+    EXPECT_EQ(dialogs_->last().title, "Успех");
+    EXPECT_EQ(dialogs_->last().text.rfind("Смена закрыта.\nСмена: " + std::to_string(shift) + "\nФД: " +
+                                              std::to_string(document) + "\nФП: ",
+                                          0),
+              0u)
+        << dialogs_->last().text;
 
     // The shift is closed now: closing it again fails, and says so.
     const std::string before = logged();
     printZBtn()->click();
-    ASSERT_TRUE(waitFor([&] { return idleConnected() && dialogs_->shown().size() == 3u; })) << logged();
+    ASSERT_TRUE(waitFor([&] { return idleConnected() && dialogs_->shown().size() == 4u; })) << logged();
     EXPECT_EQ(dialogs_->last().title, "Ошибка");
     EXPECT_FALSE(dialogs_->last().text.empty());
     EXPECT_FALSE(dialogs_->last().question);
     EXPECT_EQ(logged().find("закрыта, ФД", before.size()), std::string::npos);
+    EXPECT_NE(logged().find("ККТ 0493001234: документ не сделан: ", before.size()), std::string::npos) << logged();
     EXPECT_FALSE(logHas("Error"));
 }
 
@@ -254,7 +261,8 @@ TEST_F(InfoTab, ZReportTwiceClosesTheShiftOnce) {
     ASSERT_TRUE(waitFor([&] { return idleConnected() && logHas("закрыта, ФД"); })) << logged();
     EXPECT_TRUE(logHas("Операция «Z-отчёт» ещё выполняется: «Z-отчёт» не начата."));
     EXPECT_EQ(count("<Do SHIFT='CLOSE'/>"), 1u);
-    EXPECT_EQ(dialogs_->shown().size(), 1u) << "one question";
+    ASSERT_EQ(dialogs_->shown().size(), 2u) << "one question, one outcome";
+    EXPECT_TRUE(dialogs_->shown()[0].question);
 }
 
 // The page shows only the register connected now: cleared when it goes,

@@ -19,24 +19,13 @@
 #include "gui/registration/report_dialog.h"
 #include "testsupport/sample_registration.h"
 #include "testsupport/temp_dir.h"
+#include "gui/tests/registration/registration_form.h"
 #include "gui/tests/window_fixture.h"
 
 namespace ts::gui {
 namespace {
 
 const char* const kInn = "1234567890";
-
-// A control of `root` by the name it reads as (its caption or its label's).
-template <class T>
-T* byName(const QWidget& root, const QString& name) {
-    for (T* w : root.findChildren<T*>()) {
-        if (w->accessibleName() == name || (w->accessibleName().isEmpty() && w->property("text").toString() == name)) {
-            return w;
-        }
-    }
-    ADD_FAILURE() << "no control named " << name.toStdString();
-    return nullptr;
-}
 
 class RegistrationTabTest : public WindowTest {
 protected:
@@ -104,17 +93,7 @@ protected:
     QLabel* label(const char* name) const { return named<QLabel>(tab(), name); }
     void setText(const char* name, const std::string& text) { edit(name)->setText(QString::fromStdString(text)); }
 
-    void fillForm() {
-        setText("ИНН", kInn);
-        setText("Наименование", "ООО \"Ромашка\"");
-        setText("Адрес расчетов", "г. Москва, ул. Ленина, д. 1");
-        setText("Место расчетов", "Магазин");
-        setText("ИНН ОФД", "7704358518");
-        setText("Наименование ОФД", "ОФД-Я");
-        setText("Регистрационный номер ККТ (РНМ)", driver::calculateRNM("1", kInn, register_.state().identity.serial));
-        check("ОСН")->setChecked(true);
-        check("Маркированные товары")->setChecked(true);
-    }
+    void fillForm() { fillRegistrationForm(tab(), kInn, register_.state().identity.serial); }
 
     // Registers from the form; the report dialog's text, closed.
     std::string registerFromForm() {
@@ -483,7 +462,7 @@ TEST_F(RegistrationTabTest, AReadingOfARegisterNoLongerConnectedIsDropped) {
     // Another register becomes the connected one while the first answers.
     auto b = std::make_shared<driver::OrvekDriver>(other_.config());
     ASSERT_FALSE(b->Connect());
-    window_->context().setCurrentDriver(b);
+    window_->context().setCurrentDriver(b, "0493007777");
     // B's own reading (B is not registered: nothing but its serial) lands first.
     ASSERT_TRUE(waitFor([&] { return tab().formSerial() == "0493007777"; }));
     EXPECT_EQ(tab().model().INN, "");
@@ -512,7 +491,7 @@ TEST_F(RegistrationTabTest, NoQuestionWhenTheRegisterChangedBeforeIt) {
     ASSERT_TRUE(waitFor([&] { return gate.reached(); }));
     auto b = std::make_shared<driver::OrvekDriver>(other_.config());
     ASSERT_FALSE(b->Connect());
-    window_->context().setCurrentDriver(b);
+    window_->context().setCurrentDriver(b, "0493007777");
     gate.open();
     ASSERT_TRUE(waitFor([&] { return idle() && tab().model().INN == "500100732259"; }));
     EXPECT_EQ(questions(), 0u) << messages();
@@ -521,10 +500,10 @@ TEST_F(RegistrationTabTest, NoQuestionWhenTheRegisterChangedBeforeIt) {
     window_->context().setCurrentDriver(nullptr);
 }
 
-// A document made on a register that is disconnected before the outcome
-// comes back: the window drops the outcome, and the log panel keeps the
-// document's number and sign.
-TEST_F(RegistrationTabTest, ADocumentOfARegisterNoLongerConnectedStaysInTheLog) {
+// A document made on a register that is no longer connected when the
+// outcome comes back: the log panel names the register and the document, the
+// box says it too, and the page of no register is left as it is.
+TEST_F(RegistrationTabTest, ADocumentOfARegisterNoLongerConnectedIsStillTold) {
     connectTo(target());
     settle();
     fillForm();
@@ -536,9 +515,12 @@ TEST_F(RegistrationTabTest, ADocumentOfARegisterNoLongerConnectedStaysInTheLog) 
     gate.open();
     settle();
     const driver::RegData data = side().GetRegistrationData().value();
-    ASSERT_TRUE(waitFor([&] { return logHas("ФД: " + data.FdNumber + " ФП: " + data.FpNumber); })) << logged();
-    EXPECT_TRUE(logHas("ККТ " + register_.state().identity.serial + ": ")) << logged();
-    EXPECT_EQ(dialogs_->last().title, "Подтверждение") << messages();  // nothing after the question
+    const std::string line = "ККТ 0493001234: регистрация выполнена, ФД " + data.FdNumber + ", ФП " + data.FpNumber;
+    ASSERT_TRUE(waitFor([&] { return logHas(line); })) << logged();
+    EXPECT_EQ(dialogs_->last().title, "Успех") << messages();
+    EXPECT_EQ(lastMessage(), "ККТ 0493001234 (уже не подключена):\nРегистрация выполнена.\nФД: " + data.FdNumber +
+                                 "\nФП: " + data.FpNumber);
+    EXPECT_TRUE(tab().formSerial().empty()) << "the page was not painted with it";
     EXPECT_EQ(register_.state().registration.count, 1);
 }
 
