@@ -234,7 +234,8 @@ TEST_F(WindowTest, DisconnectStopsTheMonitorBeforeTheDriverGoes) {
     ASSERT_TRUE(diag.contains("[MONITOR] Мониторинг ККТ запущен (Тихий режим)"));
 
     actionBtn()->click();
-    EXPECT_TRUE(diag.contains("[MONITOR] Мониторинг ККТ остановлен"));
+    // The link closes on a task: the monitor stops there, before the driver goes.
+    EXPECT_TRUE(waitFor([&] { return diag.contains("[MONITOR] Мониторинг ККТ остановлен"); }));
     const size_t afterDisconnect = count("<GET POWER='?'/>");
     const auto deadline = std::chrono::steady_clock::now() + 400ms;  // several ticks
     waitFor([&] { return std::chrono::steady_clock::now() > deadline; });

@@ -647,7 +647,7 @@ const OutcomeRow kOutcomeRows[] = {
     {"RegistrationRefused", "Регистрация", false, "<REG", "Ошибка регистрации", false, false},
     {"RegistrationReportUnreadable", "Регистрация", false, "<GET REG", "Успех", true, true},
     {"RegistrationNotPrinted", "Регистрация", false, "<PRINT", "Отчет о регистрации", true, true},
-    {"RegistrationTypeUnread", "Регистрация", false, "<GET DOC", "Отчет о регистрации", true, true},
+    {"RegistrationTypeUnread", "Регистрация", false, "<GET DOC='0'", "Отчет о регистрации", true, true},
     {"ReregistrationRefused", "Перерегистрация", true, "<REG", "Ошибка перерегистрации", false, false},
     {"ReregistrationReportUnreadable", "Перерегистрация", true, "<GET REG", "Успех", true, true},
     {"ReplacementRefused", "Замена ФН", true, "<REG", "Ошибка замены ФН", false, false},
